@@ -1,0 +1,139 @@
+#pragma once
+// The studio state: every setting, image and work status of the one screen, and every operation
+// that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/shader_instance.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QVariantAnimation>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+
+// The fields the interface is rebuilt from, with their defaults.
+struct StudioFields {
+    // Programs and their instances: all six present or all absent.
+    ProgramRef normalProgram;
+    ProgramRef displacementProgram;
+    ShaderRef normalShader;
+    ShaderRef lightingShader;
+    ShaderRef materialShader;
+    ShaderRef displacementShader;
+
+    // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
+    // or a photo prep result made from it.
+    ImageRef sourceImage;
+    ImageRef heightImage;
+    ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
+    std::optional<QString> imageName;
+    std::optional<QString> selectedExample;
+
+    // Generator.
+    double bumpStrength = 2.5; // 0.5 .. 10
+    bool invertRed = false;
+    bool invertGreen = false; // true: DirectX (Y-), false: OpenGL (Y+)
+    int heightSource = 0;     // 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
+    double filterScale = 1;   // 1: 3x3, 2: 5x5, 3: 7x7
+    bool seamless = false;
+
+    // Photo prep.
+    bool photoPrepEnabled = false;
+    double detailRadius = 6;    // 1 .. 32, whole numbers
+    double detailAmount = 0.8;  // 0 .. 1
+    double smoothing = 0.1;     // 0 .. 1
+    double photoContrast = 1.1; // 0.5 .. 3
+    bool photoInvert = false;
+
+    // Height view.
+    double depthExponent = 1; // 0.2 .. 3
+    double contrastBoost = 1; // 0.5 .. 2.5
+    bool invertHeightMap = false;
+
+    // Lighting.
+    double shininess = 32;          // 8 .. 128
+    double specularIntensity = 0.8; // 0 .. 2
+
+    int activeTab = 0; // 0 normal, 1 material, 2 3D light, 3 height
+    QPointF lightPosition{0.9, 0.0};
+    bool autoRotateLight = true;
+
+    // Work status.
+    bool busy = false;
+    bool buildingNormals = false;
+    QString busyMessage = QStringLiteral("Loading…");
+    bool normalsStale = true;
+
+    // The channel the normal program reads: the photo prep output is grey, so luminance then.
+    int normalChannel() const { return photoPrepEnabled ? 0 : heightSource; }
+    bool shadersReady() const {
+        return normalShader && lightingShader && materialShader && displacementShader;
+    }
+};
+
+class MainScreenState : public QObject {
+    Q_OBJECT
+public:
+    explicit MainScreenState(Platform platform, QObject* parent = nullptr);
+    ~MainScreenState() override;
+
+    const StudioFields& fields() const { return f_; }
+    const Platform& platform() const { return platform_; }
+
+    // Applies a change and schedules one coalesced rebuild before the next frame.
+    void setState(const std::function<void(StudioFields&)>& change);
+
+    // Screen lifecycle: the start hook runs once before the first build, the end hook once when
+    // the screen goes. Operations that wait check present() after each wait.
+    void start();
+    void end();
+    bool present() const { return present_; }
+
+    // Replaces the notice on screen at once with this message.
+    void showMessage(const QString& message);
+
+    // Called by the window after each presented frame: releases what disposeImageLater held.
+    void framePresented();
+    // Keeps the image alive until the next frame has been presented.
+    void disposeImageLater(ImageRef image);
+    int pendingDisposals() const;
+
+    // Light animation (five-second repeating controller) and its tick listener.
+    QVariantAnimation* animController() const { return animController_.get(); }
+    void onLightTick(double value);
+
+    int normalPreviewGeneration() const { return normalPreviewGeneration_; }
+    int photoPrepGeneration() const { return photoPrepGeneration_; }
+    bool normalPreviewTimerPending() const {
+        return normalPreviewTimer_ && normalPreviewTimer_->pending();
+    }
+    bool photoPrepTimerPending() const { return photoPrepTimer_ && photoPrepTimer_->pending(); }
+
+Q_SIGNALS:
+    void rebuildRequested();
+    void messageShown(const QString& message);
+
+private:
+    Platform platform_;
+    StudioFields f_;
+    bool present_ = false;
+    bool started_ = false;
+    bool rebuildScheduled_ = false;
+
+    int photoPrepGeneration_ = 0;
+    int normalPreviewGeneration_ = 0;
+    std::unique_ptr<OneShotTimer> photoPrepTimer_;
+    std::unique_ptr<OneShotTimer> normalPreviewTimer_;
+    std::unique_ptr<QVariantAnimation> animController_;
+
+    // Images waiting for the next presented frame.
+    std::vector<ImageRef> disposeQueue_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,47 @@
+#include "platform/image.h"
+
+namespace veltrane {
+namespace {
+std::atomic<int> g_live{0};
+std::atomic<std::uint64_t> g_nextId{1};
+
+bool isDeepFormat(QImage::Format f) {
+    switch (f) {
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_BGR30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2RGB30_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ImageRef Image::create(QImage pixels) {
+    const QImage::Format target =
+        isDeepFormat(pixels.format()) ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+    if (pixels.format() != target)
+        pixels.convertTo(target);
+    return ImageRef(new Image(std::move(pixels)));
+}
+
+Image::Image(QImage pixels)
+    : pixels_(std::move(pixels))
+    , id_(g_nextId++) {
+    ++g_live;
+}
+
+Image::~Image() {
+    --g_live;
+}
+
+int Image::liveCount() {
+    return g_live.load();
+}
+
+} // namespace veltrane

@@ -1,0 +1,40 @@
+#pragma once
+// A decoded image: immutable pixels shared by whoever holds it. Holding is owning; dropping the
+// last holder releases it. GPU textures are cached by the renderer under the image's id.
+#include <QImage>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace veltrane {
+
+class Image;
+using ImageRef = std::shared_ptr<const Image>;
+
+class Image {
+public:
+    // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit ones RGBA64 (straight
+    // alpha), so every consumer sees one of two layouts.
+    static ImageRef create(QImage pixels);
+
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    int width() const { return pixels_.width(); }
+    int height() const { return pixels_.height(); }
+    QSize size() const { return pixels_.size(); }
+    bool isDeep() const { return pixels_.format() == QImage::Format_RGBA64; }
+    const QImage& pixels() const { return pixels_; }
+    std::uint64_t id() const { return id_; }
+
+    // Images alive in the process; tests read it to catch leaks and double releases.
+    static int liveCount();
+
+private:
+    explicit Image(QImage pixels);
+    QImage pixels_;
+    std::uint64_t id_;
+};
+
+} // namespace veltrane
