@@ -70,8 +70,10 @@ void MainScreenState::showMessage(const QString& message) {
 }
 
 void MainScreenState::disposeImageLater(ImageRef image) {
-    if (image)
-        disposeQueue_.push_back(std::move(image));
+    if (!image)
+        return;
+    disposeQueue_.push_back(std::move(image));
+    Q_EMIT frameWanted();
 }
 
 int MainScreenState::pendingDisposals() const {

@@ -117,6 +117,8 @@ public:
 
 Q_SIGNALS:
     void rebuildRequested();
+    // Images wait for a frame: the window should present one soon.
+    void frameWanted();
     void messageShown(const QString& message);
 
 private:

@@ -1,7 +1,6 @@
-// The `veltrane` program: creates the application, opens the studio window, quits when it closes.
-#include <QApplication>
+// The `veltrane` program: the studio, until its window closes.
+#include "veltrane_app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    return 0;
+    return veltrane::runStudio(argc, argv);
 }

@@ -1,0 +1,50 @@
+#include "main_screen.h"
+
+#include "notice_host.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+namespace veltrane {
+
+MainScreen::MainScreen(Platform platform, QWidget* parent)
+    : QWidget(parent)
+    , state_(std::make_unique<MainScreenState>(std::move(platform))) {
+    setObjectName(QStringLiteral("MainScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    notices_ = new NoticeHost(this);
+    connect(state_.get(), &MainScreenState::rebuildRequested, this, &MainScreen::rebuild);
+    connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);
+    connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(); });
+    state_->start();
+    buildStudio();
+    rebuild();
+}
+
+MainScreen::~MainScreen() {
+    state_->end();
+}
+
+void MainScreen::rebuild() {
+    rebuilding_ = true;
+    const StudioFields& f = state_->fields();
+    refreshHeader(f);
+    refreshStage(f, f.shadersReady());
+    rebuilding_ = false;
+}
+
+bool MainScreen::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // Painting of the whole window happens on UpdateRequest; after it the frame is on screen and
+    // images that only the previous frame used can go.
+    if (e->type() == QEvent::UpdateRequest)
+        state_->framePresented();
+    return handled;
+}
+
+void MainScreen::closeEvent(QCloseEvent* e) {
+    state_->end();
+    QWidget::closeEvent(e);
+}
+
+} // namespace veltrane
