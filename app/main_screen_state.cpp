@@ -84,9 +84,4 @@ void MainScreenState::framePresented() {
     disposeQueue_.clear();
 }
 
-void MainScreenState::onLightTick(double value) {
-    // The light's listener arrives with the stage.
-    (void)value;
-}
-
 } // namespace veltrane

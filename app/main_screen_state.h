@@ -1,10 +1,12 @@
 #pragma once
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+#include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/shader_instance.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -104,9 +106,24 @@ public:
     void disposeImageLater(ImageRef image);
     int pendingDisposals() const;
 
-    // Light animation (five-second repeating controller) and its tick listener.
+    // Light animation (five-second repeating controller) and its tick listener: on the lit
+    // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
     QVariantAnimation* animController() const { return animController_.get(); }
     void onLightTick(double value);
+    // A drag update at pos over a lit view of the given size aims the light (auto-rotation off).
+    void dragLight(QPointF pos, QSizeF size);
+
+    // Stage.
+    void selectTab(int index);
+
+    // Normal preview pipeline.
+    void scheduleNormalPreview(bool immediate = false);
+    QCoro::Task<> rebuildNormalPreview();
+    using Configure = std::function<void(ShaderInstance&, QSizeF)>;
+    // Renders a shader offscreen at round(size) clamped to 1..2048; the caller owns the image.
+    QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
+                                               const Configure& configure,
+                                               RenderFormat format = RenderFormat::Rgba8);
 
     int normalPreviewGeneration() const { return normalPreviewGeneration_; }
     int photoPrepGeneration() const { return photoPrepGeneration_; }

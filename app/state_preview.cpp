@@ -1,0 +1,85 @@
+// The offscreen normal preview that the material and sphere views sample.
+#include "main_screen_state.h"
+#include "uniforms.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+
+namespace veltrane {
+namespace {
+constexpr int kPreviewDebounceMs = 120;
+constexpr int kMaxRasterSide = 2048;
+
+bool isLitTab(int tab) {
+    return tab == 1 || tab == 2;
+}
+} // namespace
+
+void MainScreenState::scheduleNormalPreview(bool immediate) {
+    f_.normalsStale = true;
+    if (!isLitTab(f_.activeTab))
+        return; // rendered when a lit tab is selected; a pending timer still fires
+    if (normalPreviewTimer_)
+        normalPreviewTimer_->cancel();
+    if (immediate) {
+        rebuildNormalPreview();
+        return;
+    }
+    normalPreviewTimer_ =
+        platform_.timers->start(kPreviewDebounceMs, [this] { rebuildNormalPreview(); });
+}
+
+QCoro::Task<> MainScreenState::rebuildNormalPreview() {
+    if (!f_.normalProgram || !f_.heightImage)
+        co_return;
+    const int generation = ++normalPreviewGeneration_;
+    const ImageRef input = f_.heightImage;
+    const QSizeF size = fitSize(input->size());
+    if (present_)
+        setState([](StudioFields& f) {
+            f.buildingNormals = true;
+            f.normalsStale = false;
+        });
+    QPointer<MainScreenState> self(this);
+    ShaderInstance instance(f_.normalProgram);
+    // Settings are read when the render runs. Named, not a temporary: g++ 12 destroys
+    // temporaries of a co_await expression twice.
+    const Configure configure = [this, input](ShaderInstance& s, QSizeF sz) {
+        applyNormalUniforms(s, f_, input, sz);
+    };
+    Result<ImageRef> result = co_await renderShader(instance, size, configure);
+    if (!self || !present_ || generation != normalPreviewGeneration_)
+        co_return; // an outdated or orphaned result is dropped here, never shown
+    if (!result) {
+        setState([](StudioFields& f) { f.buildingNormals = false; });
+        showMessage(QStringLiteral("Could not build the normal preview: %1").arg(result.error()));
+        co_return;
+    }
+    ImageRef image = std::move(*result);
+    setState([&](StudioFields& f) {
+        disposeImageLater(std::move(f.normalPreview));
+        f.normalPreview = std::move(image);
+        f.buildingNormals = false;
+    });
+}
+
+QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shader, QSizeF size,
+                                                            const Configure& configure,
+                                                            RenderFormat format) {
+    // Let the event loop paint the busy state first; a newer request may supersede this one.
+    QPointer<MainScreenState> self(this);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return Error{QStringLiteral("the studio has closed")};
+    if (!platform_.gpu)
+        co_return Error{QStringLiteral("no OpenGL renderer is available")};
+    configure(shader, size);
+    const auto side = [](double v) {
+        return int(std::clamp<long long>(roundHalfAway(v), 1, kMaxRasterSide));
+    };
+    co_return platform_.gpu->render(shader, QSize(side(size.width()), side(size.height())), format);
+}
+
+} // namespace veltrane

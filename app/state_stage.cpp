@@ -1,0 +1,36 @@
+// Tab selection and the light's rotation and drag.
+#include "main_screen_state.h"
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+constexpr double kLightRadius = 0.9;
+constexpr double kDragSpan = 2.6; // a view's width or height maps to -1.3 .. +1.3
+} // namespace
+
+void MainScreenState::selectTab(int index) {
+    setState([index](StudioFields& f) { f.activeTab = index; });
+    if ((index == 1 || index == 2) && (f_.normalsStale || !f_.normalPreview))
+        scheduleNormalPreview(/*immediate=*/true);
+}
+
+void MainScreenState::onLightTick(double value) {
+    if (!f_.autoRotateLight || (f_.activeTab != 1 && f_.activeTab != 2))
+        return;
+    const double angle = value * 2 * M_PI;
+    setState([angle](StudioFields& f) {
+        f.lightPosition = QPointF(kLightRadius * std::cos(angle), kLightRadius * std::sin(angle));
+    });
+}
+
+void MainScreenState::dragLight(QPointF pos, QSizeF size) {
+    if (f_.autoRotateLight || size.width() <= 0 || size.height() <= 0)
+        return;
+    setState([&](StudioFields& f) {
+        f.lightPosition = QPointF((pos.x() / size.width() - 0.5) * kDragSpan,
+                                  -(pos.y() / size.height() - 0.5) * kDragSpan);
+    });
+}
+
+} // namespace veltrane

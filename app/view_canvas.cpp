@@ -1,0 +1,44 @@
+#include "view_canvas.h"
+
+#include <QPaintEvent>
+
+namespace veltrane {
+
+ViewCanvas::ViewCanvas(QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ViewCanvas::setPainter(PainterRef painter) {
+    const bool changed =
+        !painter_ != !painter || (painter && painter_ && painter->shouldRepaint(*painter_));
+    painter_ = std::move(painter);
+    if (changed) {
+        dirty_ = true;
+        update();
+    }
+}
+
+void ViewCanvas::resizeEvent(QResizeEvent*) {
+    dirty_ = true;
+}
+
+void ViewCanvas::paintEvent(QPaintEvent*) {
+    const qreal dpr = devicePixelRatioF();
+    if (dirty_) {
+        dirty_ = false;
+        cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        cache_.setDevicePixelRatio(dpr);
+        cache_.fill(Qt::transparent);
+        if (painter_ && !size().isEmpty()) {
+            QPainter p(&cache_);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            ++paintCount_;
+            painter_->paint(p, QSizeF(size()), render_);
+        }
+    }
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), cache_);
+}
+
+} // namespace veltrane

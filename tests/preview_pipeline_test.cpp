@@ -1,0 +1,226 @@
+#include "main_screen_state.h"
+#include "support/fake_gpu.h"
+#include "support/fake_timers.h"
+#include "uniforms.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace veltrane;
+
+namespace {
+
+ImageRef greyImage(int w, int h) {
+    QImage px(w, h, QImage::Format_RGBA8888);
+    px.fill(Qt::gray);
+    return Image::create(px);
+}
+
+struct FitCase {
+    int w, h;
+    double fw, fh;
+};
+
+class FitSize : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitSize, LongerSideAtMost768) {
+    const FitCase c = GetParam();
+    EXPECT_EQ(fitSize(QSize(c.w, c.h)), QSizeF(c.fw, c.fh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Preview, FitSize,
+                         ::testing::Values(FitCase{2048, 2048, 768, 768},
+                                           FitCase{2048, 512, 768, 192},
+                                           FitCase{1366, 2048, 512, 768}, // 512.25
+                                           FitCase{1000, 10, 768, 8}, FitCase{2048, 1, 768, 1},
+                                           FitCase{500, 300, 500, 300}, FitCase{769, 1, 768, 1},
+                                           FitCase{1, 1, 1, 1}));
+
+class PreviewPipeline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform p;
+        p.timers = timers;
+        p.gpu = gpu;
+        state = std::make_unique<MainScreenState>(p);
+        state->start();
+        auto normal = *gpu->loadProgram("shaders/normal_map.frag", {});
+        auto light = *gpu->loadProgram("shaders/lighting_preview.frag", {});
+        auto material = *gpu->loadProgram("shaders/material_preview.frag", {});
+        auto height = *gpu->loadProgram("shaders/displacement_map.frag", {});
+        state->setState([&](StudioFields& f) {
+            f.normalProgram = normal;
+            f.displacementProgram = height;
+            f.normalShader = std::make_shared<ShaderInstance>(normal);
+            f.lightingShader = std::make_shared<ShaderInstance>(light);
+            f.materialShader = std::make_shared<ShaderInstance>(material);
+            f.displacementShader = std::make_shared<ShaderInstance>(height);
+        });
+    }
+
+    void install(ImageRef img) {
+        state->setState([&](StudioFields& f) {
+            f.sourceImage = img;
+            f.heightImage = img;
+        });
+    }
+
+    // Lets queued continuations (the render's yield) run.
+    void settle() {
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(1);
+    }
+
+    std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
+    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
+    std::unique_ptr<MainScreenState> state;
+};
+
+TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
+    install(greyImage(64, 64));
+    for (int tab : {0, 3}) {
+        state->setState([&](StudioFields& f) {
+            f.activeTab = tab;
+            f.normalsStale = false;
+        });
+        state->scheduleNormalPreview(true);
+        state->scheduleNormalPreview(false);
+        settle();
+        EXPECT_TRUE(state->fields().normalsStale);
+        EXPECT_EQ(timers->started(), 0);
+        EXPECT_TRUE(gpu->calls.empty());
+    }
+}
+
+TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
+    install(greyImage(2048, 512));
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    for (int i = 0; i < 5; ++i) {
+        state->scheduleNormalPreview();
+        timers->advance(100);
+    }
+    settle();
+    EXPECT_TRUE(gpu->calls.empty());
+    timers->advance(19);
+    settle();
+    EXPECT_TRUE(gpu->calls.empty());
+    timers->advance(1);
+    settle();
+    ASSERT_EQ(gpu->calls.size(), 1u);
+    EXPECT_EQ(gpu->calls[0].pixels, QSize(768, 192));
+    EXPECT_EQ(gpu->calls[0].floats[0], 768.0f);
+    EXPECT_EQ(gpu->calls[0].floats[1], 192.0f);
+    EXPECT_EQ(gpu->calls[0].samplers[0], state->fields().heightImage);
+    ASSERT_TRUE(state->fields().normalPreview);
+    EXPECT_EQ(state->fields().normalPreview->size(), QSize(768, 192));
+    EXPECT_FALSE(state->fields().buildingNormals);
+    EXPECT_FALSE(state->fields().normalsStale);
+}
+
+TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
+    install(greyImage(32, 32));
+    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    const int before = Image::liveCount();
+    state->scheduleNormalPreview(true);
+    state->scheduleNormalPreview(true);
+    EXPECT_TRUE(state->fields().buildingNormals);
+    settle();
+    EXPECT_EQ(gpu->calls.size(), 2u);
+    EXPECT_EQ(state->normalPreviewGeneration(), 2);
+    ASSERT_TRUE(state->fields().normalPreview);
+    // The first result was released on arrival: only the installed preview is new.
+    EXPECT_EQ(Image::liveCount(), before + 1);
+    EXPECT_FALSE(state->fields().buildingNormals);
+}
+
+TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
+    install(greyImage(32, 32));
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->scheduleNormalPreview(true);
+    settle();
+    const ImageRef previous = state->fields().normalPreview;
+    ASSERT_TRUE(previous);
+    QSignalSpy messages(state.get(), &MainScreenState::messageShown);
+    gpu->failRenders = true;
+    state->scheduleNormalPreview(true);
+    settle();
+    EXPECT_EQ(state->fields().normalPreview, previous);
+    EXPECT_FALSE(state->fields().buildingNormals);
+    EXPECT_FALSE(state->fields().normalsStale);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.at(0).at(0).toString(),
+              "Could not build the normal preview: GL_OUT_OF_MEMORY");
+}
+
+TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
+    install(greyImage(32, 32));
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    QSignalSpy messages(state.get(), &MainScreenState::messageShown);
+    gpu->failRenders = true;
+    state->scheduleNormalPreview(true);
+    state->scheduleNormalPreview(true);
+    settle();
+    EXPECT_EQ(messages.count(), 1); // only the current render speaks
+}
+
+TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->scheduleNormalPreview(true);
+    settle();
+    EXPECT_TRUE(gpu->calls.empty());
+    EXPECT_TRUE(state->fields().normalsStale);
+    EXPECT_FALSE(state->fields().buildingNormals);
+    EXPECT_EQ(state->normalPreviewGeneration(), 0);
+}
+
+TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
+    install(greyImage(32, 32));
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->scheduleNormalPreview(true);
+    settle();
+    std::weak_ptr<const Image> first = state->fields().normalPreview;
+    state->scheduleNormalPreview(true);
+    settle();
+    EXPECT_NE(state->fields().normalPreview, first.lock());
+    EXPECT_FALSE(first.expired()); // the frame on screen may still paint it
+    state->framePresented();
+    EXPECT_TRUE(first.expired());
+}
+
+TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
+    install(greyImage(32, 32));
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->scheduleNormalPreview();
+    EXPECT_TRUE(state->normalPreviewTimerPending());
+    state->end();
+    timers->advance(1000);
+    settle();
+    EXPECT_TRUE(gpu->calls.empty());
+}
+
+TEST_F(PreviewPipeline, SelectingALitTabRendersOnlyWhenStaleOrMissing) {
+    install(greyImage(32, 32));
+    state->selectTab(0);
+    state->selectTab(3);
+    settle();
+    EXPECT_TRUE(gpu->calls.empty()); // tabs 0 and 3 never render
+    state->selectTab(1);
+    settle();
+    EXPECT_EQ(gpu->calls.size(), 1u);
+    state->selectTab(2);
+    state->selectTab(1);
+    settle();
+    EXPECT_EQ(gpu->calls.size(), 1u); // fresh and present: reused
+    // A setting change on tab 0, then tab 2: at once, not after the debounce.
+    state->selectTab(0);
+    state->setState([](StudioFields& f) { f.bumpStrength = 5; });
+    state->scheduleNormalPreview();
+    state->selectTab(2);
+    settle();
+    EXPECT_EQ(gpu->calls.size(), 2u);
+    EXPECT_EQ(gpu->calls.back().floats[2], 5.0f);
+}
+
+} // namespace

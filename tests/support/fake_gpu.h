@@ -1,0 +1,67 @@
+#pragma once
+// A GPU stand-in: programs with the real slot counts, renders that return a flat image of the
+// requested size (or fail on demand), and a record of every render's floats and samplers.
+#include "platform/gpu_renderer.h"
+
+#include <QImage>
+#include <vector>
+
+namespace veltrane::test {
+
+class FakeProgram final : public FragmentProgram {
+public:
+    FakeProgram(QString key, int floats, int samplers)
+        : key_(std::move(key))
+        , floats_(floats)
+        , samplers_(samplers) {}
+    QString key() const override { return key_; }
+    int floatCount() const override { return floats_; }
+    int samplerCount() const override { return samplers_; }
+
+private:
+    QString key_;
+    int floats_, samplers_;
+};
+
+class FakeGpu final : public GpuRenderer {
+public:
+    struct Call {
+        QString key;
+        QSize pixels;
+        std::vector<float> floats;
+        std::vector<ImageRef> samplers;
+        RenderFormat format;
+    };
+
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& source) override {
+        if (failLoadOf == key)
+            return Error{QStringLiteral("0:12(3): error: syntax error")};
+        ++loads;
+        if (key.endsWith(QLatin1String("normal_map.frag")))
+            return ProgramRef(std::make_shared<FakeProgram>(key, 8, 1));
+        if (key.endsWith(QLatin1String("displacement_map.frag")))
+            return ProgramRef(std::make_shared<FakeProgram>(key, 5, 1));
+        if (key.endsWith(QLatin1String("material_preview.frag")))
+            return ProgramRef(std::make_shared<FakeProgram>(key, 7, 2));
+        return ProgramRef(std::make_shared<FakeProgram>(key, 7, 1));
+    }
+
+    Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format) override {
+        calls.push_back(
+            {shader.program()->key(), pixels, shader.floats(), shader.samplers(), format});
+        if (failRenders)
+            return Error{QStringLiteral("GL_OUT_OF_MEMORY")};
+        QImage img(pixels, format == RenderFormat::Rgba16 ? QImage::Format_RGBA64
+                                                          : QImage::Format_RGBA8888);
+        img.fill(QColor(128, 128, 255));
+        return Image::create(img);
+    }
+
+    std::vector<Call> calls;
+    QString failLoadOf;
+    bool failRenders = false;
+    int loads = 0;
+};
+
+} // namespace veltrane::test
