@@ -1,0 +1,146 @@
+#include "example_grid.h"
+
+#include "palette.h"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace veltrane {
+namespace {
+constexpr int kColumns = 3;
+constexpr int kSpacing = 7;
+constexpr double kRadius = 8;
+} // namespace
+
+ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
+    : QAbstractButton(parent), example_(example) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(example.labelText());
+    setObjectName(QStringLiteral("Tile:") + example.labelText());
+}
+
+void ExampleTile::setSelected(bool selected) {
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    update();
+}
+
+void ExampleTile::resizeEvent(QResizeEvent*) {
+    // Decoding straight to a thumbnail keeps the sidebar light; the tile covers its square.
+    const int side = std::max(1, int(width() * devicePixelRatioF()));
+    QImageReader reader(QStringLiteral(":/") + example_.pathText());
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        const double scale = double(side) / std::min(full.width(), full.height());
+        reader.setScaledSize(QSize(std::max(1, int(full.width() * scale + 0.5)),
+                                   std::max(1, int(full.height() * scale + 0.5))));
+    }
+    QImage img = reader.read();
+    if (!img.isNull()) {
+        const QRect crop((img.width() - side) / 2, (img.height() - side) / 2, side, side);
+        thumb_ = img.copy(crop);
+        thumb_.setDevicePixelRatio(devicePixelRatioF());
+    }
+}
+
+QString ExampleTile::displayedLabel() const {
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    return QFontMetrics(f).elidedText(example_.labelText(), Qt::ElideRight, width() - 12);
+}
+
+void ExampleTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (selected_) {
+        for (int i = 3; i >= 1; --i) {
+            QColor glow = QColor::fromRgba(0x406366F1);
+            glow.setAlphaF(glow.alphaF() / i);
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawRoundedRect(r.adjusted(-i + 1, -i + 1, i - 1, i - 1), kRadius + i, kRadius + i);
+        }
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(r, kRadius, kRadius);
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(r, palette::raised);
+    if (!thumb_.isNull())
+        p.drawImage(r, thumb_);
+    // Caption over a gradient from transparent to 85 % black.
+    const double captionH = 26;
+    QLinearGradient g(0, r.bottom() - captionH, 0, r.bottom());
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor::fromRgba(0xD9000000));
+    p.fillRect(QRectF(r.left(), r.bottom() - captionH, r.width(), captionH), g);
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(palette::white);
+    p.drawText(QRectF(r.left() + 6, r.bottom() - 18, r.width() - 12, 16),
+               Qt::AlignLeft | Qt::AlignVCenter, displayedLabel());
+    if (example_.isReference) {
+        QFont tf = font();
+        tf.setPixelSize(8);
+        tf.setWeight(QFont::Black);
+        p.setFont(tf);
+        const QRectF tag(r.right() - 30, r.top() + 5, 25, 13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xEB6366F1));
+        p.drawRoundedRect(tag, 4, 4);
+        p.setPen(palette::white);
+        p.drawText(tag, Qt::AlignCenter, QStringLiteral("REF"));
+    }
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(selected_ ? palette::accentLight : palette::border, selected_ ? 1.5 : 1));
+    p.drawRoundedRect(r, kRadius, kRadius);
+    if (hasFocus()) {
+        p.setPen(QPen(palette::accentLight, 1, Qt::DotLine));
+        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+    }
+}
+
+ExampleGrid::ExampleGrid(std::span<const ExampleAsset> examples, QWidget* parent)
+    : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    for (const ExampleAsset& e : examples) {
+        auto* tile = new ExampleTile(e, this);
+        connect(tile, &QAbstractButton::clicked, this, [this, &e] { Q_EMIT exampleClicked(e); });
+        tiles_.push_back(tile);
+    }
+}
+
+void ExampleGrid::setSelectedPath(const QString& path) {
+    for (ExampleTile* t : tiles_)
+        t->setSelected(t->example().pathText() == path);
+}
+
+int ExampleGrid::heightForWidth(int w) const {
+    const int rows = (int(tiles_.size()) + kColumns - 1) / kColumns;
+    const int side = (w - (kColumns - 1) * kSpacing) / kColumns;
+    return rows * side + std::max(0, rows - 1) * kSpacing;
+}
+
+QSize ExampleGrid::sizeHint() const { return {300, heightForWidth(300)}; }
+
+void ExampleGrid::resizeEvent(QResizeEvent*) { place(); }
+
+void ExampleGrid::place() {
+    const int side = (width() - (kColumns - 1) * kSpacing) / kColumns;
+    for (int i = 0; i < int(tiles_.size()); ++i) {
+        const int row = i / kColumns, col = i % kColumns;
+        tiles_[i]->setGeometry(col * (side + kSpacing), row * (side + kSpacing), side, side);
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,111 @@
+#pragma once
+// The stage's widgets: the tab strip, the viewport with its backdrop, the framed canvas with the
+// light drag, the busy veil and the render badge.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+
+namespace veltrane {
+
+class Spinner;
+class ViewCanvas;
+
+class TabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    TabButton(const QString& label, QWidget* parent = nullptr);
+    void setSelected(bool selected); // fill and glow fade over 140 ms, the text switches at once
+    bool selected() const { return selected_; }
+    double selectedness() const { return selectedness_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool selected_ = false;
+    double selectedness_ = 0;
+    QVariantAnimation fade_;
+};
+
+class TabStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit TabStrip(QWidget* parent = nullptr);
+    void setActive(int index);
+    TabButton* button(int index) const { return buttons_[index]; }
+Q_SIGNALS:
+    void tabClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    TabButton* buttons_[4] = {};
+};
+
+// The viewport's frame: a rounded, clipped box with a thin border over the checkerboard. It lays
+// out its children through a callback so the canvas follows every resize.
+class Viewport : public QWidget {
+    Q_OBJECT
+public:
+    explicit Viewport(QWidget* parent = nullptr);
+    std::function<void()> onResize;
+    // Where the framed canvas stands, to draw its shadow beneath it.
+    void setCanvasFrame(const QRect& frame);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    QRect canvasFrame_;
+};
+
+// The canvas of the active view inside its frame; reports drags on the lit views.
+class FramedCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit FramedCanvas(QWidget* parent = nullptr);
+    ViewCanvas* canvas() const { return canvas_; }
+    QLabel* placeholder() const { return placeholder_; }
+    void showPlaceholder(bool on);
+    void setDragEnabled(bool on) { dragEnabled_ = on; }
+Q_SIGNALS:
+    // pos in the box's own coordinates, size the box's laid-out size.
+    void dragUpdated(QPointF pos, QSizeF size);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    ViewCanvas* canvas_;
+    QLabel* placeholder_;
+    bool dragEnabled_ = false;
+    bool pressed_ = false;
+    bool dragging_ = false;
+    QPointF pressPos_;
+};
+
+class BusyVeil : public QWidget {
+    Q_OBJECT
+public:
+    explicit BusyVeil(QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return label_->text(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Spinner* spinner_;
+    QLabel* label_;
+};
+
+} // namespace veltrane
