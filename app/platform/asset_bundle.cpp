@@ -1,6 +1,7 @@
 #include "platform/asset_bundle.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace veltrane {
 namespace {
@@ -13,7 +14,7 @@ public:
             key.split(u'/').contains(QStringLiteral("..")))
             return Error{QStringLiteral("invalid asset key \"%1\"").arg(key)};
         QFile file(QStringLiteral(":/") + key);
-        if (!file.exists())
+        if (!QFileInfo(file).isFile())
             return Error{QStringLiteral("asset \"%1\" is not in the bundle").arg(key)};
         if (!file.open(QIODevice::ReadOnly))
             return Error{
