@@ -8,6 +8,7 @@ pkgs=(
   libdeflate-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  libsixel-examples  # PngSuite, decoded by the image codec tests
 )
 missing=()
 for p in "${pkgs[@]}"; do

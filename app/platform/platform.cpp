@@ -1,10 +1,16 @@
 #include "platform/platform.h"
 
+#include "platform/asset_bundle.h"
+#include "platform/file_dialogs.h"
+
 namespace veltrane {
 
 Platform Platform::makeDefault() {
     Platform p;
     p.timers = makeQtTimerService();
+    p.assets = makeResourceAssetBundle();
+    // The window does not exist yet; the dialogs take the active window as parent when they open.
+    p.dialogs = makeQtFileDialogs();
     return p;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Decoding of encoded image files (BMP, GIF, JPEG, PNG) into images, capped in size. Synchronous
+// and thread-safe: callers run it on a worker thread.
+#include "platform/image.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QSize>
+
+namespace veltrane {
+
+// The longest side an image is decoded at unless a caller asks otherwise.
+inline constexpr int kDefaultMaxSide = 2048;
+
+// Files larger than these are refused before any pixel is decoded.
+inline constexpr int kMaxDecodeSide = 32768;
+inline constexpr qint64 kMaxDecodePixels = qint64(16384) * 16384;
+
+// The size an image of `size` is decoded at: unchanged when its longer side L is at most
+// `maxSide`, otherwise scaled by maxSide / L with each side rounded half away from zero and never
+// below 1.
+QSize cappedSize(QSize size, int maxSide);
+
+// Decodes the first frame of `bytes`, upright (EXIF orientation applied), at most `maxSide` pixels
+// on its longer side. 16-bit sources keep 16 bits. The error is a short phrase saying why the bytes
+// cannot be shown, e.g. "the file is empty".
+Result<ImageRef> decodeImage(const QByteArray& bytes, int maxSide = kDefaultMaxSide);
+
+namespace codec_detail {
+// The path taken when a file's header does not tell its size: decode at full size, then again at
+// the capped size. Exposed so tests reach it with ordinary files.
+Result<ImageRef> decodeWithoutHeaderSize(const QByteArray& bytes, int maxSide);
+} // namespace codec_detail
+
+} // namespace veltrane

@@ -1,0 +1,360 @@
+#include "platform/image_format_check.h"
+
+#include <cstdint>
+#include <cstring>
+#include <libdeflate.h>
+
+namespace veltrane {
+namespace {
+
+// Chunks that only describe an image (text, profiles, metadata) never need to be large; a huge
+// one is the usual shape of a hostile file.
+constexpr quint32 kMaxAncillaryChunkBytes = 16u << 20;
+// Progressive JPEGs use about ten scans; thousands of tiny scans make decoding crawl.
+constexpr int kMaxJpegScans = 1000;
+
+constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+quint32 be32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint32 be16(const unsigned char* p) {
+    return (quint32(p[0]) << 8) | quint32(p[1]);
+}
+
+bool startsWith(const QByteArray& bytes, const char* prefix, qsizetype n) {
+    return bytes.size() >= n && std::memcmp(bytes.constData(), prefix, size_t(n)) == 0;
+}
+
+bool isChunkLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool validPngDepth(unsigned colourType, unsigned depth) {
+    switch (colourType) {
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
+    }
+}
+
+std::optional<QString> checkPngHeader(const unsigned char* d, quint32 length) {
+    if (length != 13)
+        return QStringLiteral("the PNG header chunk has the wrong length");
+    const quint32 width = be32(d);
+    const quint32 height = be32(d + 4);
+    const unsigned depth = d[8], colourType = d[9];
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu)
+        return QStringLiteral("the PNG header gives an impossible size (%1 × %2)")
+            .arg(width)
+            .arg(height);
+    if (colourType > 6 || colourType == 1 || colourType == 5)
+        return QStringLiteral("the PNG header names an unknown colour type (%1)").arg(colourType);
+    if (!validPngDepth(colourType, depth))
+        return QStringLiteral("the PNG header gives an invalid bit depth (%1 for colour type %2)")
+            .arg(depth)
+            .arg(colourType);
+    if (d[10] != 0 || d[11] != 0 || d[12] > 1)
+        return QStringLiteral("the PNG header names an unknown compression, filter or interlace "
+                              "method");
+    return std::nullopt;
+}
+
+std::optional<QString> checkPng(const QByteArray& bytes) {
+    if (!startsWith(bytes, reinterpret_cast<const char*>(kPngSignature), 8))
+        return QStringLiteral("the PNG signature is damaged");
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    qsizetype pos = 8;
+    bool first = true;
+    bool sawImageData = false;
+    while (true) {
+        if (size - pos < 12)
+            return QStringLiteral("the PNG file is truncated");
+        const quint32 length = be32(data + pos);
+        const unsigned char* type = data + pos + 4;
+        const QString name = QString::fromLatin1(reinterpret_cast<const char*>(type), 4);
+        if (!isChunkLetter(type[0]) || !isChunkLetter(type[1]) || !isChunkLetter(type[2]) ||
+            !isChunkLetter(type[3]))
+            return QStringLiteral("the PNG file is damaged (a chunk has an invalid name)");
+        if (length > 0x7fffffffu || qsizetype(length) > size - pos - 12)
+            return QStringLiteral("the PNG file is truncated or damaged: its '%1' chunk claims %2 "
+                                  "bytes but only %3 follow")
+                .arg(name)
+                .arg(length)
+                .arg(qMax<qsizetype>(0, size - pos - 12));
+        const bool critical = (type[0] & 0x20) == 0;
+        if (!critical && length > kMaxAncillaryChunkBytes)
+            return QStringLiteral("the PNG file carries an oversized '%1' chunk (%2 MB)")
+                .arg(name)
+                .arg(length >> 20);
+        // Damaged ancillary chunks are skipped by the decoder; damaged critical ones are fatal.
+        if (critical) {
+            const quint32 stored = be32(type + 4 + length);
+            const quint32 computed = quint32(libdeflate_crc32(0, type, size_t(length) + 4));
+            if (stored != computed)
+                return QStringLiteral("the PNG file is damaged: its '%1' chunk fails its checksum")
+                    .arg(name);
+        }
+        const QByteArray tag(reinterpret_cast<const char*>(type), 4);
+        if (first) {
+            if (tag != "IHDR")
+                return QStringLiteral("the PNG file does not start with its header chunk");
+            if (auto error = checkPngHeader(type + 4, length))
+                return error;
+            first = false;
+        } else if (tag == "IDAT") {
+            sawImageData = true;
+        } else if (tag == "IEND") {
+            if (!sawImageData)
+                return QStringLiteral("the PNG file holds no image data");
+            return std::nullopt;
+        }
+        pos += 12 + qsizetype(length);
+    }
+}
+
+std::optional<QString> checkJpeg(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const QString truncated = QStringLiteral("the JPEG file is truncated");
+    qsizetype pos = 2; // past the start-of-image marker
+    int scans = 0;
+    while (true) {
+        // Stray bytes before a marker are tolerated, as decoders do.
+        while (pos < size && data[pos] != 0xff)
+            ++pos;
+        while (pos < size && data[pos] == 0xff)
+            ++pos;
+        if (pos >= size)
+            return truncated;
+        const unsigned marker = data[pos++];
+        if (marker == 0xd9)
+            return scans > 0 ? std::nullopt
+                             : std::optional(QStringLiteral("the JPEG file holds no image data"));
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue; // no length field
+        if (size - pos < 2)
+            return truncated;
+        const qsizetype length = be16(data + pos);
+        if (length < 2)
+            return QStringLiteral("the JPEG file is damaged (a segment has an invalid length)");
+        if (size - pos < length)
+            return truncated;
+        pos += length;
+        if (marker != 0xda)
+            continue;
+        if (++scans > kMaxJpegScans)
+            return QStringLiteral("the JPEG file has too many scans (more than %1)")
+                .arg(kMaxJpegScans);
+        // Entropy-coded data: 0xff is followed by a stuffed 0x00, a restart marker or fill bytes
+        // inside it; any other marker ends it.
+        while (true) {
+            const void* hit = std::memchr(data + pos, 0xff, size_t(size - pos));
+            if (!hit)
+                return truncated;
+            const qsizetype at = static_cast<const unsigned char*>(hit) - data;
+            if (at + 1 >= size)
+                return truncated;
+            const unsigned next = data[at + 1];
+            if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
+                pos = at + 2;
+            } else if (next == 0xff) {
+                pos = at + 1;
+            } else {
+                pos = at;
+                break;
+            }
+        }
+    }
+}
+
+quint32 le16(const unsigned char* p) {
+    return quint32(p[0]) | (quint32(p[1]) << 8);
+}
+
+quint32 le32(const unsigned char* p) {
+    return le16(p) | (le16(p + 2) << 16);
+}
+
+// Skips a chain of GIF sub-blocks (each a length byte and that many bytes, ended by a zero
+// length). False when the data ends first.
+bool skipGifSubBlocks(const unsigned char* data, qsizetype size, qsizetype& pos) {
+    while (pos < size) {
+        const unsigned length = data[pos++];
+        if (length == 0)
+            return true;
+        pos += length;
+    }
+    return false;
+}
+
+// Only the first frame is shown, so it is enough that the first image is complete.
+std::optional<QString> checkGif(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const QString truncated = QStringLiteral("the GIF file is truncated");
+    if (size < 13)
+        return truncated;
+    qsizetype pos = 13;
+    if (data[10] & 0x80)
+        pos += 3 * (qsizetype(2) << (data[10] & 7)); // global colour table
+    while (true) {
+        if (pos >= size)
+            return truncated;
+        const unsigned block = data[pos++];
+        if (block == 0x21) { // extension: label, then sub-blocks
+            ++pos;
+            if (!skipGifSubBlocks(data, size, pos))
+                return truncated;
+        } else if (block == 0x2c) { // image descriptor
+            if (size - pos < 9)
+                return truncated;
+            const unsigned flags = data[pos + 8];
+            pos += 9;
+            if (flags & 0x80)
+                pos += 3 * (qsizetype(2) << (flags & 7)); // local colour table
+            ++pos;                                        // LZW minimum code size
+            if (pos > size || !skipGifSubBlocks(data, size, pos))
+                return truncated;
+            return std::nullopt;
+        } else if (block == 0x3b) {
+            return QStringLiteral("the GIF file holds no image data");
+        } else {
+            return QStringLiteral("the GIF file is damaged (unknown block type %1)").arg(block);
+        }
+    }
+}
+
+// Walks RLE4/RLE8 codes up to the end-of-bitmap code.
+bool bmpRleComplete(const unsigned char* data, qsizetype size, qsizetype pos, bool fourBit) {
+    while (size - pos >= 2) {
+        const unsigned count = data[pos], value = data[pos + 1];
+        pos += 2;
+        if (count != 0)
+            continue; // a run: count pixels of one value
+        if (value == 1)
+            return true; // end of bitmap
+        if (value == 0)
+            continue; // end of line
+        if (value == 2) {
+            pos += 2; // delta
+            continue;
+        }
+        const qsizetype literal = fourBit ? (value + 1) / 2 : value;
+        pos += literal + (literal & 1); // padded to a 16-bit boundary
+    }
+    return false;
+}
+
+std::optional<QString> checkBmp(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    const QString truncated = QStringLiteral("the BMP file is truncated");
+    if (size < 26)
+        return truncated;
+    const qsizetype pixelsAt = le32(data + 10);
+    const quint32 headerSize = le32(data + 14);
+    qint64 width, height;
+    unsigned bitsPerPixel, compression = 0;
+    if (headerSize == 12) { // OS/2 core header
+        width = le16(data + 18);
+        height = le16(data + 20);
+        bitsPerPixel = le16(data + 24);
+    } else {
+        if (headerSize < 40 || size < 34)
+            return QStringLiteral("the BMP file is damaged (unknown header)");
+        width = qint32(le32(data + 18));
+        height = qint32(le32(data + 22));
+        bitsPerPixel = le16(data + 28);
+        compression = le32(data + 30);
+    }
+    if (width <= 0 || height == 0)
+        return QStringLiteral("the BMP header gives an impossible size (%1 × %2)")
+            .arg(width)
+            .arg(height);
+    if (pixelsAt >= size)
+        return truncated;
+    switch (compression) {
+    case 0: // uncompressed
+    case 3: // bit fields
+    case 6: {
+        const qint64 stride = (width * bitsPerPixel + 31) / 32 * 4;
+        if (qAbs(height) > (size - pixelsAt) / qMax<qint64>(1, stride))
+            return truncated;
+        break;
+    }
+    case 1:
+    case 2:
+        if (!bmpRleComplete(data, size, pixelsAt, compression == 2))
+            return truncated;
+        break;
+    default:
+        break; // left to the decoder, which names what it cannot read
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<ImageFormat> sniffImageFormat(const QByteArray& bytes) {
+    if (startsWith(bytes, reinterpret_cast<const char*>(kPngSignature), 8))
+        return ImageFormat::Png;
+    if (startsWith(bytes, "\xff\xd8\xff", 3))
+        return ImageFormat::Jpeg;
+    if (startsWith(bytes, "GIF87a", 6) || startsWith(bytes, "GIF89a", 6))
+        return ImageFormat::Gif;
+    if (startsWith(bytes, "BM", 2) && bytes.size() >= 26)
+        return ImageFormat::Bmp;
+    return std::nullopt;
+}
+
+QString imageFormatName(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Bmp:
+        return QStringLiteral("BMP");
+    case ImageFormat::Gif:
+        return QStringLiteral("GIF");
+    case ImageFormat::Jpeg:
+        return QStringLiteral("JPEG");
+    case ImageFormat::Png:
+        return QStringLiteral("PNG");
+    }
+    return {};
+}
+
+QByteArray imageFormatReaderName(ImageFormat format) {
+    return imageFormatName(format).toLower().toLatin1();
+}
+
+std::optional<QString> checkImageStructure(ImageFormat format, const QByteArray& bytes) {
+    switch (format) {
+    case ImageFormat::Png:
+        return checkPng(bytes);
+    case ImageFormat::Jpeg:
+        return checkJpeg(bytes);
+    case ImageFormat::Bmp:
+        return checkBmp(bytes);
+    case ImageFormat::Gif:
+        return checkGif(bytes);
+    }
+    return std::nullopt;
+}
+
+QString unknownFormatMessage(const QByteArray& bytes) {
+    // "PNG" right after the first byte but a wrong signature: typically line endings rewritten
+    // by a text-mode transfer.
+    if (bytes.size() >= 8 && bytes.mid(1, 3) == "PNG")
+        return QStringLiteral("the PNG signature is damaged (was the file copied as text?)");
+    return QStringLiteral("the file is not a BMP, GIF, JPEG or PNG image");
+}
+
+} // namespace veltrane

@@ -1,0 +1,85 @@
+// Decoding speed of the image codec: a 2048² PNG and JPEG at their natural size, and a 4096² JPEG
+// decoded straight to the 2048 cap.
+#include "platform/image_codec.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Smooth gradients with some fine detail, closer to a photo or height map than flat colour.
+QImage sample(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            row[x] = qRgb((x * 255) / side, (y * 255) / side, ((x ^ y) * 7) & 0xff);
+    }
+    return image;
+}
+
+QByteArray encode(int side, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(90);
+    writer.write(sample(side));
+    return bytes;
+}
+
+void decode(benchmark::State& state, int side, const char* format) {
+    const QByteArray bytes = encode(side, format);
+    for (auto _ : state) {
+        auto image = veltrane::decodeImage(bytes);
+        if (!image)
+            state.SkipWithError(image.error().toUtf8().constData());
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void BM_DecodePng2048(benchmark::State& s) {
+    decode(s, 2048, "png");
+}
+void BM_DecodeJpeg2048(benchmark::State& s) {
+    decode(s, 2048, "jpeg");
+}
+void BM_DecodeJpeg4096CappedTo2048(benchmark::State& s) {
+    decode(s, 4096, "jpeg");
+}
+void BM_DecodePng4096CappedTo2048(benchmark::State& s) {
+    decode(s, 4096, "png");
+}
+
+// A 1×1 PNG whose text chunk claims 1 GiB: refused from the chunk walk, without decoding.
+void BM_RefuseHugeChunkClaim(benchmark::State& state) {
+    const QByteArray bytes =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108"
+                            "02000000907753de40000000744558744"
+                            "36f6d6d656e74000000");
+    for (auto _ : state) {
+        auto image = veltrane::decodeImage(bytes);
+        if (image)
+            state.SkipWithError("accepted");
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+BENCHMARK(BM_RefuseHugeChunkClaim)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodePng2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpeg4096CappedTo2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng4096CappedTo2048)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv); // image plugins need an application object
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

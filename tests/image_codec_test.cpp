@@ -1,0 +1,446 @@
+// The image codec: size cap, orientation, formats and variants, and refusal of damaged or hostile
+// files (PngSuite's corrupt files, crafted headers, truncations).
+#include "platform/image_codec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QPainter>
+#include <QtConcurrent/QtConcurrentRun>
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+
+namespace veltrane {
+namespace {
+
+const QString kPngSuite =
+    QStringLiteral("/usr/share/doc/libsixel-examples/examples/images/pngsuite");
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray fixture(const char* name) {
+    return readFile(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name));
+}
+
+QByteArray encode(const QImage& image, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << writer.errorString().toStdString();
+    return bytes;
+}
+
+// Left half red, right half blue: survives scaling and JPEG, and shows rotations.
+QImage halves(int width, int height, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(width, height, format);
+    image.fill(Qt::blue);
+    QPainter(&image).fillRect(0, 0, width / 2, height, Qt::red);
+    return image;
+}
+
+// Deterministic noise: compresses badly, so truncating the file cuts into pixel data.
+QImage noise(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state >> 8);
+        }
+    return image;
+}
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char(v >> (24 - 8 * i));
+    return b;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data, qint64 declaredLength = -1) {
+    const QByteArray body = QByteArray(type, 4) + data;
+    return be32(declaredLength < 0 ? quint32(data.size()) : quint32(declaredLength)) + body +
+           be32(quint32(libdeflate_crc32(0, body.constData(), size_t(body.size()))));
+}
+
+QByteArray pngHeader(quint32 width, quint32 height) {
+    QByteArray ihdr = be32(width) + be32(height);
+    ihdr += QByteArray("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, deflate, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
+}
+
+// A one-entry EXIF block (big-endian TIFF, tag 0x0112) inserted right after the JPEG's SOI.
+QByteArray withOrientation(QByteArray jpeg, int orientation) {
+    QByteArray tiff("MM\0*\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);                   // one entry
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, count 1
+    tiff += char(0) + QByteArray(1, char(orientation)) + QByteArray(2, '\0');
+    tiff += QByteArray(4, '\0'); // no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(payload.size()) + 2;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xff);
+    jpeg.insert(2, segment + payload);
+    return jpeg;
+}
+
+bool near(QColor actual, QColor expected, int tolerance) {
+    return qAbs(actual.red() - expected.red()) <= tolerance &&
+           qAbs(actual.green() - expected.green()) <= tolerance &&
+           qAbs(actual.blue() - expected.blue()) <= tolerance &&
+           qAbs(actual.alpha() - expected.alpha()) <= tolerance;
+}
+
+QColor colourAt(const ImageRef& image, double fx, double fy) {
+    return image->pixels().pixelColor(int(fx * (image->width() - 1)),
+                                      int(fy * (image->height() - 1)));
+}
+
+// ---- The size rule ---------------------------------------------------------------------------
+
+struct CapCase {
+    QSize in;
+    int maxSide;
+    QSize out;
+};
+
+class CappedSize : public ::testing::TestWithParam<CapCase> {};
+
+TEST_P(CappedSize, LongerSideBecomesTheCapAndTheOtherFollows) {
+    EXPECT_EQ(cappedSize(GetParam().in, GetParam().maxSide), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CappedSize,
+    ::testing::Values(CapCase{{4096, 1024}, 2048, {2048, 512}},
+                      CapCase{{3000, 2001}, 2048, {2048, 1366}}, // 1366.02
+                      CapCase{{2048, 2048}, 2048, {2048, 2048}}, // at the cap: unchanged
+                      CapCase{{2049, 1}, 2048, {2048, 1}},
+                      CapCase{{10000, 2}, 2048, {2048, 1}},     // 0.41 is raised to 1
+                      CapCase{{2, 10000}, 2048, {1, 2048}},     // portrait the same
+                      CapCase{{4096, 1023}, 2048, {2048, 512}}, // 511.5 rounds away from zero
+                      CapCase{{3072, 1025}, 2048, {2048, 683}}, // 683.33
+                      CapCase{{1024, 4096}, 2048, {512, 2048}}, CapCase{{1, 1}, 2048, {1, 1}},
+                      CapCase{{300, 200}, 100, {100, 67}}));
+
+// ---- Decoding at the capped size -------------------------------------------------------------
+
+struct ScaleCase {
+    const char* format;
+    QSize stored;
+    QSize expected;
+};
+
+class DecodeCapped : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(DecodeCapped, DecodesAtTheCappedSizeKeepingTheContent) {
+    const auto& c = GetParam();
+    const QByteArray bytes = encode(halves(c.stored.width(), c.stored.height()), c.format, 95);
+    for (bool headerKnown : {true, false}) {
+        SCOPED_TRACE(headerKnown ? "size from the header" : "two decodes");
+        const auto image =
+            headerKnown ? decodeImage(bytes) : codec_detail::decodeWithoutHeaderSize(bytes, 2048);
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_EQ((*image)->size(), c.expected);
+        EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red, 12));
+        EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), Qt::blue, 12));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecodeCapped,
+                         ::testing::Values(ScaleCase{"png", {4096, 1024}, {2048, 512}},
+                                           ScaleCase{"jpeg", {3000, 2001}, {2048, 1366}},
+                                           ScaleCase{"png", {2048, 2048}, {2048, 2048}},
+                                           ScaleCase{"bmp", {2049, 8}, {2048, 8}},
+                                           ScaleCase{"png", {10000, 2}, {2048, 1}}));
+
+TEST(DecodeCapped, SixteenBitSourcesStayDeepWhenScaled) {
+    QImage deep = halves(4096, 16, QImage::Format_RGBA64);
+    deep.setPixelColor(4000, 8, QColor::fromRgba64(0x1234, 0x5678, 0x9abc, 0xffff));
+    const auto image = decodeImage(encode(deep, "png"));
+    ASSERT_TRUE(image.ok()) << image.error().toStdString();
+    EXPECT_EQ((*image)->size(), QSize(2048, 8));
+    EXPECT_TRUE((*image)->isDeep());
+}
+
+// ---- EXIF orientation ------------------------------------------------------------------------
+
+struct OrientationCase {
+    int orientation;
+    QSize stored;
+    QSize upright;
+    // Where the stored left (red) half ends up.
+    double redX, redY, blueX, blueY;
+};
+
+class Orientation : public ::testing::TestWithParam<OrientationCase> {};
+
+TEST_P(Orientation, PhotosComeOutUprightAndCappedOnTheUprightSize) {
+    const auto& c = GetParam();
+    const QByteArray bytes = withOrientation(
+        encode(halves(c.stored.width(), c.stored.height()), "jpeg", 95), c.orientation);
+    const auto image = decodeImage(bytes);
+    ASSERT_TRUE(image.ok()) << image.error().toStdString();
+    EXPECT_EQ((*image)->size(), c.upright);
+    EXPECT_TRUE(near(colourAt(*image, c.redX, c.redY), Qt::red, 16));
+    EXPECT_TRUE(near(colourAt(*image, c.blueX, c.blueY), Qt::blue, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Orientation,
+    ::testing::Values(
+        // 1: as stored. 6: turn 90° clockwise, so the left edge becomes the top. 8: turn 90°
+        // counter-clockwise, the left edge becomes the bottom. 3: half turn.
+        OrientationCase{1, {40, 20}, {40, 20}, 0.1, 0.5, 0.9, 0.5},
+        OrientationCase{6, {40, 20}, {20, 40}, 0.5, 0.1, 0.5, 0.9},
+        OrientationCase{8, {40, 20}, {20, 40}, 0.5, 0.9, 0.5, 0.1},
+        OrientationCase{3, {40, 20}, {40, 20}, 0.9, 0.5, 0.1, 0.5},
+        OrientationCase{6, {4096, 1024}, {512, 2048}, 0.5, 0.1, 0.5, 0.9},
+        OrientationCase{8, {3000, 2001}, {1366, 2048}, 0.5, 0.9, 0.5, 0.1}));
+
+// ---- Formats and their variants --------------------------------------------------------------
+
+struct FixtureCase {
+    const char* file;
+    QSize size;
+    QColor left, right; // at 10 % and 90 % of the width
+    int tolerance;
+};
+
+class Fixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(Fixtures, DecodeWithTheirColours) {
+    const auto& c = GetParam();
+    const QByteArray bytes = fixture(c.file);
+    ASSERT_FALSE(bytes.isEmpty()) << c.file;
+    const auto image = decodeImage(bytes);
+    ASSERT_TRUE(image.ok()) << image.error().toStdString();
+    EXPECT_EQ((*image)->size(), c.size);
+    EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), c.left, c.tolerance))
+        << colourAt(*image, 0.1, 0.5).name(QColor::HexArgb).toStdString();
+    EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), c.right, c.tolerance))
+        << colourAt(*image, 0.9, 0.5).name(QColor::HexArgb).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fixtures,
+    ::testing::Values(
+        FixtureCase{"progressive.jpg", {16, 8}, Qt::red, Qt::blue, 24},
+        FixtureCase{"cmyk.jpg", {16, 8}, Qt::red, Qt::blue, 24},
+        // The first of two frames (red, then blue).
+        FixtureCase{"two_frames.gif", {8, 8}, Qt::red, Qt::red, 0},
+        // 4100 × 10: the height 4.995 rounds to 5.
+        FixtureCase{"wide.gif", {2048, 5}, Qt::red, Qt::blue, 0},
+        FixtureCase{"rgb24.bmp", {16, 8}, Qt::red, Qt::blue, 0},
+        FixtureCase{"palette4.bmp", {16, 8}, Qt::red, Qt::blue, 0},
+        FixtureCase{"rle8.bmp", {16, 8}, Qt::red, Qt::blue, 0},
+        FixtureCase{"mono1.bmp", {16, 8}, Qt::black, Qt::white, 0},
+        FixtureCase{"argb32.bmp", {16, 8}, QColor(255, 0, 0, 128), QColor(0, 0, 255, 128), 1}));
+
+// ---- PngSuite: every valid file decodes, every corrupt one is refused -------------------------
+
+QStringList pngSuiteFiles(bool corrupt) {
+    QStringList files;
+    const QDir root(kPngSuite);
+    for (const QString& dir : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& name : QDir(root.filePath(dir)).entryList({"*.png"}, QDir::Files))
+            if (name.startsWith(u'x') == corrupt)
+                files << root.filePath(dir) + u'/' + name;
+    return files;
+}
+
+TEST(PngSuite, EveryValidFileDecodesAtItsSizeAndDepth) {
+    const QStringList files = pngSuiteFiles(false);
+    ASSERT_GE(files.size(), 150) << "PngSuite missing: run tools/install-deps.sh";
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = readFile(path);
+        // Width and height from the IHDR; the bit depth is the last two digits of the name.
+        const auto u32 = [&](int at) {
+            return int((uchar(bytes[at]) << 24) | (uchar(bytes[at + 1]) << 16) |
+                       (uchar(bytes[at + 2]) << 8) | uchar(bytes[at + 3]));
+        };
+        const bool sixteenBit = QFileInfo(path).baseName().endsWith(QStringLiteral("16"));
+        const auto image = decodeImage(bytes);
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_EQ((*image)->size(), QSize(u32(16), u32(20)));
+        EXPECT_EQ((*image)->isDeep(), sixteenBit);
+    }
+}
+
+TEST(PngSuite, SixteenBitFilesKeepTheirLowBytes) {
+    // A 16-bit source widened from 8 bits would have equal high and low bytes everywhere.
+    for (const char* name : {"basic/basn0g16.png", "basic/basn2c16.png", "basic/basn4a16.png",
+                             "basic/basn6a16.png", "interlacing/basi0g16.png"}) {
+        SCOPED_TRACE(name);
+        const auto image = decodeImage(readFile(kPngSuite + u'/' + QLatin1String(name)));
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        const QImage& px = (*image)->pixels();
+        bool sawLowByte = false;
+        for (int y = 0; y < px.height() && !sawLowByte; ++y)
+            for (int x = 0; x < px.width() && !sawLowByte; ++x) {
+                const QRgba64 c = px.pixelColor(x, y).rgba64();
+                for (quint16 v : {c.red(), c.green(), c.blue()})
+                    sawLowByte |= (v >> 8) != (v & 0xff);
+            }
+        EXPECT_TRUE(sawLowByte);
+    }
+}
+
+struct CorruptCase {
+    const char* file;
+    const char* reason; // a fragment of the error
+};
+
+class PngSuiteCorrupt : public ::testing::TestWithParam<CorruptCase> {};
+
+TEST_P(PngSuiteCorrupt, IsRefusedWithItsReason) {
+    const QByteArray bytes = readFile(kPngSuite + QStringLiteral("/corrupted/") + GetParam().file);
+    ASSERT_FALSE(bytes.isEmpty());
+    const auto image = decodeImage(bytes);
+    ASSERT_FALSE(image.ok());
+    EXPECT_TRUE(image.error().contains(QLatin1String(GetParam().reason)))
+        << image.error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PngSuiteCorrupt,
+    ::testing::Values(CorruptCase{"xs1n0g01.png", "signature"}, // first byte's top bit cleared
+                      CorruptCase{"xs2n0g01.png", "not a BMP, GIF, JPEG or PNG"}, // "\x89QNG"
+                      CorruptCase{"xs4n0g01.png", "not a BMP, GIF, JPEG or PNG"}, // "\x89png"
+                      CorruptCase{"xs7n0g01.png", "signature"}, // 0x1a replaced by a space
+                      CorruptCase{"xcrn0g04.png", "signature"}, // LF → CR LF
+                      CorruptCase{"xlfn0g04.png", "signature"}, // CR LF → LF
+                      CorruptCase{"xhdn0g08.png", "'IHDR' chunk fails its checksum"},
+                      CorruptCase{"xcsn0g01.png", "'IDAT' chunk fails its checksum"},
+                      CorruptCase{"xc1n0g08.png", "colour type (1)"},
+                      CorruptCase{"xc9n2c08.png", "colour type (9)"},
+                      CorruptCase{"xd0n2c08.png", "bit depth (0 "},
+                      CorruptCase{"xd3n2c08.png", "bit depth (3 "},
+                      CorruptCase{"xd9n2c08.png", "bit depth (99 "},
+                      CorruptCase{"xdtn0g01.png", "no image data"}));
+
+TEST(PngSuite, TheCorruptTableCoversEveryCorruptFile) {
+    EXPECT_EQ(pngSuiteFiles(true).size(), 14);
+}
+
+// ---- Hostile and broken input ----------------------------------------------------------------
+
+struct HostileCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    const char* reason;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Hostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(Hostile, IsRefusedWithAClearReason) {
+    const auto image = decodeImage(GetParam().bytes());
+    ASSERT_FALSE(image.ok());
+    EXPECT_TRUE(image.error().contains(QString::fromUtf8(GetParam().reason)))
+        << image.error().toStdString();
+}
+
+const QByteArray kIdatIend =
+    pngChunk("IDAT", QByteArray("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) + pngChunk("IEND", {});
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Hostile,
+    ::testing::Values(
+        HostileCase{"empty", [] { return QByteArray(); }, "the file is empty"},
+        HostileCase{"text", [] { return QByteArray("just some notes, not a picture\n"); },
+                    "not a BMP, GIF, JPEG or PNG image"},
+        HostileCase{"truncated_png",
+                    [] {
+                        const QByteArray png = encode(noise(64, 64), "png");
+                        return png.left(png.size() * 6 / 10);
+                    },
+                    "PNG file is truncated"},
+        HostileCase{"png_without_end",
+                    [] {
+                        const QByteArray png = encode(noise(8, 8), "png");
+                        return png.left(png.size() - 12);
+                    },
+                    "PNG file is truncated"},
+        HostileCase{"truncated_jpeg",
+                    [] {
+                        const QByteArray jpeg = encode(noise(256, 256), "jpeg", 90);
+                        return jpeg.left(jpeg.size() * 6 / 10);
+                    },
+                    "JPEG file is truncated"},
+        HostileCase{"jpeg_without_end",
+                    [] {
+                        const QByteArray jpeg = encode(noise(32, 32), "jpeg", 90);
+                        return jpeg.left(jpeg.size() - 2);
+                    },
+                    "JPEG file is truncated"},
+        HostileCase{"jpeg_headers_only", [] { return QByteArray("\xff\xd8\xff\xd9", 4); },
+                    "JPEG file holds no image data"},
+        HostileCase{"png_claims_100000_square",
+                    [] { return pngHeader(100000, 100000) + kIdatIend; }, "100000 × 100000 pixels"},
+        HostileCase{"png_claims_40000_wide", [] { return pngHeader(40000, 1) + kIdatIend; },
+                    "40000 × 1 pixels"},
+        HostileCase{"huge_ancillary_chunk_claim",
+                    [] {
+                        // libpng's crasher shape: a text chunk declaring ~1 GiB in a tiny file.
+                        return pngHeader(1, 1) + pngChunk("tEXt", "Comment", 0x40000000);
+                    },
+                    "'tEXt' chunk claims 1073741824 bytes"},
+        HostileCase{"oversized_ancillary_chunk",
+                    [] {
+                        return pngHeader(1, 1) + pngChunk("zTXt", QByteArray(17 << 20, 'z')) +
+                               kIdatIend;
+                    },
+                    "oversized 'zTXt' chunk"},
+        HostileCase{"truncated_gif",
+                    [] {
+                        const QByteArray gif = fixture("noise.gif");
+                        return gif.left(gif.size() / 2);
+                    },
+                    "GIF file is truncated"},
+        HostileCase{"gif_without_image",
+                    [] { return fixture("noise.gif").left(13 + 768) + char(0x3b); },
+                    "GIF file holds no image data"},
+        HostileCase{"truncated_bmp",
+                    [] {
+                        const QByteArray bmp = encode(noise(64, 64), "bmp");
+                        return bmp.left(bmp.size() / 2);
+                    },
+                    "BMP file is truncated"},
+        HostileCase{"truncated_rle_bmp",
+                    [] {
+                        const QByteArray bmp = fixture("noise_rle8.bmp");
+                        return bmp.left(bmp.size() * 3 / 4);
+                    },
+                    "BMP file is truncated"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Decode, RunsConcurrentlyOnThePool) {
+    const QByteArray png = encode(halves(3000, 100), "png");
+    const QByteArray jpeg = encode(halves(100, 3000), "jpeg", 90);
+    QList<QFuture<Result<ImageRef>>> runs;
+    for (int i = 0; i < 8; ++i)
+        runs << QtConcurrent::run([&, i] { return decodeImage(i % 2 ? png : jpeg); });
+    for (int i = 0; i < runs.size(); ++i) {
+        const auto image = runs[i].result();
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_EQ((*image)->size(), i % 2 ? QSize(2048, 68) : QSize(68, 2048));
+    }
+}
+
+} // namespace
+} // namespace veltrane
