@@ -2,6 +2,7 @@
 // The studio window: owns the state, builds its widgets once and refreshes them from the state on
 // every rebuild. Handlers call the state's operations; a refresh never fires a handler.
 #include "main_screen_state.h"
+#include "view_painter.h"
 
 #include <QWidget>
 #include <memory>
@@ -14,7 +15,11 @@ class QVBoxLayout;
 
 namespace veltrane {
 
+class BusyVeil;
+class FramedCanvas;
 class NoticeHost;
+class TabStrip;
+class Viewport;
 class StatusPill;
 class Spinner;
 
@@ -37,6 +42,11 @@ public:
     StatusPill* statusPill() const { return pill_; }
     QWidget* sidebar() const { return sidebar_; }
     QWidget* stage() const { return stage_; }
+    TabStrip* tabs() const { return tabs_; }
+    FramedCanvas* framedCanvas() const { return framed_; }
+    BusyVeil* veil() const { return veil_; }
+    QLabel* badge() const { return badge_; }
+    QLabel* footer() const { return footerText_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -49,6 +59,11 @@ private:
     QWidget* buildStageArea();
     void refreshHeader(const StudioFields& f);
     void refreshStage(const StudioFields& f, bool shadersReady);
+    QWidget* buildEmptyStage();
+    void layoutViewport();
+    void layoutCanvas();
+    PainterRef buildPainterForTab(const StudioFields& f) const;
+    void showReference(const ExampleAsset& example);
 
     std::unique_ptr<MainScreenState> state_;
     NoticeHost* notices_ = nullptr;
@@ -58,6 +73,14 @@ private:
     QWidget* stage_ = nullptr;
     QStackedWidget* viewportPages_ = nullptr;
     QWidget* loadingPage_ = nullptr;
+    QWidget* emptyPage_ = nullptr;
+    QWidget* canvasPage_ = nullptr;
+    TabStrip* tabs_ = nullptr;
+    Viewport* viewport_ = nullptr;
+    FramedCanvas* framed_ = nullptr;
+    BusyVeil* veil_ = nullptr;
+    QLabel* badge_ = nullptr;
+    QLabel* footerText_ = nullptr;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
 };
 

@@ -33,6 +33,7 @@ void MainScreenState::start() {
         return;
     started_ = true;
     present_ = true;
+    loadShaders(); // not waited for: it completes later on the event loop
 
     auto anim = std::make_unique<QVariantAnimation>();
     anim->setStartValue(0.0);

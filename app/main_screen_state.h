@@ -1,6 +1,7 @@
 #pragma once
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+#include "examples.h"
 #include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -113,8 +114,25 @@ public:
     // A drag update at pos over a lit view of the given size aims the light (auto-rotation off).
     void dragLight(QPointF pos, QSizeF size);
 
-    // Stage.
+    // Stage and examples.
     void selectTab(int index);
+    // Loads a texture or photo example; a reference normal map opens in the viewer instead.
+    void openExample(const ExampleAsset& example);
+
+    // Loading. Each catches its own failures and reports them as notices.
+    QCoro::Task<> loadShaders();
+    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
+    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
+    QCoro::Task<> pickImage();
+
+    // Presets and the follow-up of every generator setting.
+    void applyPreset(const QString& name);
+    void applyPhotoPreset(const QString& name);
+    void onGeneratorChanged();
+
+    // Photo prep runner.
+    void schedulePhotoPrep(bool immediate = false);
+    QCoro::Task<> runPhotoPrep();
 
     // Normal preview pipeline.
     void scheduleNormalPreview(bool immediate = false);
@@ -137,6 +155,7 @@ Q_SIGNALS:
     // Images wait for a frame: the window should present one soon.
     void frameWanted();
     void messageShown(const QString& message);
+    void referenceRequested(const ExampleAsset& example);
 
 private:
     Platform platform_;

@@ -49,7 +49,8 @@ QCoro::Task<> MainScreenState::rebuildNormalPreview() {
     const Configure configure = [this, input](ShaderInstance& s, QSizeF sz) {
         applyNormalUniforms(s, f_, input, sz);
     };
-    Result<ImageRef> result = co_await renderShader(instance, size, configure);
+    QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
+    Result<ImageRef> result = co_await rendering;
     if (!self || !present_ || generation != normalPreviewGeneration_)
         co_return; // an outdated or orphaned result is dropped here, never shown
     if (!result) {
@@ -70,7 +71,8 @@ QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shad
                                                             RenderFormat format) {
     // Let the event loop paint the busy state first; a newer request may supersede this one.
     QPointer<MainScreenState> self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await yielding;
     if (!self)
         co_return Error{QStringLiteral("the studio has closed")};
     if (!platform_.gpu)

@@ -48,7 +48,9 @@ public:
             QFileDialog::getOpenFileName(parentWidget(), QString(), QString(), openFilter());
         if (path.isEmpty())
             co_return std::optional<PickedFile>();
-        Result<QByteArray> bytes = co_await QtConcurrent::run(readWholeFile, path);
+        // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
+        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readWholeFile, path);
+        Result<QByteArray> bytes = co_await reading;
         if (!bytes)
             co_return Error{bytes.error()};
         co_return std::optional(PickedFile{QFileInfo(path).fileName(), std::move(*bytes)});

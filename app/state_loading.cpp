@@ -1,0 +1,170 @@
+// Bringing programs and images into the studio: the four fragment programs at start-up, examples
+// from the asset bundle, files from the open dialog, all through one decoding path.
+#include "main_screen_state.h"
+#include "platform/asset_bundle.h"
+#include "platform/file_dialogs.h"
+#include "platform/image_codec.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace veltrane {
+namespace {
+
+struct ProgramSlot {
+    const char* key;
+};
+constexpr ProgramSlot kPrograms[] = {
+    {"shaders/normal_map.frag"},
+    {"shaders/lighting_preview.frag"},
+    {"shaders/material_preview.frag"},
+    {"shaders/displacement_map.frag"},
+};
+
+} // namespace
+
+QCoro::Task<> MainScreenState::loadShaders() {
+    QPointer<MainScreenState> self(this);
+    ProgramRef programs[4];
+    QString error;
+    for (int i = 0; i < 4 && error.isEmpty(); ++i) {
+        const QString key = QString::fromUtf8(kPrograms[i].key);
+        if (!platform_.assets || !platform_.gpu) {
+            error = QStringLiteral("no %1 is available")
+                        .arg(platform_.gpu ? QStringLiteral("asset bundle")
+                                           : QStringLiteral("OpenGL renderer"));
+            break;
+        }
+        Result<QByteArray> source = platform_.assets->read(key);
+        if (!source) {
+            error = source.error();
+            break;
+        }
+        Result<ProgramRef> program = platform_.gpu->loadProgram(key, *source);
+        if (!program) {
+            error = QStringLiteral("%1: %2").arg(key, program.error());
+            break;
+        }
+        programs[i] = *program;
+        // One program a turn of the event loop: the window stays live while llvmpipe compiles.
+        QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await yielding;
+        if (!self)
+            co_return;
+    }
+    if (!error.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Shader / asset load error: %1").arg(error);
+        if (self && present_)
+            setState([](StudioFields& f) { f.busy = false; });
+        co_return;
+    }
+    if (!present_)
+        co_return;
+    setState([&](StudioFields& f) {
+        f.normalProgram = programs[0];
+        f.displacementProgram = programs[3];
+        f.normalShader = std::make_shared<ShaderInstance>(programs[0]);
+        f.lightingShader = std::make_shared<ShaderInstance>(programs[1]);
+        f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
+        f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
+    });
+    // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
+    // co_await expression twice.
+    QCoro::Task<> loading = loadAsset(QString::fromUtf8(kBrickExample.path),
+                                      QString::fromUtf8(kBrickExample.label));
+    co_await loading;
+}
+
+QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo) {
+    QPointer<MainScreenState> self(this);
+    f_.selectedExample = path;
+    setState([&](StudioFields& f) {
+        f.busy = true;
+        f.busyMessage = QStringLiteral("Loading %1…").arg(name);
+    });
+    Result<QByteArray> bytes = platform_.assets ? platform_.assets->read(path)
+                                                : Result<QByteArray>(Error{QStringLiteral(
+                                                      "no asset bundle is available")});
+    if (!bytes) {
+        showMessage(QStringLiteral("Could not load %1: %2").arg(name, bytes.error()));
+        if (present_)
+            setState([](StudioFields& f) { f.busy = false; });
+        co_return;
+    }
+    QCoro::Task<> decoding = loadBytes(std::move(*bytes), name, photo);
+    co_await decoding;
+}
+
+QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool photo) {
+    if (!present_)
+        co_return;
+    QPointer<MainScreenState> self(this);
+    setState([&](StudioFields& f) {
+        f.busy = true;
+        f.busyMessage = QStringLiteral("Decoding %1…").arg(name);
+    });
+    // Decoding runs on the thread pool; the window stays responsive. Named future: g++ 12 may
+    // destroy temporaries of a co_await expression twice.
+    QFuture<Result<ImageRef>> decoding =
+        QtConcurrent::run([bytes = std::move(bytes)] { return decodeImage(bytes); });
+    Result<ImageRef> decoded = co_await decoding;
+    if (!self || !present_)
+        co_return; // the decoded image is released with this frame
+    if (!decoded) {
+        setState([](StudioFields& f) { f.busy = false; });
+        showMessage(QStringLiteral("Could not decode that image: %1").arg(decoded.error()));
+        co_return;
+    }
+    ImageRef image = std::move(*decoded);
+    disposeImageLater(std::move(f_.normalPreview));
+    f_.normalPreview.reset();
+    if (f_.heightImage != f_.sourceImage)
+        disposeImageLater(f_.heightImage);
+    disposeImageLater(f_.sourceImage);
+    setState([&](StudioFields& f) {
+        f.sourceImage = image;
+        f.heightImage = image;
+        f.imageName = name;
+        f.photoPrepEnabled = photo;
+        f.normalsStale = true;
+        f.busy = false;
+        f.buildingNormals = false;
+    });
+    if (photo)
+        schedulePhotoPrep(/*immediate=*/true);
+    else
+        scheduleNormalPreview(/*immediate=*/true);
+}
+
+QCoro::Task<> MainScreenState::pickImage() {
+    if (!platform_.dialogs)
+        co_return;
+    QPointer<MainScreenState> self(this);
+    QCoro::Task<Result<std::optional<PickedFile>>> asking = platform_.dialogs->openImage();
+    Result<std::optional<PickedFile>> picked = co_await asking;
+    if (!self)
+        co_return;
+    if (!picked) {
+        showMessage(QStringLiteral("Could not open the image: %1").arg(picked.error()));
+        co_return;
+    }
+    if (!*picked)
+        co_return; // cancelled: nothing changes, nothing is said
+    f_.selectedExample.reset();
+    PickedFile file = std::move(**picked);
+    QCoro::Task<> decoding = loadBytes(std::move(file.bytes), file.fileName);
+    co_await decoding;
+}
+
+void MainScreenState::openExample(const ExampleAsset& example) {
+    if (example.isReference) {
+        Q_EMIT referenceRequested(example);
+        return;
+    }
+    setState([&](StudioFields& f) { f.selectedExample = example.pathText(); });
+    loadAsset(example.pathText(), example.labelText(), example.photo);
+}
+
+} // namespace veltrane
