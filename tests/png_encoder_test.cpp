@@ -225,6 +225,7 @@ TEST_P(PngReduction, WritesTheRequestedLayout) {
     const auto png = encodePng(source, options);
     ASSERT_TRUE(png.ok());
     const QImage decoded = decode(*png).convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(decoded.size(), source.size());
     const uchar* p = decoded.constScanLine(1) + 4;
     EXPECT_EQ((std::array{int(p[0]), int(p[1]), int(p[2]), int(p[3])}),
               (std::array{c.expected[0], c.expected[1], c.expected[2], c.expected[3]}));
@@ -245,6 +246,7 @@ TEST(PngEncoder, NarrowingSixteenBitsRoundsToNearest) {
     ASSERT_TRUE(png.ok());
     EXPECT_EQ(checkStructure(*png).depth, 8);
     const QImage decoded = decode(*png).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(decoded.size(), source.size());
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(decoded.constScanLine(0)[i], out[i]) << "input " << in[i];
 }
@@ -260,6 +262,7 @@ TEST(PngEncoder, SixteenBitGreyRampKeepsAllLevels) {
     EXPECT_EQ(h.depth, 16);
     EXPECT_EQ(h.colourType, kGrey);
     const QImage decoded = decode(*png).convertToFormat(QImage::Format_Grayscale16);
+    ASSERT_EQ(decoded.size(), ramp.size());
     std::set<int> levels;
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {

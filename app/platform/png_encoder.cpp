@@ -430,13 +430,14 @@ std::size_t trialSize(const std::uint8_t* data, std::size_t length, Method metho
 Method chooseMethod(const std::uint8_t* band, std::size_t length) {
     const std::size_t n = std::min(length, kSampleBytes);
     const std::uint8_t* sample = band + (length - n) / 2;
-    const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, lz{kLzLevel, Z_DEFAULT_STRATEGY};
+    const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, quickLz{1, Z_DEFAULT_STRATEGY};
     const std::size_t huffmanSize = trialSize(sample, n, huffman);
     const std::size_t rleSize = trialSize(sample, n, rle);
-    // Runs barely help on noise-like residuals; only clearly structured data is worth LZ77.
-    if (rleSize * 10 > huffmanSize * 9)
-        return rleSize < huffmanSize ? rle : huffman;
-    return trialSize(sample, n, lz) < rleSize ? lz : rle;
+    // The quickest LZ77 level detects repetition cheaply; when it pays, the full search is fast
+    // too, since repetitive data gives long matches early.
+    if (trialSize(sample, n, quickLz) < std::min(huffmanSize, rleSize))
+        return Method{kLzLevel, Z_DEFAULT_STRATEGY};
+    return rleSize < huffmanSize ? rle : huffman;
 }
 
 void deflateBand(Band& band, const std::uint8_t* filtered, bool last) {
