@@ -1,0 +1,619 @@
+#include "platform/png_encoder.h"
+
+#include <QThread>
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+// How the encoder stays fast: the image is cut into bands of rows whose size does not depend on
+// the thread count, so the file is the same whatever the machine. Each band is converted to the
+// output layout and filtered (per row, the PNG filter with the smallest sum of absolute residuals),
+// then deflated on its own as a raw deflate segment that ends on a byte boundary (Z_SYNC_FLUSH)
+// and may refer back into the previous band (its last 32 KiB is the segment's dictionary). The
+// segments join into one zlib stream, their Adler-32 sums combined. Filtered map residuals are
+// mostly noise-like, where Huffman coding alone is both the fastest and the smallest; each band
+// tries it against run-length and full LZ77 matching on a sample and keeps the best, so flat or
+// repetitive images still compress well.
+
+namespace veltrane {
+namespace {
+
+constexpr std::size_t kBandBytes = 512 * 1024;
+constexpr std::size_t kSampleBytes = 16 * 1024;
+constexpr std::size_t kWindowBytes = 32 * 1024;
+constexpr std::size_t kIdatBytes = 256 * 1024;
+constexpr int kLzLevel = 6;
+
+enum class Source { Rgba8, Grey8, Rgba16, Grey16 };
+
+bool isDeep(QImage::Format f) {
+    switch (f) {
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_BGR30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2RGB30_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Brings any format to one of the four layouts the encoder reads.
+Source normalise(QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888:
+        return Source::Rgba8;
+    case QImage::Format_Grayscale8:
+        return Source::Grey8;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+        return Source::Rgba16;
+    case QImage::Format_Grayscale16:
+        return Source::Grey16;
+    default:
+        if (isDeep(image.format())) {
+            image.convertTo(QImage::Format_RGBA64);
+            return Source::Rgba16;
+        }
+        image.convertTo(QImage::Format_RGBA8888);
+        return Source::Rgba8;
+    }
+}
+
+bool isGreySource(Source s) {
+    return s == Source::Grey8 || s == Source::Grey16;
+}
+bool isDeepSource(Source s) {
+    return s == Source::Rgba16 || s == Source::Grey16;
+}
+int channelsOf(PngColour c) {
+    switch (c) {
+    case PngColour::Rgba:
+        return 4;
+    case PngColour::Rgb:
+        return 3;
+    case PngColour::GreyAlpha:
+        return 2;
+    default:
+        return 1;
+    }
+}
+std::uint8_t colourTypeOf(PngColour c) {
+    switch (c) {
+    case PngColour::Rgba:
+        return 6;
+    case PngColour::Rgb:
+        return 2;
+    case PngColour::GreyAlpha:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Runs fn(0) … fn(count − 1) on up to `threads` threads, the caller being one of them.
+template <typename Fn> void parallelFor(int count, int threads, const Fn& fn) {
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i; (i = next.fetch_add(1)) < count;)
+            fn(i);
+    };
+    std::vector<std::thread> pool;
+    const int extra = std::min(threads, count) - 1;
+    for (int t = 0; t < extra; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // fewer threads still finish the job
+        }
+    }
+    work();
+    for (auto& t : pool)
+        t.join();
+}
+
+// What a scan of the pixels found out; a flag stays true only while every pixel agrees.
+struct Traits {
+    bool opaque = true;
+    bool grey = true;
+    bool fits8 = true; // every 16-bit sample is v·257, so 8 bits keep it exactly
+};
+
+template <typename T, int Ch> Traits scanRows(const QImage& image, int y0, int y1) {
+    constexpr std::uint32_t max = sizeof(T) == 1 ? 0xFF : 0xFFFF;
+    Traits t;
+    const int n = image.width() * Ch;
+    for (int y = y0; y < y1; ++y) {
+        const T* s = reinterpret_cast<const T*>(image.constScanLine(y));
+        std::uint32_t alpha = 0, colour = 0, wide = 0;
+        for (int i = 0; i < n; i += Ch) {
+            if constexpr (Ch == 4) {
+                alpha |= s[i + 3] ^ max;
+                colour |= (s[i] ^ s[i + 1]) | (s[i] ^ s[i + 2]);
+            }
+            if constexpr (sizeof(T) == 2) {
+                for (int c = 0; c < Ch; ++c)
+                    wide |= (s[i + c] >> 8) ^ (s[i + c] & 0xFF);
+            }
+        }
+        t.opaque = t.opaque && alpha == 0;
+        t.grey = t.grey && colour == 0;
+        t.fits8 = t.fits8 && wide == 0;
+        if (!t.opaque && !t.grey && (sizeof(T) == 1 || !t.fits8))
+            break;
+    }
+    return t;
+}
+
+Traits scan(const QImage& image, Source source, int threads) {
+    const int h = image.height();
+    const int rowsPerPart = std::max(1, int(kBandBytes / std::size_t(image.bytesPerLine())));
+    const int parts = (h + rowsPerPart - 1) / rowsPerPart;
+    std::vector<Traits> found(parts);
+    parallelFor(parts, threads, [&](int p) {
+        const int y0 = p * rowsPerPart, y1 = std::min(h, y0 + rowsPerPart);
+        switch (source) {
+        case Source::Rgba8:
+            found[p] = scanRows<std::uint8_t, 4>(image, y0, y1);
+            break;
+        case Source::Grey8:
+            found[p] = scanRows<std::uint8_t, 1>(image, y0, y1);
+            break;
+        case Source::Rgba16:
+            found[p] = scanRows<std::uint16_t, 4>(image, y0, y1);
+            break;
+        case Source::Grey16:
+            found[p] = scanRows<std::uint16_t, 1>(image, y0, y1);
+            break;
+        }
+    });
+    Traits all;
+    for (const Traits& t : found) {
+        all.opaque = all.opaque && t.opaque;
+        all.grey = all.grey && t.grey;
+        all.fits8 = all.fits8 && t.fits8;
+    }
+    return all;
+}
+
+// One source row into the file's sample layout (big-endian at 16 bits).
+using RowFn = void (*)(const uchar* src, int width, std::uint8_t* dst);
+
+template <typename T, int SrcCh, int OutCh, int OutDepth, bool Luma>
+void convertRow(const uchar* src, int width, std::uint8_t* dst) {
+    constexpr bool wideIn = sizeof(T) == 2;
+    if constexpr (!wideIn && OutDepth == 8 && SrcCh == OutCh) {
+        std::memcpy(dst, src, std::size_t(width) * OutCh);
+    } else {
+        constexpr std::uint32_t srcMax = wideIn ? 0xFFFF : 0xFF;
+        const T* s = reinterpret_cast<const T*>(src);
+        auto put = [&dst](std::uint32_t v) {
+            if constexpr (!wideIn && OutDepth == 16)
+                v *= 257;
+            else if constexpr (wideIn && OutDepth == 8)
+                v = (v * 255 + 32767) / 65535;
+            if constexpr (OutDepth == 8) {
+                *dst++ = std::uint8_t(v);
+            } else {
+                *dst++ = std::uint8_t(v >> 8);
+                *dst++ = std::uint8_t(v);
+            }
+        };
+        for (int x = 0; x < width; ++x, s += SrcCh) {
+            const std::uint32_t r = s[0];
+            if constexpr (OutCh >= 3) {
+                put(r);
+                put(SrcCh == 4 ? s[1] : r);
+                put(SrcCh == 4 ? s[2] : r);
+            } else if constexpr (Luma) {
+                put((299 * r + 587 * std::uint32_t(s[1]) + 114 * std::uint32_t(s[2]) + 500) / 1000);
+            } else {
+                put(r);
+            }
+            if constexpr (OutCh == 4 || OutCh == 2)
+                put(SrcCh == 4 ? std::uint32_t(s[3]) : srcMax);
+        }
+    }
+}
+
+template <typename T, int SrcCh, int OutDepth, bool Luma> RowFn rowFnFor(int outCh) {
+    switch (outCh) {
+    case 4:
+        return &convertRow<T, SrcCh, 4, OutDepth, false>;
+    case 3:
+        return &convertRow<T, SrcCh, 3, OutDepth, false>;
+    case 2:
+        return &convertRow<T, SrcCh, 2, OutDepth, Luma>;
+    default:
+        return &convertRow<T, SrcCh, 1, OutDepth, Luma>;
+    }
+}
+
+template <typename T, int SrcCh> RowFn rowFnFor(int outCh, int depth, bool luma) {
+    if constexpr (SrcCh == 1) {
+        return depth == 8 ? rowFnFor<T, 1, 8, false>(outCh) : rowFnFor<T, 1, 16, false>(outCh);
+    } else if (depth == 8) {
+        return luma ? rowFnFor<T, 4, 8, true>(outCh) : rowFnFor<T, 4, 8, false>(outCh);
+    } else {
+        return luma ? rowFnFor<T, 4, 16, true>(outCh) : rowFnFor<T, 4, 16, false>(outCh);
+    }
+}
+
+RowFn rowFnFor(Source source, int outCh, int depth, bool luma) {
+    switch (source) {
+    case Source::Rgba8:
+        return rowFnFor<std::uint8_t, 4>(outCh, depth, luma);
+    case Source::Grey8:
+        return rowFnFor<std::uint8_t, 1>(outCh, depth, luma);
+    case Source::Rgba16:
+        return rowFnFor<std::uint16_t, 4>(outCh, depth, luma);
+    default:
+        return rowFnFor<std::uint16_t, 1>(outCh, depth, luma);
+    }
+}
+
+// The five PNG filters. Each writes its residuals and returns their cost: the sum of the
+// residuals read as signed bytes, in absolute value (libpng's heuristic). `up` is the previous
+// raw row, all zeros above the first one. Written as plain loops the compiler vectorises.
+inline std::uint32_t cost(std::uint8_t v) {
+    const int s = std::int8_t(v);
+    return std::uint32_t(s < 0 ? -s : s);
+}
+
+std::uint32_t filterNone(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
+                         std::size_t n, std::size_t, std::uint8_t* __restrict out) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = row[i];
+        sum += cost(out[i]);
+    }
+    return sum;
+}
+
+std::uint32_t filterSub(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
+                        std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = row[i];
+        sum += cost(out[i]);
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        out[i] = std::uint8_t(row[i] - row[i - bpp]);
+        sum += cost(out[i]);
+    }
+    return sum;
+}
+
+std::uint32_t filterUp(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                       std::size_t n, std::size_t, std::uint8_t* __restrict out) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = std::uint8_t(row[i] - up[i]);
+        sum += cost(out[i]);
+    }
+    return sum;
+}
+
+std::uint32_t filterAverage(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                            std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < bpp; ++i) {
+        out[i] = std::uint8_t(row[i] - (up[i] >> 1));
+        sum += cost(out[i]);
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        out[i] = std::uint8_t(row[i] - ((unsigned(row[i - bpp]) + up[i]) >> 1));
+        sum += cost(out[i]);
+    }
+    return sum;
+}
+
+std::uint32_t filterPaeth(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                          std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < bpp; ++i) { // no left neighbours: the predictor is the one above
+        out[i] = std::uint8_t(row[i] - up[i]);
+        sum += cost(out[i]);
+    }
+    for (std::size_t i = bpp; i < n; ++i) {
+        const int a = row[i - bpp], b = up[i], c = up[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = std::uint8_t(row[i] - predicted);
+        sum += cost(out[i]);
+    }
+    return sum;
+}
+
+using FilterFn = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
+                                   std::size_t, std::uint8_t*);
+constexpr FilterFn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage, filterPaeth};
+
+struct Band {
+    int firstRow = 0;
+    int rows = 0;
+    std::size_t offset = 0; // into the filtered stream
+    std::size_t length = 0;
+    std::vector<std::uint8_t> deflated;
+    std::uint32_t adler = 1;
+    bool failed = false;
+    QString error;
+};
+
+// Converts and filters the band's rows into `filtered` (filter byte, then residuals, per row).
+void filterBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
+                Band& band, std::uint8_t* filtered) {
+    std::vector<std::uint8_t> up(rowBytes, 0), row(rowBytes), trial(rowBytes * 5);
+    if (band.firstRow > 0)
+        convert(image.constScanLine(band.firstRow - 1), image.width(), up.data());
+    std::uint8_t* out = filtered + band.offset;
+    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+        convert(image.constScanLine(y), image.width(), row.data());
+        int best = 0;
+        std::uint32_t bestCost = UINT32_MAX;
+        for (int f = 0; f < 5; ++f) {
+            const std::uint32_t c =
+                kFilters[f](row.data(), up.data(), rowBytes, bpp, trial.data() + f * rowBytes);
+            if (c < bestCost) {
+                bestCost = c;
+                best = f;
+            }
+        }
+        *out++ = std::uint8_t(best);
+        std::memcpy(out, trial.data() + best * rowBytes, rowBytes);
+        out += rowBytes;
+        std::swap(up, row);
+    }
+}
+
+struct Method {
+    int level;
+    int strategy;
+};
+
+// Deflates `data` as one raw segment into `out`; the last segment finishes the stream, the others
+// end byte-aligned so that the next can follow. Returns zlib's error text, empty on success.
+QString deflateSegment(const std::uint8_t* data, std::size_t length, const std::uint8_t* dictionary,
+                       std::size_t dictionaryLength, Method method, bool last,
+                       std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    int rc = deflateInit2(&z, method.level, Z_DEFLATED, -15, 9, method.strategy);
+    if (rc != Z_OK)
+        return QStringLiteral("zlib: %1").arg(z.msg ? z.msg : zError(rc));
+    if (dictionaryLength > 0 && method.strategy != Z_HUFFMAN_ONLY)
+        deflateSetDictionary(&z, dictionary, uInt(dictionaryLength));
+    out.resize(deflateBound(&z, uLong(length)) + 64);
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = uInt(length);
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    for (;;) {
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = uInt(out.size() - z.total_out);
+        rc = deflate(&z, flush);
+        if (rc == Z_STREAM_ERROR)
+            break;
+        const bool done = last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0);
+        if (done)
+            break;
+        out.resize(out.size() * 2);
+    }
+    QString error;
+    if (rc == Z_STREAM_ERROR)
+        error = QStringLiteral("zlib: %1").arg(z.msg ? z.msg : zError(rc));
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return error;
+}
+
+std::size_t trialSize(const std::uint8_t* data, std::size_t length, Method method) {
+    std::vector<std::uint8_t> out;
+    if (!deflateSegment(data, length, nullptr, 0, method, true, out).isEmpty())
+        return SIZE_MAX;
+    return out.size();
+}
+
+Method chooseMethod(const std::uint8_t* band, std::size_t length) {
+    const std::size_t n = std::min(length, kSampleBytes);
+    const std::uint8_t* sample = band + (length - n) / 2;
+    const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, quickLz{1, Z_DEFAULT_STRATEGY};
+    const std::size_t huffmanSize = trialSize(sample, n, huffman);
+    const std::size_t rleSize = trialSize(sample, n, rle);
+    // The quickest LZ77 level detects repetition cheaply; when it pays, the full search is fast
+    // too, since repetitive data gives long matches early.
+    if (trialSize(sample, n, quickLz) < std::min(huffmanSize, rleSize))
+        return Method{kLzLevel, Z_DEFAULT_STRATEGY};
+    return rleSize < huffmanSize ? rle : huffman;
+}
+
+void deflateBand(Band& band, const std::uint8_t* filtered, bool last) {
+    const std::uint8_t* data = filtered + band.offset;
+    const std::size_t dictionaryLength = std::min(band.offset, kWindowBytes);
+    const QString error =
+        deflateSegment(data, band.length, data - dictionaryLength, dictionaryLength,
+                       chooseMethod(data, band.length), last, band.deflated);
+    if (!error.isEmpty()) {
+        band.failed = true;
+        band.error = error;
+    }
+    band.adler = libdeflate_adler32(1, data, band.length);
+}
+
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+}
+
+class ChunkWriter {
+public:
+    explicit ChunkWriter(QByteArray& out)
+        : out_(out) {}
+    void chunk(const char type[4], const std::uint8_t* data, std::size_t length) {
+        std::uint8_t head[8];
+        putBe32(head, std::uint32_t(length));
+        std::memcpy(head + 4, type, 4);
+        out_.append(reinterpret_cast<const char*>(head), 8);
+        out_.append(reinterpret_cast<const char*>(data), qsizetype(length));
+        std::uint32_t crc = libdeflate_crc32(0, type, 4);
+        if (length > 0) // a null buffer would reset the sum
+            crc = libdeflate_crc32(crc, data, length);
+        std::uint8_t tail[4];
+        putBe32(tail, crc);
+        out_.append(reinterpret_cast<const char*>(tail), 4);
+    }
+
+private:
+    QByteArray& out_;
+};
+
+Result<QByteArray> encode(QImage image, const PngOptions& options) {
+    if (image.isNull())
+        return Error{QStringLiteral("The image is empty")};
+    if (options.bitDepth != 0 && options.bitDepth != 8 && options.bitDepth != 16)
+        return Error{QStringLiteral("Unsupported PNG bit depth: %1").arg(options.bitDepth)};
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+
+    const Source source = normalise(image);
+    if (image.isNull())
+        return Error{QStringLiteral("Out of memory while converting the image")};
+
+    // Resolve the layout; scan only for what the options leave open.
+    const bool needColourScan = options.colour == PngColour::Auto && !isGreySource(source);
+    const bool needDepthScan = options.bitDepth == 0 && isDeepSource(source);
+    Traits traits;
+    if (needColourScan || needDepthScan)
+        traits = scan(image, source, threads);
+    PngColour colour = options.colour;
+    if (colour == PngColour::Auto) {
+        if (isGreySource(source) || traits.grey)
+            colour = traits.opaque ? PngColour::Grey : PngColour::GreyAlpha;
+        else
+            colour = traits.opaque ? PngColour::Rgb : PngColour::Rgba;
+    }
+    int depth = options.bitDepth;
+    if (depth == 0)
+        depth = isDeepSource(source) && !traits.fits8 ? 16 : 8;
+    const int channels = channelsOf(colour);
+    // Known-grey colour pixels need no luminance sum: any one channel is the grey.
+    const bool luma = channels <= 2 && !isGreySource(source) && !(needColourScan && traits.grey);
+    const RowFn convert = rowFnFor(source, channels, depth, luma);
+
+    const int width = image.width(), height = image.height();
+    const std::size_t bpp = std::size_t(channels) * (depth / 8);
+    const std::size_t rowBytes = std::size_t(width) * bpp;
+    const std::size_t lineBytes = rowBytes + 1;
+
+    std::vector<Band> bands;
+    std::vector<std::uint8_t> filtered;
+    try {
+        filtered.resize(lineBytes * std::size_t(height));
+        const int rowsPerBand = int(std::max<std::size_t>(1, kBandBytes / lineBytes));
+        for (int y = 0; y < height; y += rowsPerBand) {
+            Band band;
+            band.firstRow = y;
+            band.rows = std::min(rowsPerBand, height - y);
+            band.offset = std::size_t(y) * lineBytes;
+            band.length = std::size_t(band.rows) * lineBytes;
+            bands.push_back(std::move(band));
+        }
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
+
+    const int count = int(bands.size());
+    parallelFor(count, threads, [&](int i) {
+        try {
+            filterBand(image, convert, rowBytes, bpp, bands[i], filtered.data());
+        } catch (const std::bad_alloc&) {
+            bands[i].failed = true;
+            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
+        }
+    });
+    parallelFor(count, threads, [&](int i) {
+        if (bands[i].failed)
+            return;
+        try {
+            deflateBand(bands[i], filtered.data(), i == count - 1);
+        } catch (const std::bad_alloc&) {
+            bands[i].failed = true;
+            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
+        }
+    });
+
+    std::size_t deflatedBytes = 0;
+    std::uint32_t adler = 1;
+    for (const Band& band : bands) {
+        if (band.failed)
+            return Error{band.error};
+        deflatedBytes += band.deflated.size();
+        adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
+    }
+    filtered = {};
+
+    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32.
+    std::vector<std::uint8_t> stream;
+    QByteArray png;
+    try {
+        stream.reserve(deflatedBytes + 6);
+        stream.push_back(0x78);
+        stream.push_back(0x5E);
+        for (Band& band : bands) {
+            stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
+            band.deflated = {};
+        }
+        std::uint8_t tail[4];
+        putBe32(tail, adler);
+        stream.insert(stream.end(), tail, tail + 4);
+
+        const std::size_t idats = (stream.size() + kIdatBytes - 1) / kIdatBytes;
+        png.reserve(qsizetype(8 + 25 + stream.size() + 12 * idats + 12));
+        static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+        png.append(signature, 8);
+        ChunkWriter writer(png);
+        std::uint8_t header[13];
+        putBe32(header, std::uint32_t(width));
+        putBe32(header + 4, std::uint32_t(height));
+        header[8] = std::uint8_t(depth);
+        header[9] = colourTypeOf(colour);
+        header[10] = 0; // deflate
+        header[11] = 0; // adaptive filtering
+        header[12] = 0; // not interlaced
+        writer.chunk("IHDR", header, sizeof header);
+        for (std::size_t at = 0; at < stream.size(); at += kIdatBytes)
+            writer.chunk("IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at));
+        writer.chunk("IEND", nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
+    return png;
+}
+
+} // namespace
+
+Result<QByteArray> encodePng(const QImage& image, const PngOptions& options) {
+    return encode(image, options);
+}
+
+Result<QByteArray> encodePng(const ImageRef& image, const PngOptions& options) {
+    if (!image)
+        return Error{QStringLiteral("The image is empty")};
+    return encode(image->pixels(), options);
+}
+
+} // namespace veltrane

@@ -1,0 +1,173 @@
+// PNG encoding of full-size maps: this encoder at 1, 2 and all threads against Qt's own writer.
+// Inputs are what an export produces: a normal map (Sobel normals of a brick wall with layered
+// value noise, opaque) and its height map (grey written as RGBA, as the GPU read-back gives it).
+#include "platform/png_encoder.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 2048;
+
+float lattice(int x, int y) {
+    std::uint32_t h = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float(h ^ (h >> 16)) / 4294967295.0f;
+}
+
+float valueNoise(float x, float y) {
+    const int xi = int(std::floor(x)), yi = int(std::floor(y));
+    float fx = x - float(xi), fy = y - float(yi);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(xi, yi), b = lattice(xi + 1, yi);
+    const float c = lattice(xi, yi + 1), d = lattice(xi + 1, yi + 1);
+    return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+}
+
+// Bricks of 128 × 64 with bevelled mortar joints, plus five octaves of noise: 0..1.
+std::vector<float> brickHeights(int n) {
+    std::vector<float> h(std::size_t(n) * n);
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            float noise = 0, amplitude = 0.5f, frequency = 1.0f / 64;
+            for (int o = 0; o < 5; ++o, amplitude *= 0.5f, frequency *= 2)
+                noise += amplitude * valueNoise(float(x) * frequency, float(y) * frequency);
+            const float bx = std::fmod(float(x + ((y / 64) & 1) * 64), 128.0f);
+            const float by = std::fmod(float(y), 64.0f);
+            const float joint = std::min(std::min(bx, 128 - bx), std::min(by, 64 - by));
+            h[std::size_t(y) * n + x] = 0.7f * std::min(joint / 6, 1.0f) + 0.3f * noise;
+        }
+    }
+    return h;
+}
+
+QImage normalMap(const std::vector<float>& h, int n, float strength) {
+    QImage image(n, n, QImage::Format_RGBA8888);
+    auto at = [&](int x, int y) { return h[std::size_t((y + n) % n) * n + (x + n) % n]; };
+    for (int y = 0; y < n; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < n; ++x) {
+            const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) -
+                              at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1)) /
+                             8;
+            const float gy = (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1) -
+                              at(x - 1, y + 1) - 2 * at(x, y + 1) - at(x + 1, y + 1)) /
+                             8;
+            const float nx = -strength * gx, ny = -strength * gy;
+            const float len = std::sqrt(nx * nx + ny * ny + 1);
+            uchar* p = row + 4 * x;
+            p[0] = uchar(std::lround((nx / len * 0.5f + 0.5f) * 255));
+            p[1] = uchar(std::lround((ny / len * 0.5f + 0.5f) * 255));
+            p[2] = uchar(std::lround((1 / len * 0.5f + 0.5f) * 255));
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+QImage heightMap(const std::vector<float>& h, int n) {
+    QImage image(n, n, QImage::Format_RGBA8888);
+    for (int y = 0; y < n; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < n; ++x) {
+            const auto v = uchar(std::lround(h[std::size_t(y) * n + x] * 255));
+            uchar* p = row + 4 * x;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+const QImage& input(int which) {
+    static const std::vector<float> heights = brickHeights(kSize);
+    static const QImage normal = normalMap(heights, kSize, 8.0f);
+    static const QImage height = heightMap(heights, kSize);
+    return which == 0 ? normal : height;
+}
+
+QByteArray qtPng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.write(image);
+    return bytes;
+}
+
+double qtSize(int which) {
+    static double sizes[2] = {0, 0};
+    if (sizes[which] == 0)
+        sizes[which] = double(qtPng(input(which)).size());
+    return sizes[which];
+}
+
+// The encoded file must decode to the input's pixels, else the timing means nothing.
+bool decodesExactly(const QByteArray& png, const QImage& original) {
+    QImage decoded = QImage::fromData(png, "png").convertToFormat(QImage::Format_RGBA8888);
+    return decoded == original;
+}
+
+void BM_Encoder(benchmark::State& state) {
+    const int which = int(state.range(0));
+    int threads = int(state.range(1));
+    if (threads == 0)
+        threads = QThread::idealThreadCount();
+    const QImage& image = input(which);
+    veltrane::PngOptions options;
+    options.threads = threads;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        auto png = veltrane::encodePng(image, options);
+        if (!png.ok()) {
+            state.SkipWithError("encoding failed");
+            return;
+        }
+        size = png->size();
+        benchmark::DoNotOptimize(png);
+    }
+    if (!decodesExactly(*veltrane::encodePng(image, options), image))
+        state.SkipWithError("the file does not decode to the input");
+    state.counters["threads"] = threads;
+    state.counters["bytes"] = double(size);
+    state.counters["vs_qt"] = double(size) / qtSize(which);
+}
+
+void BM_QtWriter(benchmark::State& state) {
+    const int which = int(state.range(0));
+    const QImage& image = input(which);
+    qsizetype size = 0;
+    for (auto _ : state) {
+        const QByteArray png = qtPng(image);
+        size = png.size();
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["bytes"] = double(size);
+}
+
+// Argument 0: 0 = normal map, 1 = height map; argument 1: threads, 0 = every core.
+BENCHMARK(BM_Encoder)
+    ->ArgNames({"map", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_QtWriter)
+    ->ArgNames({"map"})
+    ->Args({0})
+    ->Args({1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
+
+BENCHMARK_MAIN();
