@@ -338,7 +338,7 @@ QImage footPhoto(bool right) {
         stitches(b, line({252, 522}, {776, 522}));
         // Laces and a pull tab.
         for (int i = 0; i < 4; ++i) {
-            const QPointF a(520.0 + i * 26, 262.0 + i * 30);
+            const QPointF a(482.0 + i * 22, 262.0 + i * 28);
             b.printStroke(line(a + QPointF(-14, -10), a + QPointF(14, 10)), kCream, 5);
             b.printStroke(line(a + QPointF(-14, 10), a + QPointF(14, -10)), kCream, 5);
         }
