@@ -14,7 +14,8 @@ constexpr double kRadius = 8;
 } // namespace
 
 ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
-    : QAbstractButton(parent), example_(example) {
+    : QAbstractButton(parent)
+    , example_(example) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(example.labelText());
@@ -131,9 +132,13 @@ int ExampleGrid::heightForWidth(int w) const {
     return rows * side + std::max(0, rows - 1) * kSpacing;
 }
 
-QSize ExampleGrid::sizeHint() const { return {300, heightForWidth(300)}; }
+QSize ExampleGrid::sizeHint() const {
+    return {300, heightForWidth(300)};
+}
 
-void ExampleGrid::resizeEvent(QResizeEvent*) { place(); }
+void ExampleGrid::resizeEvent(QResizeEvent*) {
+    place();
+}
 
 void ExampleGrid::place() {
     const int side = (width() - (kColumns - 1) * kSpacing) / kColumns;

@@ -1,6 +1,7 @@
 #include "main_screen.h"
 
 #include "notice_host.h"
+#include "sidebar_widgets.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -29,6 +30,7 @@ void MainScreen::rebuild() {
     rebuilding_ = true;
     const StudioFields& f = state_->fields();
     refreshHeader(f);
+    refreshSidebar(f);
     refreshStage(f, f.shadersReady());
     rebuilding_ = false;
 }
@@ -45,6 +47,15 @@ bool MainScreen::event(QEvent* e) {
 void MainScreen::closeEvent(QCloseEvent* e) {
     state_->end();
     QWidget::closeEvent(e);
+}
+
+} // namespace veltrane
+
+namespace veltrane {
+
+void MainScreen::requestExport(bool normal) {
+    // Export arrives with its own change.
+    (void)normal;
 }
 
 } // namespace veltrane

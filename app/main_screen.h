@@ -18,6 +18,7 @@ namespace veltrane {
 class BusyVeil;
 class FramedCanvas;
 class NoticeHost;
+class Panel;
 class TabStrip;
 class Viewport;
 class StatusPill;
@@ -43,6 +44,8 @@ public:
     QWidget* sidebar() const { return sidebar_; }
     QWidget* stage() const { return stage_; }
     TabStrip* tabs() const { return tabs_; }
+    // The sidebar's panels shown for the current tab, top to bottom.
+    std::vector<Panel*> visiblePanels() const;
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
     QLabel* badge() const { return badge_; }
@@ -58,6 +61,10 @@ private:
     QWidget* buildSidebar();
     QWidget* buildStageArea();
     void refreshHeader(const StudioFields& f);
+    void buildSidebarContent();
+    void refreshSidebar(const StudioFields& f);
+    void followUp(int kind);
+    void requestExport(bool normal);
     void refreshStage(const StudioFields& f, bool shadersReady);
     QWidget* buildEmptyStage();
     void layoutViewport();
@@ -81,6 +88,8 @@ private:
     BusyVeil* veil_ = nullptr;
     QLabel* badge_ = nullptr;
     QLabel* footerText_ = nullptr;
+    struct SidebarWidgets;
+    std::unique_ptr<SidebarWidgets> sw_;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
 };
 

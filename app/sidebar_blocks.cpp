@@ -59,7 +59,8 @@ QWidget* subhead(const QString& title, const QString& note, QWidget* parent) {
 }
 
 Panel::Panel(const QString& title, const QString& trailing, QWidget* parent)
-    : QFrame(parent), title_(title) {
+    : QFrame(parent)
+    , title_(title) {
     setObjectName(QStringLiteral("Panel"));
     setStyleSheet(QStringLiteral("QFrame#Panel { background: %1; border: 1px solid %2; "
                                  "border-radius: 12px; }")
@@ -74,10 +75,15 @@ Panel::Panel(const QString& title, const QString& trailing, QWidget* parent)
     column_->addLayout(header);
 }
 
-void Panel::add(QWidget* child) { column_->addWidget(child); }
-void Panel::addSpacing(int pixels) { column_->addSpacing(pixels); }
+void Panel::add(QWidget* child) {
+    column_->addWidget(child);
+}
+void Panel::addSpacing(int pixels) {
+    column_->addSpacing(pixels);
+}
 
-Chip::Chip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+Chip::Chip(const QString& label, QWidget* parent)
+    : QAbstractButton(parent) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -105,7 +111,9 @@ void Chip::setSelected(bool selected) {
     update();
 }
 
-QSize Chip::sizeHint() const { return {fontMetrics().horizontalAdvance(text()) + 26, 30}; }
+QSize Chip::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 26, 30};
+}
 
 void Chip::mousePressEvent(QMouseEvent* e) {
     rippleCentre_ = e->position();
@@ -143,9 +151,12 @@ void Chip::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-SliderRow::SliderRow(const QString& label, double min, double max, int divisions,
-                     QWidget* parent)
-    : QWidget(parent), label_(label), min_(min), max_(max), divisions_(divisions) {
+SliderRow::SliderRow(const QString& label, double min, double max, int divisions, QWidget* parent)
+    : QWidget(parent)
+    , label_(label)
+    , min_(min)
+    , max_(max)
+    , divisions_(divisions) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 2, 0, 0);
     column->setSpacing(0);
@@ -173,7 +184,9 @@ void SliderRow::setValue(double value, const QString& valueText) {
     slider_->setValue(int(std::lround(t * divisions_)));
 }
 
-QString SliderRow::text() const { return text_->text(); }
+QString SliderRow::text() const {
+    return text_->text();
+}
 
 SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* parent)
     : QWidget(parent) {
@@ -206,7 +219,9 @@ void SwitchRow::setValue(bool on) {
     switch_->setChecked(on);
 }
 
-void SwitchRow::setSubtitle(const QString& subtitle) { subtitle_->setText(subtitle); }
+void SwitchRow::setSubtitle(const QString& subtitle) {
+    subtitle_->setText(subtitle);
+}
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* e) {
     // The whole row toggles, as a list tile does.

@@ -17,10 +17,10 @@ QString kernelLabel(double filterScale) {
 QString renderBadgeText(const StudioFields& f) {
     const QString convention =
         f.invertGreen ? QStringLiteral("DirectX Y\u2212") : QStringLiteral("OpenGL Y+");
-    const QString size = f.heightImage ? QStringLiteral("%1 × %2")
-                                             .arg(f.heightImage->width())
-                                             .arg(f.heightImage->height())
-                                       : QString();
+    const QString size =
+        f.heightImage
+            ? QStringLiteral("%1 × %2").arg(f.heightImage->width()).arg(f.heightImage->height())
+            : QString();
     const QString name = f.imageName.value_or(QString());
     switch (f.activeTab) {
     case 0:
@@ -43,7 +43,8 @@ QString footerDescription(int tab) {
     case 0:
         return QStringLiteral("Sobel gradients → RGB surface normals.");
     case 1:
-        return QStringLiteral("Your image as the base material, lit with the generated normal map.");
+        return QStringLiteral(
+            "Your image as the base material, lit with the generated normal map.");
     case 2:
         return QStringLiteral("Blinn-Phong lighting on a normal-mapped sphere.");
     default:

@@ -17,7 +17,8 @@ constexpr int kViewportRadius = 16;
 constexpr int kCanvasRadius = 12;
 } // namespace
 
-TabButton::TabButton(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+TabButton::TabButton(const QString& label, QWidget* parent)
+    : QAbstractButton(parent) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -75,7 +76,8 @@ void TabButton::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-TabStrip::TabStrip(QWidget* parent) : QWidget(parent) {
+TabStrip::TabStrip(QWidget* parent)
+    : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(2);
@@ -103,7 +105,8 @@ void TabStrip::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
 }
 
-Viewport::Viewport(QWidget* parent) : QWidget(parent) {
+Viewport::Viewport(QWidget* parent)
+    : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -146,7 +149,8 @@ void Viewport::paintEvent(QPaintEvent*) {
                       kViewportRadius);
 }
 
-FramedCanvas::FramedCanvas(QWidget* parent) : QWidget(parent) {
+FramedCanvas::FramedCanvas(QWidget* parent)
+    : QWidget(parent) {
     canvas_ = new ViewCanvas(this);
     canvas_->setObjectName(QStringLiteral("ViewCanvas"));
     canvas_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -178,8 +182,7 @@ void FramedCanvas::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.setBrush(QColor(0, 0, 0, 40));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCanvasRadius,
-                      kCanvasRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCanvasRadius, kCanvasRadius);
 }
 
 void FramedCanvas::mousePressEvent(QMouseEvent* e) {
@@ -205,7 +208,8 @@ void FramedCanvas::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
 }
 
-BusyVeil::BusyVeil(QWidget* parent) : QWidget(parent) {
+BusyVeil::BusyVeil(QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     spinner_ = new Spinner(this, 32);
@@ -221,7 +225,9 @@ BusyVeil::BusyVeil(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 }
 
-void BusyVeil::setText(const QString& text) { label_->setText(text); }
+void BusyVeil::setText(const QString& text) {
+    label_->setText(text);
+}
 
 void BusyVeil::paintEvent(QPaintEvent*) {
     QPainter p(this);

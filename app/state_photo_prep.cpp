@@ -9,6 +9,8 @@ void MainScreenState::schedulePhotoPrep(bool immediate) {
     scheduleNormalPreview(true);
 }
 
-QCoro::Task<> MainScreenState::runPhotoPrep() { co_return; }
+QCoro::Task<> MainScreenState::runPhotoPrep() {
+    co_return;
+}
 
 } // namespace veltrane

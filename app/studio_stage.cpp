@@ -129,8 +129,7 @@ QWidget* MainScreen::buildStageArea() {
     footer->addWidget(local);
     column->addLayout(footer);
 
-    connect(state_.get(), &MainScreenState::referenceRequested, this,
-            &MainScreen::showReference);
+    connect(state_.get(), &MainScreenState::referenceRequested, this, &MainScreen::showReference);
     stage_ = stage;
     return stage;
 }
@@ -176,9 +175,8 @@ void MainScreen::layoutCanvas() {
     if (f.heightImage)
         box = canvasBox(f.activeTab, f.heightImage->size(), QSizeF(viewport_->size()));
     const QSize px(int(box.width()), int(box.height()));
-    const QRect frame(QPoint((viewport_->width() - px.width()) / 2,
-                             (viewport_->height() - px.height()) / 2),
-                      px);
+    const QRect frame(
+        QPoint((viewport_->width() - px.width()) / 2, (viewport_->height() - px.height()) / 2), px);
     framed_->setGeometry(frame);
     viewport_->setCanvasFrame(viewportPages_->currentWidget() == canvasPage_ ? frame : QRect());
 }
@@ -187,8 +185,8 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     switch (f.activeTab) {
     case 0:
         return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, f.bumpStrength,
-                                                     f.invertRed, f.invertGreen,
-                                                     f.normalChannel(), f.filterScale, f.seamless);
+                                                     f.invertRed, f.invertGreen, f.normalChannel(),
+                                                     f.filterScale, f.seamless);
     case 1:
         if (!f.normalPreview)
             return nullptr;
@@ -198,9 +196,8 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     case 2:
         if (!f.normalPreview)
             return nullptr;
-        return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
-                                                        f.lightPosition, f.shininess,
-                                                        f.specularIntensity);
+        return std::make_shared<LightingPreviewPainter>(
+            f.lightingShader, f.normalPreview, f.lightPosition, f.shininess, f.specularIntensity);
     default:
         return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
                                                            f.depthExponent, f.contrastBoost,
@@ -309,20 +306,23 @@ void MainScreen::showHelp() {
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(14);
 
-    auto* title = textLabel(QStringLiteral("Quick tour"), palette::text, 20, QFont::DemiBold, dialog);
+    auto* title =
+        textLabel(QStringLiteral("Quick tour"), palette::text, 20, QFont::DemiBold, dialog);
     title->setObjectName(QStringLiteral("QuickTourTitle"));
     column->addWidget(title);
 
-    const QString body = QStringList{
-        QStringLiteral("1. Load a height map or a standard colour image."),
-        QStringLiteral("2. Adjust photo prep, bump strength and filter scale."),
-        QStringLiteral("3. Compare OpenGL and DirectX output."),
-        QStringLiteral("4. Use the 3D tab to test the surface under a moving light."),
-        QStringLiteral("5. Export the normal or height map as a PNG."),
-        QString(),
-        QStringLiteral("Roughness and AO maps in the examples are reference inputs; this build "
-                       "generates height and normal maps."),
-    }.join(QLatin1Char('\n'));
+    const QString body =
+        QStringList{
+            QStringLiteral("1. Load a height map or a standard colour image."),
+            QStringLiteral("2. Adjust photo prep, bump strength and filter scale."),
+            QStringLiteral("3. Compare OpenGL and DirectX output."),
+            QStringLiteral("4. Use the 3D tab to test the surface under a moving light."),
+            QStringLiteral("5. Export the normal or height map as a PNG."),
+            QString(),
+            QStringLiteral("Roughness and AO maps in the examples are reference inputs; this build "
+                           "generates height and normal maps."),
+        }
+            .join(QLatin1Char('\n'));
     auto* text = textLabel(body, palette::text, 13, QFont::Normal, dialog);
     text->setObjectName(QStringLiteral("QuickTourBody"));
     text->setTextFormat(Qt::PlainText);

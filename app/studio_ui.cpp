@@ -132,6 +132,7 @@ QWidget* MainScreen::buildSidebar() {
     scroll->setWidget(column);
     frameLayout->addWidget(scroll);
     sidebar_ = frame;
+    buildSidebarContent();
     return frame;
 }
 

@@ -25,7 +25,7 @@ QWidget#MainScreen { background: @background; }
 QToolTip { color: @text; background: @raised; border: 1px solid @control; padding: 4px; }
 QPushButton {
   background: @accent; color: @black; border: none; border-radius: 7px;
-  padding: 8px 16px; font-weight: 600;
+  padding: 11px 14px; font-size: 12px; font-weight: 600;
 }
 QPushButton:hover { background: @accentLight; }
 QPushButton:pressed { background: @accent; }
