@@ -40,47 +40,37 @@ float heightAt(int x, int y) {
     return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
 
-// Each returns (d/dx, d/dy) with y up; S smooths across, D differentiates along.
-vec2 sobel3(ivec2 c) {
-    const float S[3] = float[3](1.0, 2.0, 1.0);
-    const float D[3] = float[3](-1.0, 0.0, 1.0);
-    vec2 g = vec2(0.0);
-    for (int j = 0; j < 3; ++j) {
-        int y = edge(c.y + j - 1, gSize.y);
-        for (int i = 0; i < 3; ++i) {
-            float h = heightAt(edge(c.x + i - 1, gSize.x), y);
-            g += h * vec2(D[i] * S[j], -S[i] * D[j]);
-        }
-    }
-    return g / 8.0;
-}
+// The binomial Sobel kernels, each padded to 7 taps: smoothing weights C(2r, k) and derivative
+// weights C(2r-1, k-1) - C(2r-1, k). A ramp of slope g sums to 8g, 128g and 2048g.
+const float S3[7] = float[7](0.0, 0.0, 1.0, 2.0, 1.0, 0.0, 0.0);
+const float D3[7] = float[7](0.0, 0.0, -1.0, 0.0, 1.0, 0.0, 0.0);
+const float S5[7] = float[7](0.0, 1.0, 4.0, 6.0, 4.0, 1.0, 0.0);
+const float D5[7] = float[7](0.0, -1.0, -2.0, 0.0, 2.0, 1.0, 0.0);
+const float S7[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+const float D7[7] = float[7](-1.0, -4.0, -5.0, 0.0, 5.0, 4.0, 1.0);
 
-vec2 sobel5(ivec2 c) {
-    const float S[5] = float[5](1.0, 4.0, 6.0, 4.0, 1.0);
-    const float D[5] = float[5](-1.0, -2.0, 0.0, 2.0, 1.0);
-    vec2 g = vec2(0.0);
-    for (int j = 0; j < 5; ++j) {
-        int y = edge(c.y + j - 2, gSize.y);
-        for (int i = 0; i < 5; ++i) {
-            float h = heightAt(edge(c.x + i - 2, gSize.x), y);
-            g += h * vec2(D[i] * S[j], -S[i] * D[j]);
-        }
-    }
-    return g / 128.0;
-}
-
-vec2 sobel7(ivec2 c) {
-    const float S[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
-    const float D[7] = float[7](-1.0, -4.0, -5.0, 0.0, 5.0, 4.0, 1.0);
+// (d/dx, d/dy) with y up. Every size runs the same fully unrolled 7×7 pass with the chosen
+// kernel's weights: llvmpipe runs both sides of a branch, so three branches would cost more than
+// one pass, and dynamic loops cost more still.
+vec2 sobel(ivec2 c, int r) {
+    float five = r == 2 ? 1.0 : 0.0;
+    float seven = r == 3 ? 1.0 : 0.0;
+    float norm = r == 3 ? 2048.0 : (r == 2 ? 128.0 : 8.0);
     vec2 g = vec2(0.0);
     for (int j = 0; j < 7; ++j) {
+        float sj = mix(mix(S3[j], S5[j], five), S7[j], seven);
+        float dj = mix(mix(D3[j], D5[j], five), D7[j], seven);
         int y = edge(c.y + j - 3, gSize.y);
+        vec2 row = vec2(0.0); // (derivative along the row, smoothing along the row)
         for (int i = 0; i < 7; ++i) {
-            float h = heightAt(edge(c.x + i - 3, gSize.x), y);
-            g += h * vec2(D[i] * S[j], -S[i] * D[j]);
+            float si = mix(mix(S3[i], S5[i], five), S7[i], seven);
+            float di = mix(mix(D3[i], D5[i], five), D7[i], seven);
+            row += heightAt(edge(c.x + i - 3, gSize.x), y) * vec2(di, si);
         }
+        // Rows further down the image are lower in y, hence the minus.
+        g += vec2(sj * row.x, -dj * row.y);
     }
-    return g / 2048.0;
+    return g / norm;
 }
 
 void main() {
@@ -96,13 +86,7 @@ void main() {
     vec2 p = vPosition / vec2(uWidth, uHeight);
     ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 
-    vec2 g;
-    if (uFilterScale > 2.5)
-        g = sobel7(c);
-    else if (uFilterScale > 1.5)
-        g = sobel5(c);
-    else
-        g = sobel3(c);
+    vec2 g = sobel(c, clamp(int(uFilterScale + 0.5), 1, 3));
 
     vec3 n = normalize(vec3(-uStrength * g, 1.0));
     n.xy *= vec2(uRedSign, uGreenSign);

@@ -81,6 +81,15 @@ QStringList declaredSamplers(const QByteArray& source) {
     return names;
 }
 
+// Nearest texel, clamped, one level: programs wrap in their own code where they need to.
+void setTextureParameters() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
+
 class GlProgram final : public FragmentProgram {
 public:
     QString key() const override { return key_; }
@@ -155,11 +164,7 @@ struct GpuRenderer::Gl {
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        setTextureParameters();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
         // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band.
@@ -271,10 +276,14 @@ bool GpuRenderer::ready() {
     glGenBuffers(1, &gl->ubo);
     glGenTextures(1, &gl->blankTexture);
     glBindTexture(GL_TEXTURE_2D, gl->blankTexture);
-    const unsigned char grey[4] = {128, 128, 128, 255};
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey);
+    // 3×3, not 1×1: measured here, a 1×1 texture leaves llvmpipe to compile again (about 450 ms)
+    // on the first draw from a real image, a 3×3 one does not.
+    std::vector<unsigned char> grey(3 * 3 * 4, 128);
+    // The same sampling state as every image's texture: llvmpipe compiles a variant per state,
+    // and the warm-up draw is only worth its time if it compiles the one real draws use.
+    setTextureParameters();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
