@@ -24,8 +24,8 @@ const float PI = 3.14159265358979;
 const float RADIUS = 0.8; // of the view's half-size
 const vec3 ALBEDO = vec3(0.50, 0.49, 0.47);
 const vec3 LIGHT = vec3(1.0, 0.97, 0.92);
-const vec3 SKY = vec3(0.11, 0.12, 0.15);
-const vec3 GROUND = vec3(0.035, 0.032, 0.03);
+const vec3 SKY = vec3(0.15, 0.16, 0.19);
+const vec3 GROUND = vec3(0.05, 0.045, 0.04);
 const vec3 RIM = vec3(0.45, 0.55, 0.75);
 
 int wrapIndex(int i, int n) {

@@ -21,12 +21,21 @@ public:
         , surface_(std::move(surface)) {}
 
     ~QtGlContext() override {
+        if (!QGuiApplication::instance()) {
+            // The GUI platform is gone (an owner outlived the application): touching the context
+            // now would crash, and the process is ending anyway.
+            (void)context_.release();
+            (void)surface_.release();
+            return;
+        }
         // The context goes before its surface.
         context_.reset();
         surface_.reset();
     }
 
-    bool makeCurrent() override { return context_->makeCurrent(surface_.get()); }
+    bool makeCurrent() override {
+        return QGuiApplication::instance() && context_->makeCurrent(surface_.get());
+    }
     void doneCurrent() override { context_->doneCurrent(); }
     QString describe() const override {
         const QSurfaceFormat f = context_->format();
