@@ -1,14 +1,13 @@
 #include "lighting_shader_painter.h"
 
-#include "material_shader_painter.h"
+#include "uniforms.h"
 
 namespace veltrane {
 
 void LightingPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    ShaderInstance& s = *shader;
-    setLightUniforms(s, size, lightPosition, shininess, specularIntensity);
-    s.setImageSampler(0, normalMap);
-    drawShader(painter, size, s, render);
+    setLightSlots(*shader, lightPosition, shininess, specularIntensity, size);
+    shader->setImageSampler(0, normalMap);
+    drawShader(painter, size, *shader, render);
 }
 
 bool LightingPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {

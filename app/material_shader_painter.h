@@ -28,8 +28,4 @@ public:
     const double specularIntensity;
 };
 
-// Light slots 2..6 shared by the material and lighting programs.
-void setLightUniforms(ShaderInstance& s, QSizeF size, QPointF light, double shininess,
-                      double specularIntensity);
-
 } // namespace veltrane

@@ -10,7 +10,7 @@
 namespace veltrane {
 namespace {
 constexpr int kPreviewDebounceMs = 120;
-constexpr int kMaxRasterSide = 2048;
+constexpr int kMaxRasterSide = kRasterSizeLimit;
 
 bool isLitTab(int tab) {
     return tab == 1 || tab == 2;
@@ -78,10 +78,7 @@ QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shad
     if (!platform_.gpu)
         co_return Error{QStringLiteral("no OpenGL renderer is available")};
     configure(shader, size);
-    const auto side = [](double v) {
-        return int(std::clamp<long long>(roundHalfAway(v), 1, kMaxRasterSide));
-    };
-    co_return platform_.gpu->render(shader, QSize(side(size.width()), side(size.height())), format);
+    co_return platform_.gpu->render(shader, rasterSize(size, kMaxRasterSide), format);
 }
 
 } // namespace veltrane

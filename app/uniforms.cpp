@@ -1,39 +1,85 @@
 #include "uniforms.h"
 
-#include "main_screen_state.h"
-
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
+namespace {
 
-void applyNormalUniforms(ShaderInstance& s, const StudioFields& f, const ImageRef& image,
-                         QSizeF size) {
-    s.setFloat(0, float(size.width()));
-    s.setFloat(1, float(size.height()));
-    s.setFloat(2, float(f.bumpStrength));
-    s.setFloat(3, f.invertRed ? -1.0f : 1.0f);
-    s.setFloat(4, f.invertGreen ? -1.0f : 1.0f);
-    s.setFloat(5, float(f.normalChannel()));
-    s.setFloat(6, float(f.filterScale));
-    s.setFloat(7, f.seamless ? 1.0f : 0.0f);
-    s.setImageSampler(0, image);
+float sign(bool inverted) {
+    return inverted ? -1.0f : 1.0f;
+}
+float onOff(bool on) {
+    return on ? 1.0f : 0.0f;
+}
+} // namespace
+
+int roundHalfAway(double v) {
+    // std::lround rounds halves away from zero; the clamp keeps it inside int for huge sizes.
+    return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
 }
 
-void applyHeightUniforms(ShaderInstance& s, const StudioFields& f, const ImageRef& image,
+NormalSlots normalSlots(const StudioFields& f) {
+    return {f.bumpStrength,    f.invertRed,   f.invertGreen,
+            f.normalChannel(), f.filterScale, f.seamless};
+}
+
+void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(s.strength));
+    shader.setFloat(3, sign(s.invertRed));
+    shader.setFloat(4, sign(s.invertGreen));
+    shader.setFloat(5, float(s.channel));
+    shader.setFloat(6, float(s.filterScale));
+    shader.setFloat(7, onOff(s.seamless));
+    shader.setImageSampler(0, std::move(image));
+}
+
+HeightSlots heightSlots(const StudioFields& f) {
+    return {f.depthExponent, f.contrastBoost, f.invertHeightMap};
+}
+
+void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(s.depthExponent));
+    shader.setFloat(3, float(s.contrastBoost));
+    shader.setFloat(4, onOff(s.invert)); // a switch here, not a sign
+    shader.setImageSampler(0, std::move(image));
+}
+
+void setLightSlots(ShaderInstance& shader, QPointF light, double shininess,
+                   double specularIntensity, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(light.x()));
+    shader.setFloat(3, float(light.y()));
+    shader.setFloat(4, float(kLightDepth));
+    shader.setFloat(5, float(shininess));
+    shader.setFloat(6, float(specularIntensity));
+}
+
+void applyNormalUniforms(ShaderInstance& shader, const StudioFields& f, ImageRef image,
                          QSizeF size) {
-    s.setFloat(0, float(size.width()));
-    s.setFloat(1, float(size.height()));
-    s.setFloat(2, float(f.depthExponent));
-    s.setFloat(3, float(f.contrastBoost));
-    s.setFloat(4, f.invertHeightMap ? 1.0f : 0.0f);
-    s.setImageSampler(0, image);
+    setNormalSlots(shader, normalSlots(f), std::move(image), size);
+}
+
+void applyHeightUniforms(ShaderInstance& shader, const StudioFields& f, ImageRef image,
+                         QSizeF size) {
+    setHeightSlots(shader, heightSlots(f), std::move(image), size);
 }
 
 QSizeF fitSize(QSize image) {
     const double longer = std::max(image.width(), image.height());
-    const double scale = longer > 768 ? 768 / longer : 1.0;
-    return {double(std::max(1LL, roundHalfAway(image.width() * scale))),
-            double(std::max(1LL, roundHalfAway(image.height() * scale)))};
+    const double scale = longer > kPreviewSizeLimit ? kPreviewSizeLimit / longer : 1.0;
+    return QSizeF(std::max(1, roundHalfAway(image.width() * scale)),
+                  std::max(1, roundHalfAway(image.height() * scale)));
+}
+
+QSize rasterSize(QSizeF size, int limit) {
+    return QSize(std::clamp(roundHalfAway(size.width()), 1, limit),
+                 std::clamp(roundHalfAway(size.height()), 1, limit));
 }
 
 } // namespace veltrane

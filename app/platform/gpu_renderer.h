@@ -1,26 +1,90 @@
 #pragma once
-// The offscreen GPU renderer: compiles fragment programs and rasterises shader instances.
-#include "platform/image.h"
+// The offscreen GPU renderer: loads fragment programs, draws a shader instance over a target of a
+// given pixel size and reads the result back as an Image (row 0 is the top of the map). It owns
+// its GL context and every GL object it makes; all of them go in one cleanup, context current.
+#include "platform/gl_context.h"
 #include "platform/result.h"
 #include "platform/shader_instance.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace veltrane {
 
-enum class RenderFormat { Rgba8, Rgba16 };
+enum class RenderFormat {
+    Rgba8,  // RGBA8888 image: views, previews, 8-bit exports
+    Rgba16, // RGBA64 image: 16-bit exports
+};
 
-class GpuRenderer {
+// Largest side of an offscreen target unless the owner raises it (a command-line tool may).
+inline constexpr int kRasterSizeLimit = 2048;
+
+// The float and sampler counts a program must declare.
+struct ProgramLayout {
+    int floats = 0;
+    int samplers = 0;
+};
+// The layouts of the shipped programs by asset key; nothing for other keys.
+std::optional<ProgramLayout> knownProgramLayout(const QString& key);
+
+// What the studio needs of a renderer; tests hand in a stand-in.
+class RenderService {
 public:
-    virtual ~GpuRenderer() = default;
+    virtual ~RenderService() = default;
     virtual Result<ProgramRef> loadProgram(const QString& key,
                                            const QByteArray& fragmentSource) = 0;
-    // Fills a target of the given pixel size (clamped to 1..2048 a side) with the program; row 0
-    // of the returned image is the top of the target.
     virtual Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                                     RenderFormat format = RenderFormat::Rgba8) = 0;
+};
+
+class GpuRenderer final : public RenderService {
+public:
+    using ContextFactory = std::function<Result<GlContextRef>()>;
+
+    // The context is made on first use; if that fails, every call fails with its error text.
+    explicit GpuRenderer(ContextFactory makeContext, int maxRasterSide = kRasterSizeLimit);
+    ~GpuRenderer();
+    GpuRenderer(const GpuRenderer&) = delete;
+    GpuRenderer& operator=(const GpuRenderer&) = delete;
+
+    static std::shared_ptr<GpuRenderer> withQtContext();
+    static std::shared_ptr<GpuRenderer> withEglContext();
+
+    // Makes the context (if not yet made) and the shared GL objects. False with error() on failure.
+    bool ready();
+    QString error() const { return initError_; }
+    QString describe() const;
+
+    // Compiles with the shared vertex shader, links and checks the float block and samplers against
+    // the key's layout (programs under other keys are taken as they declare themselves). Draws once
+    // so that a driver that compiles lazily does it now, not on the first visible frame.
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource) override;
+
+    // Draws the instance over a target of `pixels` (each side clamped to 1..maxRasterSide()) and
+    // reads it back. Every sampler of the instance must hold an image.
+    Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format = RenderFormat::Rgba8) override;
+
+    int maxRasterSide() const { return maxRasterSide_; }
+    void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
+    QSize clampedSize(QSize pixels) const;
+
+    // Textures of images that are still alive; those of dead images are freed on the next render
+    // or by releaseUnusedTextures().
+    int cachedTextureCount() const;
+    void releaseUnusedTextures();
+
+private:
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    ContextFactory makeContext_;
+    QString initError_;
+    bool initTried_ = false;
+    int maxRasterSide_;
+    void cleanup();
 };
 
 } // namespace veltrane

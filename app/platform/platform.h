@@ -8,13 +8,13 @@ namespace veltrane {
 
 class AssetBundle;
 class FileDialogs;
-class GpuRenderer;
+class RenderService;
 
 struct Platform {
     std::shared_ptr<TimerService> timers;
     std::shared_ptr<AssetBundle> assets;
     std::shared_ptr<FileDialogs> dialogs;
-    std::shared_ptr<GpuRenderer> gpu;
+    std::shared_ptr<RenderService> gpu;
 
     // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the offscreen GL
     // renderer. Services that are not yet available stay null.

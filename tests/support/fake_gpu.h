@@ -23,7 +23,7 @@ private:
     int floats_, samplers_;
 };
 
-class FakeGpu final : public GpuRenderer {
+class FakeGpu final : public RenderService {
 public:
     struct Call {
         QString key;

@@ -1,0 +1,70 @@
+#version 330 core
+// Material program: your image as the base material, lit with the generated normal map.
+//
+// The base image and the normal map both cover the whole rectangle, whatever their sizes. The
+// rectangle is a flat surface in view coordinates (-1..1 across, +y up) under a point light;
+// shading is done in linear light.
+
+layout(std140) uniform Slots {
+    float uWidth;     // 0: view width, in the units of vPosition
+    float uHeight;    // 1: view height
+    float uLightX;    // 2: light position in view coordinates, +x right
+    float uLightY;    // 3: +y up
+    float uLightZ;    // 4: toward the viewer
+    float uShininess; // 5: specular exponent
+    float uSpecular;  // 6: factor on the specular term
+};
+uniform sampler2D uBase;
+uniform sampler2D uNormalMap;
+
+in vec2 vPosition;
+layout(location = 0) out vec4 fragColor;
+
+const vec3 LIGHT = vec3(1.0, 0.97, 0.92);
+const vec3 AMBIENT = vec3(0.10, 0.105, 0.115);
+
+// Bilinear by hand (the map is bound without filtering), clamped at the edges; decodes the normal
+// program's n × 0.5 + 0.5. The preview map is usually smaller than the view.
+vec3 mapNormal(vec2 uv) {
+    ivec2 size = textureSize(uNormalMap, 0);
+    vec2 t = uv * vec2(size) - 0.5;
+    vec2 base = floor(t);
+    vec2 f = t - base;
+    ivec2 lo = clamp(ivec2(base), ivec2(0), size - 1);
+    ivec2 hi = clamp(ivec2(base) + 1, ivec2(0), size - 1);
+    vec3 top = mix(texelFetch(uNormalMap, lo, 0).rgb,
+                   texelFetch(uNormalMap, ivec2(hi.x, lo.y), 0).rgb, f.x);
+    vec3 bottom = mix(texelFetch(uNormalMap, ivec2(lo.x, hi.y), 0).rgb,
+                      texelFetch(uNormalMap, hi, 0).rgb, f.x);
+    vec3 n = mix(top, bottom, f.y) * 2.0 - 1.0;
+    return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
+}
+
+vec3 shoulder(vec3 c) {
+    vec3 over = max(c - 0.8, 0.0);
+    return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+}
+
+void main() {
+    vec2 p = vPosition / vec2(uWidth, uHeight);
+    ivec2 baseSize = textureSize(uBase, 0);
+    ivec2 c = clamp(ivec2(floor(p * vec2(baseSize))), ivec2(0), baseSize - 1);
+    vec4 base = texelFetch(uBase, c, 0);
+    vec3 albedo = pow(base.rgb, vec3(2.2));
+
+    vec3 n = mapNormal(p);
+    vec3 P = vec3(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0);
+    vec3 toLight = vec3(uLightX, uLightY, uLightZ) - P;
+    float d2 = dot(toLight, toLight);
+    vec3 L = toLight * inversesqrt(d2);
+    vec3 V = normalize(vec3(0.0, 0.0, 3.0) - P);
+    vec3 H = normalize(L + V);
+
+    // A gentle falloff pools the light under its position without blacking out the far side.
+    float falloff = 1.6 / (1.0 + 0.35 * d2);
+    float ndl = max(dot(n, L), 0.0);
+    float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * smoothstep(0.0, 0.08, ndl);
+    vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * falloff * 0.6 * LIGHT;
+
+    fragColor = vec4(pow(shoulder(linear), vec3(1.0 / 2.2)), base.a);
+}

@@ -1,0 +1,512 @@
+// The offscreen renderer and the four programs, read back on small fixtures through the Qt
+// context. Expected bytes are worked out by hand in the comments.
+#include "platform/gpu_renderer.h"
+#include "support/gpu_fixtures.h"
+#include "uniforms.h"
+
+#include <QFile>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace veltrane;
+using veltrane::test::at;
+using veltrane::test::grey16;
+using veltrane::test::grey8;
+using veltrane::test::Px;
+using veltrane::test::rgba8;
+
+namespace {
+
+const QString kNormal = QStringLiteral("shaders/normal_map.frag");
+const QString kHeight = QStringLiteral("shaders/displacement_map.frag");
+const QString kLighting = QStringLiteral("shaders/lighting_preview.frag");
+const QString kMaterial = QStringLiteral("shaders/material_preview.frag");
+
+std::shared_ptr<GpuRenderer>& sharedGpu() {
+    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
+    return gpu;
+}
+
+// The renderer must go while the QApplication (and its GL platform) still exists.
+class ReleaseGpu : public ::testing::Environment {
+public:
+    void TearDown() override { sharedGpu().reset(); }
+};
+const auto* const kReleaseGpu = ::testing::AddGlobalTestEnvironment(new ReleaseGpu);
+
+class Gpu : public ::testing::Test {
+protected:
+    // A GL set-up failure fails every test loudly, never skips it.
+    void SetUp() override {
+        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
+            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
+    }
+    GpuRenderer& gpu() { return *sharedGpu(); }
+
+    ProgramRef program(const QString& key) {
+        static std::map<QString, ProgramRef> cache;
+        auto& p = cache[key];
+        if (!p) {
+            auto loaded = gpu().loadProgram(key, test::shippedSource(key));
+            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
+            if (loaded)
+                p = *loaded;
+        }
+        return p;
+    }
+
+    ImageRef normal(const ImageRef& height, const NormalSlots& s,
+                    RenderFormat format = RenderFormat::Rgba8) {
+        ShaderInstance shader(program(kNormal));
+        setNormalSlots(shader, s, height, QSizeF(height->size()));
+        auto out = gpu().render(shader, height->size(), format);
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? *out : nullptr;
+    }
+
+    ImageRef heightView(const ImageRef& height, const HeightSlots& s, QSizeF slots, QSize pixels) {
+        ShaderInstance shader(program(kHeight));
+        setHeightSlots(shader, s, height, slots);
+        auto out = gpu().render(shader, pixels);
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? *out : nullptr;
+    }
+};
+
+NormalSlots slots(double strength, double filterScale, bool seamless = false, int channel = 0) {
+    NormalSlots s;
+    s.strength = strength;
+    s.filterScale = filterScale;
+    s.seamless = seamless;
+    s.channel = channel;
+    return s;
+}
+
+int radiusOf(double filterScale) {
+    return static_cast<int>(filterScale);
+}
+
+// ---------------------------------------------------------------- normal program
+
+class NormalKernel : public Gpu, public ::testing::WithParamInterface<double> {};
+
+TEST_P(NormalKernel, FlatHeightIsFlatBlueEverywhere) {
+    for (bool seamless : {false, true}) {
+        ImageRef out =
+            normal(grey8(9, 7, [](int, int) { return 140; }), slots(10, GetParam(), seamless));
+        ASSERT_TRUE(out);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x)
+                ASSERT_EQ(at(out, x, y), (Px{128, 128, 255, 255})) << x << "," << y;
+    }
+}
+
+// Bytes rise 17 a texel (1/15 of the range), so strength 15 makes s·g = 1 and the normal is
+// (∓1, 0, 1)/√2: encoded (0.1464, 0.5, 0.8536) → 37, 128, 218. Every kernel gives the same.
+TEST_P(NormalKernel, RampGivesTheSameSlopeAtEverySize) {
+    const int r = radiusOf(GetParam());
+    ImageRef alongX =
+        normal(grey8(16, 16, [](int x, int) { return 17 * x; }), slots(15, GetParam()));
+    ImageRef alongY =
+        normal(grey8(16, 16, [](int, int y) { return 17 * y; }), slots(15, GetParam()));
+    ASSERT_TRUE(alongX && alongY);
+    for (int i = r; i < 16 - r; ++i) {
+        const Px px = at(alongX, i, 8);
+        EXPECT_NEAR(px.r, 37, 1) << "x " << i;
+        EXPECT_EQ(px.g, 128) << "x " << i;
+        EXPECT_NEAR(px.b, 218, 1) << "x " << i;
+        // Height grows down the image, so the surface faces up the image: green above half.
+        const Px py = at(alongY, 8, i);
+        EXPECT_EQ(py.r, 128) << "y " << i;
+        EXPECT_NEAR(py.g, 218, 1) << "y " << i;
+        EXPECT_NEAR(py.b, 218, 1) << "y " << i;
+    }
+}
+
+// Output of a rolled input is the rolled output, at every pixel, when the edges wrap.
+TEST_P(NormalKernel, SeamlessOutputRollsWithItsInput) {
+    const int w = 11, h = 9, dx = 4, dy = 3;
+    auto pattern = [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; };
+    ImageRef plain = normal(grey8(w, h, pattern), slots(3, GetParam(), true));
+    ImageRef rolled = normal(
+        grey8(w, h, [&](int x, int y) { return pattern((x - dx + w) % w, (y - dy + h) % h); }),
+        slots(3, GetParam(), true));
+    ASSERT_TRUE(plain && rolled);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(at(rolled, x, y), at(plain, (x - dx + w) % w, (y - dy + h) % h))
+                << x << "," << y;
+}
+
+// A mirrored input gives the mirrored normal: same green and blue, red reflected about 127.5.
+TEST_P(NormalKernel, MirrorSymmetricInputGivesMirrorSymmetricOutput) {
+    const int w = 10, h = 7;
+    auto pattern = [](int x, int y) { return (x * 53 + y * 29 + x * x * 7) % 256; };
+    for (bool seamless : {false, true}) {
+        ImageRef mx =
+            normal(grey8(w, h, [&](int x, int y) { return pattern(std::min(x, w - 1 - x), y); }),
+                   slots(4, GetParam(), seamless));
+        ImageRef my =
+            normal(grey8(h, w, [&](int x, int y) { return pattern(std::min(y, w - 1 - y), x); }),
+                   slots(4, GetParam(), seamless));
+        ASSERT_TRUE(mx && my);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Px a = at(mx, x, y), b = at(mx, w - 1 - x, y);
+                EXPECT_EQ(a.g, b.g);
+                EXPECT_EQ(a.b, b.b);
+                EXPECT_NEAR(a.r + b.r, 255, 1);
+                const Px c = at(my, y, x), d = at(my, y, w - 1 - x);
+                EXPECT_EQ(c.r, d.r);
+                EXPECT_EQ(c.b, d.b);
+                EXPECT_NEAR(c.g + d.g, 255, 1);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, NormalKernel, ::testing::Values(1.0, 2.0, 3.0),
+                         [](const auto& info) {
+                             return std::string(info.param == 1.0   ? "Fine3x3"
+                                                : info.param == 2.0 ? "Medium5x5"
+                                                                    : "Soft7x7");
+                         });
+
+// Column 0 of the 17-a-texel ramp at 3×3, strength 15. Without wrapping the left neighbour
+// repeats the edge: gradient half a step, normal (-0.5, 0, 1)/1.118 → red 70. Wrapping brings in
+// 255 from the far edge: gradient (17 - 255)/255/2, s·g = -7, red (1 + 7/√50)/2 → 254.
+TEST_F(Gpu, EdgesRepeatOrWrap) {
+    ImageRef ramp = grey8(16, 4, [](int x, int) { return 17 * x; });
+    ImageRef clamped = normal(ramp, slots(15, 1, false));
+    ImageRef wrapped = normal(ramp, slots(15, 1, true));
+    ASSERT_TRUE(clamped && wrapped);
+    EXPECT_NEAR(at(clamped, 0, 1).r, 70, 1);
+    EXPECT_NEAR(at(wrapped, 0, 1).r, 254, 1);
+}
+
+// A pyramid peaking at the centre of 9×9: the texel two above the peak is on its upper slope,
+// the texel two left of it on its left slope.
+TEST_F(Gpu, BumpSignsFollowTheConvention) {
+    struct Case {
+        bool invertRed, invertGreen;
+        bool upperGreenAboveHalf, leftRedBelowHalf;
+    };
+    const Case cases[] = {
+        {false, false, true, true}, // OpenGL (Y+)
+        {false, true, false, true}, // DirectX (Y-)
+        {true, false, true, false}, // red inverted
+        {true, true, false, false},
+    };
+    ImageRef bump = grey8(9, 9, [](int x, int y) {
+        return 50 * std::max(0, 4 - std::max(std::abs(x - 4), std::abs(y - 4)));
+    });
+    for (const Case& c : cases) {
+        NormalSlots s = slots(2.5, 1);
+        s.invertRed = c.invertRed;
+        s.invertGreen = c.invertGreen;
+        ImageRef out = normal(bump, s);
+        ASSERT_TRUE(out);
+        const Px upper = at(out, 4, 2), left = at(out, 2, 4);
+        EXPECT_EQ(upper.g > 128, c.upperGreenAboveHalf) << upper.g;
+        EXPECT_EQ(upper.r, 128);
+        EXPECT_EQ(left.r < 128, c.leftRedBelowHalf) << left.r;
+        EXPECT_EQ(left.g, 128);
+    }
+}
+
+// The ramp (17 a texel, strength 15) sits in one channel; the others hold constants. Reading the
+// ramp's channel gives red 37, another channel a flat 128; luminance weighs the ramp by its weight
+// w: red = (1 - w/√(1 + w²))/2 → 0.299: 91, 0.587: 63, 0.114: 113; alpha is not in it.
+TEST_F(Gpu, ChannelSelectReadsOnlyThatChannel) {
+    struct Case {
+        int rampChannel; // 0 red, 1 green, 2 blue, 3 alpha (byte order)
+        int read;        // the slot's encoding: 0 luminance, 1 red .. 4 alpha
+        int red;
+    };
+    const Case cases[] = {
+        {0, 1, 37},  {1, 2, 37},  {2, 3, 37}, {3, 4, 37}, {0, 2, 128}, {1, 3, 128},
+        {2, 4, 128}, {3, 1, 128}, {0, 0, 91}, {1, 0, 63}, {2, 0, 113}, {3, 0, 128},
+    };
+    for (const Case& c : cases) {
+        ImageRef img = rgba8(16, 8, [&](int x, int) {
+            std::array<int, 4> px{90, 160, 40, 255};
+            px[c.rampChannel] = 17 * x;
+            return px;
+        });
+        ImageRef out = normal(img, slots(15, 1, false, c.read));
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(at(out, 7, 3).r, c.red, 1) << "ramp " << c.rampChannel << " read " << c.read;
+        EXPECT_EQ(at(out, 7, 3).g, 128);
+    }
+}
+
+// Steps of 64/65535, a quarter of an 8-bit step. Strength 10 at 3×3: s·g = 640/65535, normal x
+// -0.0097653, encoded 0.4951173 → 32447.5 of 65535 when read back at 16 bits; 126.25 at 8 bits.
+TEST_F(Gpu, SixteenBitHeightsKeepTheirPrecision) {
+    ImageRef ramp = grey16(16, 4, [](int x, int) { return 30000 + 64 * x; });
+    ASSERT_TRUE(ramp->isDeep());
+    ImageRef deep = normal(ramp, slots(10, 1), RenderFormat::Rgba16);
+    ImageRef shallow = normal(ramp, slots(10, 1));
+    ASSERT_TRUE(deep && shallow);
+    EXPECT_TRUE(deep->isDeep());
+    EXPECT_NEAR(at(deep, 6, 2).r, 32447.5, 3);
+    EXPECT_NEAR(at(deep, 6, 2).g, 32767.5, 1);
+    EXPECT_EQ(at(deep, 6, 2).a, 65535);
+    EXPECT_NEAR(at(shallow, 6, 2).r, 126, 1);
+    EXPECT_LT(at(shallow, 6, 2).r, 128);
+}
+
+// ---------------------------------------------------------------- height program
+
+// Settings in the documented order: h^e, then (h - 0.5)·c + 0.5 clamped, then 1 - h.
+TEST_F(Gpu, HeightProgramReshapesLuminance) {
+    struct Case {
+        std::array<int, 3> rgb;
+        HeightSlots s;
+        int grey;
+    };
+    const Case cases[] = {
+        {{64, 64, 64}, {1, 1, false}, 64},
+        {{128, 128, 128}, {2, 1, false}, 64},   // 0.50196² = 0.25197 → 64.25
+        {{64, 64, 64}, {1, 1.5, false}, 32},    // (0.25098 - 0.5)·1.5 + 0.5 = 0.12647 → 32.25
+        {{192, 192, 192}, {1, 2, false}, 255},  // past white, clamped
+        {{64, 64, 64}, {1, 1, true}, 191},      // 255 - 64
+        {{128, 128, 128}, {2, 1.5, true}, 222}, // 1 - 0.12796 = 0.87204 → 222.4
+        {{255, 0, 0}, {1, 1, false}, 76},       // luminance weight of red 0.299 → 76.2
+        {{0, 0, 0}, {0.2, 1, false}, 0},
+    };
+    for (const Case& c : cases) {
+        ImageRef img = rgba8(2, 2, [&](int, int) {
+            return std::array<int, 4>{c.rgb[0], c.rgb[1], c.rgb[2], 255};
+        });
+        ImageRef out = heightView(img, c.s, QSizeF(2, 2), QSize(2, 2));
+        ASSERT_TRUE(out);
+        const Px p = at(out, 1, 1);
+        EXPECT_NEAR(p.r, c.grey, 1) << c.rgb[0] << " e " << c.s.depthExponent << " c "
+                                    << c.s.contrastBoost << " inv " << c.s.invert;
+        EXPECT_EQ(p.g, p.r);
+        EXPECT_EQ(p.b, p.r);
+        EXPECT_EQ(p.a, 255);
+    }
+}
+
+// Row 0 of the output is row 0 of the map; the position follows the slots' units, not pixels.
+TEST_F(Gpu, OutputKeepsTheMapsOrientationAtAnyScale) {
+    // Texel (x, y) holds 60·x + 10·y, so every texel is distinct.
+    ImageRef img = grey8(4, 3, [](int x, int y) { return 60 * x + 10 * y; });
+    struct Case {
+        QSizeF slots;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {{4, 3}, {4, 3}}, {{4, 3}, {8, 6}}, {{2, 1.5}, {8, 6}}, {{400, 30}, {8, 6}}};
+    for (const Case& c : cases) {
+        ImageRef out = heightView(img, HeightSlots{}, c.slots, c.pixels);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->size(), c.pixels);
+        const int sx = c.pixels.width() / 4, sy = c.pixels.height() / 3;
+        for (int y = 0; y < c.pixels.height(); ++y)
+            for (int x = 0; x < c.pixels.width(); ++x)
+                ASSERT_NEAR(at(out, x, y).r, 60 * (x / sx) + 10 * (y / sy), 1) << x << "," << y;
+    }
+}
+
+// ---------------------------------------------------------------- lit programs
+
+ImageRef flatNormals(int w, int h, std::array<int, 4> px = {128, 128, 255, 255}) {
+    return rgba8(w, h, [=](int, int) { return px; });
+}
+
+double luma(Px p) {
+    return 0.299 * p.r + 0.587 * p.g + 0.114 * p.b;
+}
+
+TEST_F(Gpu, SphereIsLitFromTheLightsSide) {
+    auto sphere = [&](const ImageRef& normals, QPointF light) {
+        ShaderInstance shader(program(kLighting));
+        setLightSlots(shader, light, 32, 0.8, QSizeF(64, 64));
+        shader.setImageSampler(0, normals);
+        auto out = gpu().render(shader, QSize(64, 64));
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? *out : nullptr;
+    };
+    ImageRef flat = flatNormals(8, 8);
+    ImageRef right = sphere(flat, {0.9, 0.0});
+    ImageRef above = sphere(flat, {0.0, 0.9});
+    ASSERT_TRUE(right && above);
+    EXPECT_EQ(at(right, 0, 0).a, 0); // outside the disc the backdrop shows
+    EXPECT_EQ(at(right, 63, 63).a, 0);
+    EXPECT_EQ(at(right, 32, 32).a, 255);
+    EXPECT_GT(luma(at(right, 48, 32)), luma(at(right, 16, 32)) + 20);
+    EXPECT_GT(luma(at(above, 32, 16)), luma(at(above, 32, 48)) + 20); // +y is up the view
+
+    // A map whose normals lean right (red 218: x = 0.71) lights the centre more when the light is
+    // on the right, less when it is on the left.
+    ImageRef leaning = flatNormals(8, 8, {218, 128, 218, 255});
+    const double flatRight = luma(at(right, 32, 32));
+    const double flatLeft = luma(at(sphere(flat, {-0.9, 0.0}), 32, 32));
+    EXPECT_GT(luma(at(sphere(leaning, {0.9, 0.0}), 32, 32)), flatRight + 10);
+    EXPECT_LT(luma(at(sphere(leaning, {-0.9, 0.0}), 32, 32)), flatLeft - 10);
+}
+
+TEST_F(Gpu, MaterialLightsTheBaseImage) {
+    auto material = [&](const ImageRef& base, const ImageRef& normals, QPointF light) {
+        ShaderInstance shader(program(kMaterial));
+        setLightSlots(shader, light, 32, 0.8, QSizeF(32, 32));
+        shader.setImageSampler(0, base);
+        shader.setImageSampler(1, normals);
+        auto out = gpu().render(shader, QSize(32, 32));
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? *out : nullptr;
+    };
+    ImageRef white = flatNormals(5, 3, {230, 230, 230, 255});
+    ImageRef red = flatNormals(5, 3, {200, 30, 30, 255});
+    ImageRef flat = flatNormals(7, 7);
+    ImageRef lit = material(white, flat, {0.9, 0.0});
+    ImageRef tinted = material(red, flat, {0.9, 0.0});
+    ASSERT_TRUE(lit && tinted);
+    EXPECT_EQ(at(lit, 16, 16).a, 255);
+    EXPECT_GT(luma(at(lit, 28, 16)), luma(at(lit, 3, 16)) + 20);
+    const Px t = at(tinted, 16, 16);
+    EXPECT_GT(t.r, 2 * t.g);
+    EXPECT_GT(t.r, 2 * t.b);
+    // Normals leaning up (green 218) catch a light above more than flat ones do.
+    ImageRef up = flatNormals(7, 7, {128, 218, 218, 255});
+    EXPECT_GT(luma(at(material(white, up, {0.0, 0.9}), 16, 24)),
+              luma(at(material(white, flat, {0.0, 0.9}), 16, 24)) + 10);
+}
+
+// ---------------------------------------------------------------- loading and resources
+
+TEST_F(Gpu, ShippedProgramsLoadWithTheirLayouts) {
+    struct Case {
+        QString key;
+        int floats, samplers;
+    };
+    const Case cases[] = {{kNormal, 8, 1}, {kHeight, 5, 1}, {kLighting, 7, 1}, {kMaterial, 7, 2}};
+    for (const Case& c : cases) {
+        ProgramRef p = program(c.key);
+        ASSERT_TRUE(p) << c.key.toStdString();
+        EXPECT_EQ(p->key(), c.key);
+        EXPECT_EQ(p->floatCount(), c.floats);
+        EXPECT_EQ(p->samplerCount(), c.samplers);
+    }
+}
+
+TEST_F(Gpu, ProgramsThatBreakTheirLayoutDoNotLoad) {
+    const QByteArray head = "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n";
+    struct Case {
+        const char* what;
+        QString key;
+        QByteArray body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"too few floats", kNormal,
+         "layout(std140) uniform S { float a; float b; float c; float d; float e; };\n"
+         "uniform sampler2D t;\nvoid main() { o = texture(t, vPosition) * (a+b+c+d+e); }\n",
+         "declares 5 float slots; it must declare 8"},
+        {"float array", kNormal,
+         "layout(std140) uniform S { float f[8]; };\nuniform sampler2D t;\n"
+         "void main() { o = texture(t, vPosition) * f[3]; }\n",
+         "separate floats"},
+        {"vector member", kHeight,
+         "layout(std140) uniform S { vec4 a; float b; };\nuniform sampler2D t;\n"
+         "void main() { o = texture(t, vPosition) * a * b; }\n",
+         "separate floats"},
+        {"extra sampler", kHeight,
+         "layout(std140) uniform S { float a; float b; float c; float d; float e; };\n"
+         "uniform sampler2D t;\nuniform sampler2D u;\n"
+         "void main() { o = (texture(t, vPosition) + texture(u, vPosition)) * (a+b+c+d+e); }\n",
+         "declares 2 image samplers; it must declare 1"},
+        {"no block", kLighting,
+         "uniform sampler2D t;\nvoid main() { o = texture(t, vPosition); }\n",
+         "declares 0 float slots; it must declare 7"},
+    };
+    for (const Case& c : cases) {
+        auto r = gpu().loadProgram(c.key, head + c.body);
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_TRUE(r.error().contains(QLatin1String(c.error)))
+            << c.what << ": " << r.error().toStdString();
+        EXPECT_TRUE(r.error().startsWith(c.key)) << r.error().toStdString();
+    }
+}
+
+TEST_F(Gpu, CompileErrorCarriesTheCompilersLog) {
+    auto r =
+        gpu().loadProgram(kNormal, "#version 330 core\nvoid main() { gl_FragColor = oops; }\n");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().startsWith(kNormal + QStringLiteral(" does not compile: ")))
+        << r.error().toStdString();
+    EXPECT_TRUE(r.error().contains(QLatin1String("oops"))) << r.error().toStdString();
+}
+
+TEST_F(Gpu, OtherKeysTakeTheLayoutTheyDeclare) {
+    auto r = gpu().loadProgram(QStringLiteral("custom"),
+                               "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n"
+                               "layout(std140) uniform S { float w; float h; float grey; };\n"
+                               "void main() { o = vec4(vec3(grey), 1.0); }\n");
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ((*r)->floatCount(), 3);
+    EXPECT_EQ((*r)->samplerCount(), 0);
+    ShaderInstance shader(*r);
+    shader.setFloat(0, 3);
+    shader.setFloat(1, 2);
+    shader.setFloat(2, 0.2f); // 51 of 255
+    auto out = gpu().render(shader, QSize(3, 2));
+    ASSERT_TRUE(out.ok()) << out.error().toStdString();
+    EXPECT_EQ(at(*out, 2, 1), (Px{51, 51, 51, 255}));
+}
+
+TEST_F(Gpu, DrawingWithoutAnImageFails) {
+    ShaderInstance shader(program(kNormal));
+    setNormalSlots(shader, NormalSlots{}, nullptr, QSizeF(4, 4));
+    auto out = gpu().render(shader, QSize(4, 4));
+    ASSERT_FALSE(out.ok());
+    EXPECT_TRUE(out.error().contains(QLatin1String("sampler 0"))) << out.error().toStdString();
+}
+
+TEST_F(Gpu, TargetSidesAreClampedToTheCap) {
+    ImageRef img = grey8(2, 2, [](int, int) { return 9; });
+    auto sizeOf = [&](QSize pixels) {
+        ShaderInstance shader(program(kHeight));
+        setHeightSlots(shader, HeightSlots{}, img, QSizeF(pixels));
+        auto out = gpu().render(shader, pixels);
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? (*out)->size() : QSize();
+    };
+    EXPECT_EQ(sizeOf({3000, 2}), QSize(2048, 2));
+    EXPECT_EQ(sizeOf({0, -5}), QSize(1, 1));
+    gpu().setMaxRasterSide(4096);
+    EXPECT_EQ(sizeOf({3000, 2}), QSize(3000, 2));
+    gpu().setMaxRasterSide(kRasterSizeLimit);
+}
+
+TEST_F(Gpu, TexturesGoWhenTheirImagesDie) {
+    gpu().releaseUnusedTextures();
+    const int before = gpu().cachedTextureCount();
+    ImageRef a = grey8(3, 3, [](int, int) { return 1; });
+    ImageRef b = grey8(3, 3, [](int, int) { return 2; });
+    ASSERT_TRUE(normal(a, NormalSlots{}));
+    ASSERT_TRUE(normal(a, NormalSlots{})); // the same image reuses its texture
+    EXPECT_EQ(gpu().cachedTextureCount(), before + 1);
+    ASSERT_TRUE(normal(b, NormalSlots{}));
+    EXPECT_EQ(gpu().cachedTextureCount(), before + 2);
+    a.reset();
+    gpu().releaseUnusedTextures();
+    EXPECT_EQ(gpu().cachedTextureCount(), before + 1);
+    b.reset();
+    ImageRef c = grey8(3, 3, [](int, int) { return 3; });
+    ASSERT_TRUE(normal(c, NormalSlots{})); // a render sweeps too
+    EXPECT_EQ(gpu().cachedTextureCount(), before + 1);
+}
+
+TEST(GpuWithoutContext, EveryCallFailsWithTheReason) {
+    GpuRenderer gpu([] { return Result<GlContextRef>(Error{QStringLiteral("no display")}); });
+    EXPECT_FALSE(gpu.ready());
+    auto p = gpu.loadProgram(kNormal, test::shippedSource(kNormal));
+    ASSERT_FALSE(p.ok());
+    EXPECT_EQ(p.error(), QStringLiteral("OpenGL is not available: no display"));
+}
+
+} // namespace
