@@ -19,6 +19,7 @@ class BusyVeil;
 class FramedCanvas;
 class NoticeHost;
 class Panel;
+class PillLabel;
 class TabStrip;
 class Viewport;
 class StatusPill;
@@ -48,7 +49,7 @@ public:
     std::vector<Panel*> visiblePanels() const;
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
-    QLabel* badge() const { return badge_; }
+    PillLabel* badge() const { return badge_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
@@ -86,7 +87,7 @@ private:
     Viewport* viewport_ = nullptr;
     FramedCanvas* framed_ = nullptr;
     BusyVeil* veil_ = nullptr;
-    QLabel* badge_ = nullptr;
+    PillLabel* badge_ = nullptr;
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;

@@ -56,7 +56,8 @@ void StatusPill::setLook(const PillLook& look) {
 
 QSize StatusPill::sizeHint() const {
     const int textWidth = QFontMetrics(font()).horizontalAdvance(look_.text);
-    return {std::min(kMaxWidth, kPadLeft + kDot + kGap + textWidth + kPadRight), kHeight};
+    // A little slack: elision measures glyph by glyph and may disagree by a pixel.
+    return {std::min(kMaxWidth, kPadLeft + kDot + kGap + textWidth + kPadRight + 4), kHeight};
 }
 
 QString StatusPill::displayedText() const {

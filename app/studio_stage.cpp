@@ -6,6 +6,7 @@
 #include "material_shader_painter.h"
 #include "normal_shader_painter.h"
 #include "palette.h"
+#include "pill_label.h"
 #include "platform/gpu_renderer.h"
 #include "spinner.h"
 #include "stage_layout.h"
@@ -110,13 +111,9 @@ QWidget* MainScreen::buildStageArea() {
     veil_->setObjectName(QStringLiteral("BusyVeil"));
     veil_->hide();
 
-    badge_ = new QLabel(viewport_);
+    badge_ = new PillLabel(palette::mutedText, QColor(10, 11, 14, 200), QColor(255, 255, 255, 16),
+                           viewport_);
     badge_->setObjectName(QStringLiteral("RenderBadge"));
-    badge_->setStyleSheet(QStringLiteral("QLabel#RenderBadge { color: %1; background: "
-                                         "rgba(10,11,14,0.78); border: 1px solid rgba(255,255,255,"
-                                         "0.06); border-radius: 11px; padding: 3px 10px; "
-                                         "font-size: 11px; }")
-                              .arg(palette::mutedText.name()));
     badge_->hide();
 
     auto* footer = new QHBoxLayout;
@@ -165,7 +162,6 @@ void MainScreen::layoutViewport() {
     viewportPages_->setGeometry(area);
     veil_->setGeometry(area);
     layoutCanvas();
-    badge_->adjustSize();
     badge_->move(12, area.height() - 12 - badge_->height());
 }
 
@@ -226,11 +222,8 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     badge_->setVisible(bool(f.heightImage));
     if (f.heightImage) {
         const QString text = renderBadgeText(f);
-        if (badge_->text() != text) {
-            badge_->setText(text);
-            badge_->adjustSize();
-            badge_->move(12, viewport_->height() - 12 - badge_->height());
-        }
+        badge_->setText(text);
+        badge_->move(12, viewport_->height() - 12 - badge_->height());
         badge_->raise();
     }
 }

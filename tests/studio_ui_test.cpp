@@ -188,7 +188,7 @@ TEST(StudioWindow, HeaderSidebarAndSpinnerInThePalette) {
     EXPECT_EQ(screen.sidebar()->width(), 340);
     EXPECT_TRUE(screen.findChild<QWidget*>("StageSpinner")->isVisible());
     const QImage img = test::grabImage(&screen);
-    const QPoint inSidebar = screen.sidebar()->mapTo(&screen, QPoint(100, 300));
+    const QPoint inSidebar = screen.sidebar()->mapTo(&screen, QPoint(6, 300)); // margin
     EXPECT_EQ(test::pixelAt(img, inSidebar.x(), inSidebar.y()), palette::surface.rgba());
     const QPoint sidebarEdge = screen.sidebar()->mapTo(&screen, QPoint(339, 300));
     EXPECT_EQ(test::pixelAt(img, sidebarEdge.x(), sidebarEdge.y()), palette::border.rgba());

@@ -1,0 +1,24 @@
+#pragma once
+// A one-line label on a rounded pill: the stage's render badge.
+#include <QColor>
+#include <QWidget>
+
+namespace veltrane {
+
+class PillLabel : public QWidget {
+    Q_OBJECT
+public:
+    PillLabel(QColor text, QColor fill, QColor border, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QColor textColour_, fill_, border_;
+};
+
+} // namespace veltrane
