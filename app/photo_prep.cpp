@@ -1,0 +1,383 @@
+#include "photo_prep.h"
+
+#include "main_screen_state.h"
+
+#include <QImage>
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <new>
+#include <numbers>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace veltrane {
+namespace {
+
+constexpr int kSamples = 17; // the centre plus the sixteen offsets
+
+// Limits to lo..hi; a NaN (reachable only through non-finite options) lands on lo, so every
+// output byte stays defined.
+inline double limit(double x, double lo, double hi) {
+    x = x > lo ? x : lo;
+    return x < hi ? x : hi;
+}
+
+int wrapIndex(long long i, long long n) {
+    return int(((i % n) + n) % n);
+}
+
+int clampIndex(long long i, long long n) {
+    return int(std::clamp(i, 0LL, n - 1));
+}
+
+} // namespace
+
+PhotoPrepOptions photoPrepOptionsFrom(const StudioFields& f) {
+    PhotoPrepOptions o;
+    o.radius = f.detailRadius;
+    o.detailAmount = f.detailAmount;
+    o.smoothing = f.smoothing;
+    o.contrast = f.photoContrast;
+    o.invert = f.photoInvert;
+    o.channel = f.heightSource;
+    o.wrap = f.seamless;
+    return o;
+}
+
+int photoPrepRadius(double radius) {
+    const double r = std::round(radius);
+    // Compared as doubles so huge values and NaN cannot overflow an int conversion.
+    if (!(r >= 1))
+        return 1;
+    if (r > 64)
+        return 64;
+    return int(r);
+}
+
+std::array<PhotoPrepOffset, 16> photoPrepOffsets(int r) {
+    std::array<PhotoPrepOffset, 16> list;
+    const double scales[2] = {1.0, 0.5};
+    std::size_t k = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double a = (double(i) * std::numbers::pi) / 4;
+        const double cr = std::cos(a) * r;
+        const double sr = std::sin(a) * r;
+        for (double s : scales)
+            list[k++] = {int(std::round(cr * s)), int(std::round(s * sr))};
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step by step, one buffer per stage.
+
+std::vector<std::uint8_t> photoPrepPixelsReference(int w, int h, const std::uint8_t* rgba,
+                                                   const PhotoPrepOptions& o) {
+    if (w <= 0 || h <= 0)
+        return {};
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+
+    std::vector<float> channel(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double R = rgba[4 * i], G = rgba[4 * i + 1], B = rgba[4 * i + 2], A = rgba[4 * i + 3];
+        double v;
+        switch (o.channel) {
+        case 1:
+            v = R / 255;
+            break;
+        case 2:
+            v = G / 255;
+            break;
+        case 3:
+            v = B / 255;
+            break;
+        case 4:
+            v = A / 255;
+            break;
+        default:
+            v = (R / 255) * 0.299 + (G / 255) * 0.587 + (B / 255) * 0.114;
+            break;
+        }
+        channel[i] = float(v);
+    }
+
+    const auto offsets = photoPrepOffsets(photoPrepRadius(o.radius));
+
+    std::vector<float> mean(n);
+    for (long long y = 0; y < h; ++y) {
+        for (long long x = 0; x < w; ++x) {
+            double sum = channel[std::size_t(y * w + x)];
+            int count = 1;
+            for (const PhotoPrepOffset& off : offsets) {
+                long long sx = x + off.dx, sy = y + off.dy;
+                if (o.wrap) {
+                    sx = wrapIndex(sx, w);
+                    sy = wrapIndex(sy, h);
+                } else {
+                    sx = clampIndex(sx, w);
+                    sy = clampIndex(sy, h);
+                }
+                sum += channel[std::size_t(sy * w + sx)];
+                ++count;
+            }
+            mean[std::size_t(y * w + x)] = float(sum / count);
+        }
+    }
+
+    std::vector<std::uint8_t> out(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = channel[i], m = mean[i];
+        const double hp = limit(v - m + 0.5, 0, 1);
+        const double d = v + (hp - v) * o.detailAmount;
+        const double t = d + (m - d) * o.smoothing;
+        double c = limit((t - 0.5) * o.contrast + 0.5, 0, 1);
+        if (o.invert)
+            c = 1 - c;
+        const auto g = std::uint8_t(limit(std::round(c * 255), 0, 255));
+        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = g;
+        out[4 * i + 3] = 255;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fast form: the channel plane is filled through byte tables, the mean and the tones are done a
+// row at a time (no mean plane), interior columns run in straight vectorisable loops, and rows are
+// banded over threads. Each pixel still sees the same operations in the same order, so the bytes
+// equal the step-by-step form's.
+
+namespace {
+
+struct ByteTables {
+    float single[256];                      // k / 255
+    double red[256], green[256], blue[256]; // (k / 255) · weight, the luminance terms
+};
+
+const ByteTables& byteTables() {
+    static const ByteTables t = [] {
+        ByteTables b;
+        for (int k = 0; k < 256; ++k) {
+            const double v = double(k) / 255;
+            b.single[k] = float(v);
+            b.red[k] = v * 0.299;
+            b.green[k] = v * 0.587;
+            b.blue[k] = v * 0.114;
+        }
+        return b;
+    }();
+    return t;
+}
+
+void fillChannelRows(const std::uint8_t* rgba, float* plane, std::size_t begin, std::size_t end,
+                     std::int64_t channel) {
+    const ByteTables& t = byteTables();
+    if (channel >= 1 && channel <= 4) {
+        const std::size_t c = std::size_t(channel - 1);
+        for (std::size_t i = begin; i < end; ++i)
+            plane[i] = t.single[rgba[4 * i + c]];
+        return;
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::uint8_t* p = rgba + 4 * i;
+        plane[i] = float(t.red[p[0]] + t.green[p[1]] + t.blue[p[2]]);
+    }
+}
+
+// Everything about the mean's addressing that does not depend on the row.
+struct MeanPlan {
+    int w = 0, h = 0;
+    bool wrap = false;
+    std::array<PhotoPrepOffset, 16> offsets;
+    int interiorBegin = 0, interiorEnd = 0; // columns whose samples all fall inside the row
+    // For each border column (the left ones, then the right ones), its 16 sample columns.
+    std::vector<int> borderColumns;
+
+    int column(long long sx) const { return wrap ? wrapIndex(sx, w) : clampIndex(sx, w); }
+    int row(long long sy) const { return wrap ? wrapIndex(sy, h) : clampIndex(sy, h); }
+};
+
+MeanPlan makePlan(int w, int h, bool wrap, int r) {
+    MeanPlan p;
+    p.w = w;
+    p.h = h;
+    p.wrap = wrap;
+    p.offsets = photoPrepOffsets(r);
+    int minDx = 0, maxDx = 0;
+    for (const PhotoPrepOffset& o : p.offsets) {
+        minDx = std::min(minDx, o.dx);
+        maxDx = std::max(maxDx, o.dx);
+    }
+    p.interiorBegin = std::min(-minDx, w);
+    p.interiorEnd = std::max(w - maxDx, p.interiorBegin);
+    const int border = p.interiorBegin + (w - p.interiorEnd);
+    p.borderColumns.resize(std::size_t(border) * 16);
+    int j = 0;
+    auto addColumn = [&](int x) {
+        for (std::size_t k = 0; k < 16; ++k)
+            p.borderColumns[std::size_t(j) * 16 + k] = p.column(x + p.offsets[k].dx);
+        ++j;
+    };
+    for (int x = 0; x < p.interiorBegin; ++x)
+        addColumn(x);
+    for (int x = p.interiorEnd; x < w; ++x)
+        addColumn(x);
+    return p;
+}
+
+// Means of columns [x0, x1), all of whose samples lie inside their rows. The fold keeps the
+// additions in offset order.
+template <std::size_t... K>
+void interiorMeans(const float* __restrict centre, const float* const* samples, std::ptrdiff_t x0,
+                   std::ptrdiff_t x1, float* __restrict mean, std::index_sequence<K...>) {
+    const float* __restrict q[16] = {samples[K]...};
+    for (std::ptrdiff_t x = x0; x < x1; ++x) {
+        double s = centre[x];
+        ((s += q[K][x]), ...);
+        mean[x] = float(s / kSamples);
+    }
+}
+
+void borderMeans(const float* centre, const float* const* rows, const int* columns, int x0, int x1,
+                 float* mean) {
+    for (int x = x0; x < x1; ++x, columns += 16) {
+        double s = centre[x];
+        for (int k = 0; k < 16; ++k)
+            s += rows[k][columns[k]];
+        mean[x] = float(s / kSamples);
+    }
+}
+
+constexpr std::uint32_t greyPixel(std::uint32_t g) {
+    // Bytes g, g, g, 255 in memory order.
+    if constexpr (std::endian::native == std::endian::little)
+        return g * 0x00010101u + 0xFF000000u;
+    else
+        return g * 0x01010100u + 0x000000FFu;
+}
+
+struct Tones {
+    double detailAmount, smoothing, contrast;
+};
+
+template <bool Invert>
+void toneRow(const float* __restrict channel, const float* __restrict mean, int w,
+             std::uint32_t* __restrict out, Tones k) {
+    for (int x = 0; x < w; ++x) {
+        const double v = channel[x], m = mean[x];
+        const double hp = limit(v - m + 0.5, 0, 1);
+        const double d = v + (hp - v) * k.detailAmount;
+        const double t = d + (m - d) * k.smoothing;
+        double c = limit((t - 0.5) * k.contrast + 0.5, 0, 1);
+        if constexpr (Invert)
+            c = 1 - c;
+        // c·255 lies in 0..255, so rounding half away from zero is truncation plus a carry on
+        // the exact fractional part.
+        const double scaled = c * 255;
+        const double whole = double(int(scaled));
+        const double carry = (scaled - whole) >= 0.5 ? 1.0 : 0.0;
+        out[x] = greyPixel(std::uint32_t(int(whole + carry)));
+    }
+}
+
+void meanAndToneRows(const MeanPlan& p, const float* plane, int y0, int y1, float* meanRow,
+                     std::uint8_t* out, const PhotoPrepOptions& o) {
+    const std::ptrdiff_t w = p.w;
+    const Tones tones{o.detailAmount, o.smoothing, o.contrast};
+    const int* leftColumns = p.borderColumns.data();
+    const int* rightColumns = leftColumns + std::size_t(p.interiorBegin) * 16;
+    for (int y = y0; y < y1; ++y) {
+        const float* centre = plane + y * w;
+        const float* rows[16];
+        const float* shifted[16];
+        for (std::size_t k = 0; k < 16; ++k) {
+            rows[k] = plane + p.row(y + p.offsets[k].dy) * w;
+            shifted[k] = rows[k] + p.offsets[k].dx;
+        }
+        borderMeans(centre, rows, leftColumns, 0, p.interiorBegin, meanRow);
+        interiorMeans(centre, shifted, p.interiorBegin, p.interiorEnd, meanRow,
+                      std::make_index_sequence<16>{});
+        borderMeans(centre, rows, rightColumns, p.interiorEnd, p.w, meanRow);
+
+        auto* outRow = reinterpret_cast<std::uint32_t*>(out + 4 * y * w);
+        if (o.invert)
+            toneRow<true>(centre, meanRow, p.w, outRow, tones);
+        else
+            toneRow<false>(centre, meanRow, p.w, outRow, tones);
+    }
+}
+
+// Runs job(band, firstRow, endRow) over `bands` equal row bands, the last on this thread. A band
+// whose thread cannot be started runs here instead.
+template <class Job> void forRowBands(int rows, int bands, const Job& job) {
+    std::vector<std::thread> workers;
+    workers.reserve(std::size_t(bands - 1));
+    auto bandStart = [&](int b) { return int((long long)rows * b / bands); };
+    for (int b = 0; b + 1 < bands; ++b) {
+        try {
+            workers.emplace_back(job, b, bandStart(b), bandStart(b + 1));
+        } catch (const std::system_error&) {
+            job(b, bandStart(b), bandStart(b + 1));
+        }
+    }
+    job(bands - 1, bandStart(bands - 1), rows);
+    for (std::thread& t : workers)
+        t.join();
+}
+
+int bandCount(int threads, int w, int h) {
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    // Small images are not worth a thread start.
+    constexpr long long kMinPixelsPerBand = 32 * 1024;
+    const long long byWork = std::max(1LL, (long long)w * h / kMinPixelsPerBand);
+    return int(std::min<long long>({threads, h, byWork}));
+}
+
+} // namespace
+
+void photoPrepPixels(int w, int h, const std::uint8_t* rgba, std::uint8_t* out,
+                     const PhotoPrepOptions& o, int threads) {
+    if (w <= 0 || h <= 0)
+        return;
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    const int bands = bandCount(threads, w, h);
+
+    // Allocated up front so the workers never allocate.
+    std::vector<float> plane(n);
+    std::vector<float> meanRows(std::size_t(bands) * std::size_t(w));
+    const MeanPlan plan = makePlan(w, h, o.wrap, photoPrepRadius(o.radius));
+
+    // Every band's mean reads rows of its neighbours, so the whole plane is filled first.
+    forRowBands(h, bands, [&](int, int y0, int y1) {
+        fillChannelRows(rgba, plane.data(), std::size_t(y0) * w, std::size_t(y1) * w, o.channel);
+    });
+    forRowBands(h, bands, [&](int band, int y0, int y1) {
+        meanAndToneRows(plan, plane.data(), y0, y1, meanRows.data() + std::size_t(band) * w, out,
+                        o);
+    });
+}
+
+ImageRef applyPhotoPrep(ImageRef image, const PhotoPrepOptions& o, int threads) {
+    if (!image)
+        return image;
+    const QImage& src = image->pixels();
+    if (src.isNull() || src.width() <= 0 || src.height() <= 0)
+        return image;
+    const int w = src.width(), h = src.height();
+    QImage premultiplied = src.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (premultiplied.isNull())
+        return image;
+    QImage grey(w, h, QImage::Format_RGBA8888);
+    if (grey.isNull())
+        throw std::bad_alloc();
+    // Qt aligns rows to 4 bytes, so 4-byte pixels leave no gap between rows.
+    Q_ASSERT(premultiplied.bytesPerLine() == qsizetype(w) * 4);
+    Q_ASSERT(grey.bytesPerLine() == qsizetype(w) * 4);
+    photoPrepPixels(w, h, premultiplied.constBits(), grey.bits(), o, threads);
+    return Image::create(std::move(grey));
+}
+
+} // namespace veltrane
