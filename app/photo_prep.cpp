@@ -7,11 +7,23 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+// The row kernels are inlined into each instruction-set variant below, so each variant gets its
+// own vectorised copy.
+#if defined(__GNUC__) || defined(__clang__)
+#define VELTRANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VELTRANE_ALWAYS_INLINE inline
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELTRANE_PHOTO_PREP_AVX2 1
+#endif
 
 namespace veltrane {
 namespace {
@@ -20,7 +32,7 @@ constexpr int kSamples = 17; // the centre plus the sixteen offsets
 
 // Limits to lo..hi; a NaN (reachable only through non-finite options) lands on lo, so every
 // output byte stays defined.
-inline double limit(double x, double lo, double hi) {
+VELTRANE_ALWAYS_INLINE double limit(double x, double lo, double hi) {
     x = x > lo ? x : lo;
     return x < hi ? x : hi;
 }
@@ -230,8 +242,9 @@ MeanPlan makePlan(int w, int h, bool wrap, int r) {
 // Means of columns [x0, x1), all of whose samples lie inside their rows. The fold keeps the
 // additions in offset order.
 template <std::size_t... K>
-void interiorMeans(const float* __restrict centre, const float* const* samples, std::ptrdiff_t x0,
-                   std::ptrdiff_t x1, float* __restrict mean, std::index_sequence<K...>) {
+VELTRANE_ALWAYS_INLINE void
+interiorMeans(const float* __restrict centre, const float* const* samples, std::ptrdiff_t x0,
+              std::ptrdiff_t x1, float* __restrict mean, std::index_sequence<K...>) {
     const float* __restrict q[16] = {samples[K]...};
     for (std::ptrdiff_t x = x0; x < x1; ++x) {
         double s = centre[x];
@@ -240,8 +253,8 @@ void interiorMeans(const float* __restrict centre, const float* const* samples, 
     }
 }
 
-void borderMeans(const float* centre, const float* const* rows, const int* columns, int x0, int x1,
-                 float* mean) {
+VELTRANE_ALWAYS_INLINE void borderMeans(const float* centre, const float* const* rows,
+                                        const int* columns, int x0, int x1, float* mean) {
     for (int x = x0; x < x1; ++x, columns += 16) {
         double s = centre[x];
         for (int k = 0; k < 16; ++k)
@@ -262,9 +275,16 @@ struct Tones {
     double detailAmount, smoothing, contrast;
 };
 
+// For s in 0..255, truncating s + kJustBelowHalf rounds s half away from zero: a fraction of one
+// half or more carries (at s = 0.5 the sum is a tie that rounds to even, 1.0), anything less stays
+// below the next whole number, whose spacing to its lower neighbour is never finer than s's own.
+// Unlike s + 0.5, it cannot carry 0.49999999999999994 to 1; unlike a compare and select, it
+// vectorises everywhere.
+constexpr double kJustBelowHalf = 0.49999999999999994; // the largest double below 0.5
+
 template <bool Invert>
-void toneRow(const float* __restrict channel, const float* __restrict mean, int w,
-             std::uint32_t* __restrict out, Tones k) {
+VELTRANE_ALWAYS_INLINE void toneRow(const float* __restrict channel, const float* __restrict mean,
+                                    int w, std::uint32_t* __restrict out, Tones k) {
     for (int x = 0; x < w; ++x) {
         const double v = channel[x], m = mean[x];
         const double hp = limit(v - m + 0.5, 0, 1);
@@ -273,17 +293,13 @@ void toneRow(const float* __restrict channel, const float* __restrict mean, int 
         double c = limit((t - 0.5) * k.contrast + 0.5, 0, 1);
         if constexpr (Invert)
             c = 1 - c;
-        // c·255 lies in 0..255, so rounding half away from zero is truncation plus a carry on
-        // the exact fractional part.
-        const double scaled = c * 255;
-        const double whole = double(int(scaled));
-        const double carry = (scaled - whole) >= 0.5 ? 1.0 : 0.0;
-        out[x] = greyPixel(std::uint32_t(int(whole + carry)));
+        out[x] = greyPixel(std::uint32_t(int(c * 255 + kJustBelowHalf)));
     }
 }
 
-void meanAndToneRows(const MeanPlan& p, const float* plane, int y0, int y1, float* meanRow,
-                     std::uint8_t* out, const PhotoPrepOptions& o) {
+VELTRANE_ALWAYS_INLINE void meanAndToneRowsBody(const MeanPlan& p, const float* plane, int y0,
+                                                int y1, float* meanRow, std::uint8_t* out,
+                                                const PhotoPrepOptions& o) {
     const std::ptrdiff_t w = p.w;
     const Tones tones{o.detailAmount, o.smoothing, o.contrast};
     const int* leftColumns = p.borderColumns.data();
@@ -307,6 +323,33 @@ void meanAndToneRows(const MeanPlan& p, const float* plane, int y0, int y1, floa
         else
             toneRow<false>(centre, meanRow, p.w, outRow, tones);
     }
+}
+
+using RowsKernel = void (*)(const MeanPlan&, const float*, int, int, float*, std::uint8_t*,
+                            const PhotoPrepOptions&);
+
+void meanAndToneRowsPortable(const MeanPlan& p, const float* plane, int y0, int y1, float* meanRow,
+                             std::uint8_t* out, const PhotoPrepOptions& o) {
+    meanAndToneRowsBody(p, plane, y0, y1, meanRow, out, o);
+}
+
+#ifdef VELTRANE_PHOTO_PREP_AVX2
+// Four doubles per instruction. AVX2 brings no fused multiply-add, and every operation rounds as
+// in the portable variant, so the bytes are the same.
+__attribute__((target("avx2"))) void meanAndToneRowsAvx2(const MeanPlan& p, const float* plane,
+                                                         int y0, int y1, float* meanRow,
+                                                         std::uint8_t* out,
+                                                         const PhotoPrepOptions& o) {
+    meanAndToneRowsBody(p, plane, y0, y1, meanRow, out, o);
+}
+#endif
+
+RowsKernel rowsKernel(PhotoPrepKernel kernel) {
+#ifdef VELTRANE_PHOTO_PREP_AVX2
+    if (kernel == PhotoPrepKernel::Best && __builtin_cpu_supports("avx2"))
+        return meanAndToneRowsAvx2;
+#endif
+    return meanAndToneRowsPortable;
 }
 
 // Runs job(band, firstRow, endRow) over `bands` equal row bands, the last on this thread. A band
@@ -339,24 +382,25 @@ int bandCount(int threads, int w, int h) {
 } // namespace
 
 void photoPrepPixels(int w, int h, const std::uint8_t* rgba, std::uint8_t* out,
-                     const PhotoPrepOptions& o, int threads) {
+                     const PhotoPrepOptions& o, int threads, PhotoPrepKernel kernel) {
     if (w <= 0 || h <= 0)
         return;
     const std::size_t n = std::size_t(w) * std::size_t(h);
     const int bands = bandCount(threads, w, h);
 
-    // Allocated up front so the workers never allocate.
-    std::vector<float> plane(n);
+    // Allocated up front so the workers never allocate; the plane is left uninitialised, since
+    // the bands fill every element (and take its first-touch page faults in parallel).
+    const std::unique_ptr<float[]> plane(new float[n]);
     std::vector<float> meanRows(std::size_t(bands) * std::size_t(w));
     const MeanPlan plan = makePlan(w, h, o.wrap, photoPrepRadius(o.radius));
 
     // Every band's mean reads rows of its neighbours, so the whole plane is filled first.
     forRowBands(h, bands, [&](int, int y0, int y1) {
-        fillChannelRows(rgba, plane.data(), std::size_t(y0) * w, std::size_t(y1) * w, o.channel);
+        fillChannelRows(rgba, plane.get(), std::size_t(y0) * w, std::size_t(y1) * w, o.channel);
     });
+    const RowsKernel rows = rowsKernel(kernel);
     forRowBands(h, bands, [&](int band, int y0, int y1) {
-        meanAndToneRows(plan, plane.data(), y0, y1, meanRows.data() + std::size_t(band) * w, out,
-                        o);
+        rows(plan, plane.get(), y0, y1, meanRows.data() + std::size_t(band) * w, out, o);
     });
 }
 

@@ -39,11 +39,16 @@ int photoPrepRadius(double radius);
 // one at full and one at half radius. Repeats (and (0, 0)) are kept.
 std::array<PhotoPrepOffset, 16> photoPrepOffsets(int r);
 
+// Which row kernel the fast form runs: the widest the processor offers (AVX2 on x86-64), or the
+// baseline one everywhere. Both give the same bytes; tests run both.
+enum class PhotoPrepKernel { Best, Portable };
+
 // The filter on raw bytes. `rgba` holds width × height pixels of premultiplied 8-bit RGBA, rows
 // packed from the top-left; `out` receives as many pixels (g, g, g, 255). `threads` bands the
 // rows over that many threads (0: one per core); the bytes do not depend on it.
 void photoPrepPixels(int width, int height, const std::uint8_t* rgba, std::uint8_t* out,
-                     const PhotoPrepOptions& options, int threads = 0);
+                     const PhotoPrepOptions& options, int threads = 0,
+                     PhotoPrepKernel kernel = PhotoPrepKernel::Best);
 
 // The same filter written step by step, single-threaded, with every buffer it describes. Slow;
 // kept as the yardstick the fast form is checked against.

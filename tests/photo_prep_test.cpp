@@ -65,9 +65,10 @@ Pixels hardEdges(int w, int h, bool translucent, unsigned seed) {
     return p;
 }
 
-Bytes fast(const Pixels& p, const PhotoPrepOptions& o, int threads = 1) {
+Bytes fast(const Pixels& p, const PhotoPrepOptions& o, int threads = 1,
+           PhotoPrepKernel kernel = PhotoPrepKernel::Best) {
     Bytes out(p.rgba.size(), 0xAB);
-    photoPrepPixels(p.w, p.h, p.rgba.data(), out.data(), o, threads);
+    photoPrepPixels(p.w, p.h, p.rgba.data(), out.data(), o, threads, kernel);
     return out;
 }
 
@@ -239,7 +240,21 @@ struct ExampleCase {
     std::vector<int> greys; // one per pixel; a single value means every pixel
 };
 
-enum class Form { Reference, Fast, FastThreaded };
+enum class Form { Reference, Fast, FastThreaded, FastPortable };
+
+std::string formSuffix(Form f) {
+    switch (f) {
+    case Form::Reference:
+        return "_Reference";
+    case Form::Fast:
+        return "_Fast";
+    case Form::FastThreaded:
+        return "_Threaded";
+    case Form::FastPortable:
+        return "_Portable";
+    }
+    return {};
+}
 
 class PhotoPrepExamples : public testing::TestWithParam<std::tuple<ExampleCase, Form>> {};
 
@@ -326,13 +341,10 @@ const std::vector<ExampleCase> kExamples = {
 INSTANTIATE_TEST_SUITE_P(Worked, PhotoPrepExamples,
                          testing::Combine(testing::ValuesIn(kExamples),
                                           testing::Values(Form::Reference, Form::Fast,
-                                                          Form::FastThreaded)),
+                                                          Form::FastThreaded, Form::FastPortable)),
                          [](const auto& info) {
-                             const Form f = std::get<1>(info.param);
                              return std::get<0>(info.param).name +
-                                    (f == Form::Reference ? "_Reference"
-                                     : f == Form::Fast    ? "_Fast"
-                                                          : "_Threaded");
+                                    formSuffix(std::get<1>(info.param));
                          });
 
 TEST(PhotoPrep, EveryNonColourChannelMeansLuminance) {
@@ -424,8 +436,9 @@ TEST_P(PhotoPrepFastForm, MatchesTheStepByStepFormOnAnyThreadCount) {
     }
     const Bytes expected = reference(image, o);
     for (int threads : {1, 2, 3, 8}) {
-        const Bytes out = fast(image, o, threads);
-        ASSERT_EQ(out, expected) << "threads " << threads;
+        ASSERT_EQ(fast(image, o, threads), expected) << "threads " << threads;
+        ASSERT_EQ(fast(image, o, threads, PhotoPrepKernel::Portable), expected)
+            << "portable, threads " << threads;
     }
     for (std::size_t i = 0; i < expected.size(); i += 4) {
         ASSERT_TRUE(expected[i] == expected[i + 1] && expected[i] == expected[i + 2]);
