@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -156,10 +157,10 @@ std::vector<std::uint8_t> photoPrepPixelsReference(int w, int h, const std::uint
 }
 
 // ---------------------------------------------------------------------------------------------
-// Fast form: the channel plane is filled through byte tables, the mean and the tones are done a
-// row at a time (no mean plane), interior columns run in straight vectorisable loops, and rows are
-// banded over threads. Each pixel still sees the same operations in the same order, so the bytes
-// equal the step-by-step form's.
+// Fast form. Each band of rows keeps only the channel rows its means can reach, refilled as it
+// moves down (no full planes), reads straight pixels premultiplying on the fly, runs interior
+// columns in straight vectorisable loops, and writes the tones as it goes. Each pixel still sees
+// the same operations in the same order, so the bytes equal the step-by-step form's.
 
 namespace {
 
@@ -183,18 +184,50 @@ const ByteTables& byteTables() {
     return t;
 }
 
-void fillChannelRows(const std::uint8_t* rgba, float* plane, std::size_t begin, std::size_t end,
-                     std::int64_t channel) {
+// Where the fast form reads its pixels.
+struct PixelSource {
+    const std::uint8_t* rgba;
+    int w;
+    bool straight; // not yet premultiplied: done here, as the image service's read would
+    std::int64_t channel;
+};
+
+// x·a / 255 the way Qt premultiplies (qPremultiply), so reading straight pixels here gives the
+// bytes Qt's own conversion would; it differs from exact rounding for 24 of the 65536 pairs.
+inline unsigned premultiply(unsigned x, unsigned a) {
+    const unsigned v = x * a;
+    return (v + (v >> 8) + 0x80) >> 8;
+}
+
+VELTRANE_ALWAYS_INLINE void fillChannelRow(const PixelSource& src, int y, float* dst) {
     const ByteTables& t = byteTables();
-    if (channel >= 1 && channel <= 4) {
-        const std::size_t c = std::size_t(channel - 1);
-        for (std::size_t i = begin; i < end; ++i)
-            plane[i] = t.single[rgba[4 * i + c]];
-        return;
-    }
-    for (std::size_t i = begin; i < end; ++i) {
-        const std::uint8_t* p = rgba + 4 * i;
-        plane[i] = float(t.red[p[0]] + t.green[p[1]] + t.blue[p[2]]);
+    const std::uint8_t* p = src.rgba + std::size_t(y) * std::size_t(src.w) * 4;
+    const int w = src.w;
+    if (src.channel == 4) {
+        for (int x = 0; x < w; ++x)
+            dst[x] = t.single[p[4 * x + 3]];
+    } else if (src.channel >= 1 && src.channel <= 3) {
+        const int c = int(src.channel - 1);
+        if (!src.straight) {
+            for (int x = 0; x < w; ++x)
+                dst[x] = t.single[p[4 * x + c]];
+            return;
+        }
+        for (int x = 0; x < w; ++x) {
+            const unsigned a = p[4 * x + 3], v = p[4 * x + c];
+            dst[x] = t.single[a == 255 ? v : premultiply(v, a)];
+        }
+    } else {
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* q = p + 4 * x;
+            unsigned r = q[0], g = q[1], b = q[2];
+            if (src.straight && q[3] != 255) {
+                r = premultiply(r, q[3]);
+                g = premultiply(g, q[3]);
+                b = premultiply(b, q[3]);
+            }
+            dst[x] = float(t.red[r] + t.green[g] + t.blue[b]);
+        }
     }
 }
 
@@ -204,6 +237,8 @@ struct MeanPlan {
     bool wrap = false;
     std::array<PhotoPrepOffset, 16> offsets;
     int interiorBegin = 0, interiorEnd = 0; // columns whose samples all fall inside the row
+    int reach = 0;                          // the largest |dy|
+    int ringRows = 0; // channel rows a band keeps: 2·reach + 1, or 0 to keep the whole image
     // For each border column (the left ones, then the right ones), its 16 sample columns.
     std::vector<int> borderColumns;
 
@@ -221,7 +256,10 @@ MeanPlan makePlan(int w, int h, bool wrap, int r) {
     for (const PhotoPrepOffset& o : p.offsets) {
         minDx = std::min(minDx, o.dx);
         maxDx = std::max(maxDx, o.dx);
+        p.reach = std::max(p.reach, std::abs(o.dy));
     }
+    // An image no taller than the window is simply kept whole.
+    p.ringRows = 2 * p.reach + 1 < h ? 2 * p.reach + 1 : 0;
     p.interiorBegin = std::min(-minDx, w);
     p.interiorEnd = std::max(w - maxDx, p.interiorBegin);
     const int border = p.interiorBegin + (w - p.interiorEnd);
@@ -297,25 +335,39 @@ VELTRANE_ALWAYS_INLINE void toneRow(const float* __restrict channel, const float
     }
 }
 
-VELTRANE_ALWAYS_INLINE void meanAndToneRowsBody(const MeanPlan& p, const float* plane, int y0,
-                                                int y1, float* meanRow, std::uint8_t* out,
-                                                const PhotoPrepOptions& o) {
+// Rows [y0, y1). `rows` holds ringRows (or h) channel rows.
+VELTRANE_ALWAYS_INLINE void bandBody(const MeanPlan& p, const PixelSource& src, int y0, int y1,
+                                     float* rows, float* meanRow, std::uint8_t* out,
+                                     const PhotoPrepOptions& o) {
     const std::ptrdiff_t w = p.w;
     const Tones tones{o.detailAmount, o.smoothing, o.contrast};
     const int* leftColumns = p.borderColumns.data();
     const int* rightColumns = leftColumns + std::size_t(p.interiorBegin) * 16;
+    const int ring = p.ringRows;
+    // The buffer row holding channel row y (y may lie outside the image: it names the row that
+    // wrapping or clamping brings it to).
+    auto slot = [&](int y) { return ring ? wrapIndex(y, ring) : p.row(y); };
+    if (ring) {
+        for (int v = y0 - p.reach; v < y0 + p.reach; ++v)
+            fillChannelRow(src, p.row(v), rows + slot(v) * w);
+    } else if (y0 == 0) {
+        for (int v = 0; v < p.h; ++v)
+            fillChannelRow(src, v, rows + v * w);
+    }
     for (int y = y0; y < y1; ++y) {
-        const float* centre = plane + y * w;
-        const float* rows[16];
+        if (ring)
+            fillChannelRow(src, p.row(y + p.reach), rows + slot(y + p.reach) * w);
+        const float* centre = rows + slot(y) * w;
+        const float* sample[16];
         const float* shifted[16];
         for (std::size_t k = 0; k < 16; ++k) {
-            rows[k] = plane + p.row(y + p.offsets[k].dy) * w;
-            shifted[k] = rows[k] + p.offsets[k].dx;
+            sample[k] = rows + slot(y + p.offsets[k].dy) * w;
+            shifted[k] = sample[k] + p.offsets[k].dx;
         }
-        borderMeans(centre, rows, leftColumns, 0, p.interiorBegin, meanRow);
+        borderMeans(centre, sample, leftColumns, 0, p.interiorBegin, meanRow);
         interiorMeans(centre, shifted, p.interiorBegin, p.interiorEnd, meanRow,
                       std::make_index_sequence<16>{});
-        borderMeans(centre, rows, rightColumns, p.interiorEnd, p.w, meanRow);
+        borderMeans(centre, sample, rightColumns, p.interiorEnd, p.w, meanRow);
 
         auto* outRow = reinterpret_cast<std::uint32_t*>(out + 4 * y * w);
         if (o.invert)
@@ -325,31 +377,30 @@ VELTRANE_ALWAYS_INLINE void meanAndToneRowsBody(const MeanPlan& p, const float* 
     }
 }
 
-using RowsKernel = void (*)(const MeanPlan&, const float*, int, int, float*, std::uint8_t*,
-                            const PhotoPrepOptions&);
+using BandKernel = void (*)(const MeanPlan&, const PixelSource&, int, int, float*, float*,
+                            std::uint8_t*, const PhotoPrepOptions&);
 
-void meanAndToneRowsPortable(const MeanPlan& p, const float* plane, int y0, int y1, float* meanRow,
-                             std::uint8_t* out, const PhotoPrepOptions& o) {
-    meanAndToneRowsBody(p, plane, y0, y1, meanRow, out, o);
+void bandPortable(const MeanPlan& p, const PixelSource& src, int y0, int y1, float* rows,
+                  float* meanRow, std::uint8_t* out, const PhotoPrepOptions& o) {
+    bandBody(p, src, y0, y1, rows, meanRow, out, o);
 }
 
 #ifdef VELTRANE_PHOTO_PREP_AVX2
 // Four doubles per instruction. AVX2 brings no fused multiply-add, and every operation rounds as
 // in the portable variant, so the bytes are the same.
-__attribute__((target("avx2"))) void meanAndToneRowsAvx2(const MeanPlan& p, const float* plane,
-                                                         int y0, int y1, float* meanRow,
-                                                         std::uint8_t* out,
-                                                         const PhotoPrepOptions& o) {
-    meanAndToneRowsBody(p, plane, y0, y1, meanRow, out, o);
+__attribute__((target("avx2"))) void bandAvx2(const MeanPlan& p, const PixelSource& src, int y0,
+                                              int y1, float* rows, float* meanRow,
+                                              std::uint8_t* out, const PhotoPrepOptions& o) {
+    bandBody(p, src, y0, y1, rows, meanRow, out, o);
 }
 #endif
 
-RowsKernel rowsKernel(PhotoPrepKernel kernel) {
+BandKernel bandKernel(PhotoPrepKernel kernel) {
 #ifdef VELTRANE_PHOTO_PREP_AVX2
     if (kernel == PhotoPrepKernel::Best && __builtin_cpu_supports("avx2"))
-        return meanAndToneRowsAvx2;
+        return bandAvx2;
 #endif
-    return meanAndToneRowsPortable;
+    return bandPortable;
 }
 
 // Runs job(band, firstRow, endRow) over `bands` equal row bands, the last on this thread. A band
@@ -370,38 +421,41 @@ template <class Job> void forRowBands(int rows, int bands, const Job& job) {
         t.join();
 }
 
-int bandCount(int threads, int w, int h) {
+int bandCount(int threads, const MeanPlan& p) {
+    if (!p.ringRows)
+        return 1; // the whole image is one window
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
-    // Small images are not worth a thread start.
+    // Small images are not worth a thread start, and the bands' rows together stay within one
+    // plane's worth of memory.
     constexpr long long kMinPixelsPerBand = 32 * 1024;
-    const long long byWork = std::max(1LL, (long long)w * h / kMinPixelsPerBand);
-    return int(std::min<long long>({threads, h, byWork}));
+    const long long byWork = std::max(1LL, (long long)p.w * p.h / kMinPixelsPerBand);
+    const long long byMemory = std::max(1, p.h / p.ringRows);
+    return int(std::min<long long>({threads, byWork, byMemory}));
+}
+
+void runFast(int w, int h, const PixelSource& src, std::uint8_t* out, const PhotoPrepOptions& o,
+             int threads, PhotoPrepKernel kernel) {
+    if (w <= 0 || h <= 0)
+        return;
+    const MeanPlan plan = makePlan(w, h, o.wrap, photoPrepRadius(o.radius));
+    const int bands = bandCount(threads, plan);
+    const std::size_t rowsPerBand = std::size_t(plan.ringRows ? plan.ringRows : h);
+    // Allocated up front so the workers never allocate; every row is filled before it is read.
+    const std::unique_ptr<float[]> rows(new float[std::size_t(bands) * rowsPerBand * w]);
+    const std::unique_ptr<float[]> means(new float[std::size_t(bands) * w]);
+    const BandKernel run = bandKernel(kernel);
+    forRowBands(h, bands, [&](int band, int y0, int y1) {
+        run(plan, src, y0, y1, rows.get() + std::size_t(band) * rowsPerBand * w,
+            means.get() + std::size_t(band) * w, out, o);
+    });
 }
 
 } // namespace
 
 void photoPrepPixels(int w, int h, const std::uint8_t* rgba, std::uint8_t* out,
                      const PhotoPrepOptions& o, int threads, PhotoPrepKernel kernel) {
-    if (w <= 0 || h <= 0)
-        return;
-    const std::size_t n = std::size_t(w) * std::size_t(h);
-    const int bands = bandCount(threads, w, h);
-
-    // Allocated up front so the workers never allocate; the plane is left uninitialised, since
-    // the bands fill every element (and take its first-touch page faults in parallel).
-    const std::unique_ptr<float[]> plane(new float[n]);
-    std::vector<float> meanRows(std::size_t(bands) * std::size_t(w));
-    const MeanPlan plan = makePlan(w, h, o.wrap, photoPrepRadius(o.radius));
-
-    // Every band's mean reads rows of its neighbours, so the whole plane is filled first.
-    forRowBands(h, bands, [&](int, int y0, int y1) {
-        fillChannelRows(rgba, plane.get(), std::size_t(y0) * w, std::size_t(y1) * w, o.channel);
-    });
-    const RowsKernel rows = rowsKernel(kernel);
-    forRowBands(h, bands, [&](int band, int y0, int y1) {
-        rows(plan, plane.get(), y0, y1, meanRows.data() + std::size_t(band) * w, out, o);
-    });
+    runFast(w, h, PixelSource{rgba, w, false, o.channel}, out, o, threads, kernel);
 }
 
 ImageRef applyPhotoPrep(ImageRef image, const PhotoPrepOptions& o, int threads) {
@@ -411,16 +465,22 @@ ImageRef applyPhotoPrep(ImageRef image, const PhotoPrepOptions& o, int threads) 
     if (src.isNull() || src.width() <= 0 || src.height() <= 0)
         return image;
     const int w = src.width(), h = src.height();
-    QImage premultiplied = src.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    if (premultiplied.isNull())
-        return image;
+    // 8-bit pixels are premultiplied while they are read; deep ones go through Qt's conversion.
+    QImage premultiplied;
+    if (image->isDeep()) {
+        premultiplied = src.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+        if (premultiplied.isNull())
+            return image;
+    }
+    const QImage& read = image->isDeep() ? premultiplied : src;
     QImage grey(w, h, QImage::Format_RGBA8888);
     if (grey.isNull())
         throw std::bad_alloc();
     // Qt aligns rows to 4 bytes, so 4-byte pixels leave no gap between rows.
-    Q_ASSERT(premultiplied.bytesPerLine() == qsizetype(w) * 4);
+    Q_ASSERT(read.bytesPerLine() == qsizetype(w) * 4);
     Q_ASSERT(grey.bytesPerLine() == qsizetype(w) * 4);
-    photoPrepPixels(w, h, premultiplied.constBits(), grey.bits(), o, threads);
+    runFast(w, h, PixelSource{read.constBits(), w, !image->isDeep(), o.channel}, grey.bits(), o,
+            threads, PhotoPrepKernel::Best);
     return Image::create(std::move(grey));
 }
 

@@ -99,6 +99,13 @@ PhotoPrepOptions identity(std::int64_t channel = 0) {
     return o;
 }
 
+// The alpha channel of a clear image through contrast alone.
+PhotoPrepOptions clearTone(double contrast) {
+    PhotoPrepOptions o = identity(4);
+    o.contrast = contrast;
+    return o;
+}
+
 PhotoPrepOptions with(PhotoPrepOptions o, void (*edit)(PhotoPrepOptions&)) {
     edit(o);
     return o;
@@ -328,6 +335,16 @@ const std::vector<ExampleCase> kExamples = {
               o.invert = true;
           }),
      {255}},
+    // On a clear image every tone is c = 0.5 − 0.5·contrast exactly; these contrasts put c·255
+    // exactly on 32.5 and 36.5 (where rounding half to even would go down) and on the double
+    // just below each.
+    {"ExactHalfRoundsUp", uniform(3, 2, {0, 0, 0, 0}), clearTone(0x1.7d7d7d7d7d7d8p-1), {33}},
+    {"JustBelowHalfRoundsDown", uniform(3, 2, {0, 0, 0, 0}), clearTone(0x1.7d7d7d7d7d7d9p-1), {32}},
+    {"ExactHalfRoundsUpAgain", uniform(3, 2, {0, 0, 0, 0}), clearTone(0x1.6d6d6d6d6d6d7p-1), {37}},
+    {"JustBelowHalfRoundsDownAgain",
+     uniform(3, 2, {0, 0, 0, 0}),
+     clearTone(0x1.6d6d6d6d6d6d8p-1),
+     {36}},
     {"InfiniteContrastOnAnEdge",
      fromList(2, 1, {kBlack, kWhite}),
      with(defaults(),
@@ -497,6 +514,26 @@ INSTANTIATE_TEST_SUITE_P(
                     StraightCase{"OpaqueRed", qRgba(200, 100, 50, 255), 1, 200},
                     StraightCase{"AlphaChannel", qRgba(10, 20, 30, 64), 4, 64}),
     [](const auto& info) { return info.param.name; });
+
+TEST(PhotoPrepImage, PremultipliesStraightPixelsAsQtDoes) {
+    // Every colour value against every alpha, in all three colour channels.
+    QImage straight(256, 256, QImage::Format_RGBA8888);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            straight.setPixel(x, y, qRgba(x, 255 - x, (x * 7) & 255, y));
+    const QImage premultiplied = straight.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const ImageRef input = Image::create(straight);
+    for (std::int64_t channel = 0; channel <= 4; ++channel) {
+        const PhotoPrepOptions o = identity(channel);
+        const Bytes expected = photoPrepPixelsReference(256, 256, premultiplied.constBits(), o);
+        const ImageRef out = applyPhotoPrep(input, o);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->pixels().format(), QImage::Format_RGBA8888);
+        const Bytes got(out->pixels().constBits(),
+                        out->pixels().constBits() + out->pixels().sizeInBytes());
+        EXPECT_EQ(got, expected) << "channel " << channel;
+    }
+}
 
 TEST(PhotoPrepImage, DeepImagesAreReadAsEightBits) {
     QImage deep(4, 3, QImage::Format_RGBA64);
