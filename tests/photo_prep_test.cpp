@@ -247,6 +247,11 @@ struct ExampleCase {
     std::vector<int> greys; // one per pixel; a single value means every pixel
 };
 
+// Parameter names in failure messages instead of byte dumps.
+void PrintTo(const ExampleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 enum class Form { Reference, Fast, FastThreaded, FastPortable };
 
 std::string formSuffix(Form f) {
@@ -483,6 +488,10 @@ struct StraightCase {
     std::int64_t channel;
     int grey; // identity tones
 };
+
+void PrintTo(const StraightCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PhotoPrepStraightPixels : public testing::TestWithParam<StraightCase> {};
 
