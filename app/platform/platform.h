@@ -2,6 +2,7 @@
 // The services the studio's logic uses, each behind a small interface so tests can hand in fakes.
 #include "platform/timers.h"
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -9,12 +10,18 @@ namespace veltrane {
 class AssetBundle;
 class FileDialogs;
 class RenderService;
+class Image;
+struct PhotoPrepOptions;
 
 struct Platform {
     std::shared_ptr<TimerService> timers;
     std::shared_ptr<AssetBundle> assets;
     std::shared_ptr<FileDialogs> dialogs;
     std::shared_ptr<RenderService> gpu;
+    // The photo prep filter; it runs on a worker thread. Tests hand in a failing or slow one.
+    std::function<std::shared_ptr<const Image>(const std::shared_ptr<const Image>&,
+                                               const PhotoPrepOptions&)>
+        photoPrep;
 
     // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the offscreen GL
     // renderer. Services that are not yet available stay null.
