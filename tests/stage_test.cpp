@@ -1,0 +1,297 @@
+#include "example_grid.h"
+#include "main_screen.h"
+#include "pill_label.h"
+#include "stage_layout.h"
+#include "stage_widgets.h"
+#include "support/fake_gpu.h"
+#include "support/fake_timers.h"
+#include "support/studio_window.h"
+#include "support/wait.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace veltrane;
+
+namespace {
+
+ImageRef solid(int w, int h) {
+    QImage px(w, h, QImage::Format_RGBA8888);
+    px.fill(Qt::gray);
+    return Image::create(px);
+}
+
+struct BadgeCase {
+    int tab;
+    bool photoPrep;
+    bool directX;
+    double filterScale;
+    const char* text;
+};
+
+class RenderBadge : public ::testing::TestWithParam<BadgeCase> {};
+
+TEST_P(RenderBadge, TextForTabAndSettings) {
+    const BadgeCase c = GetParam();
+    StudioFields f;
+    f.heightImage = solid(1024, 512);
+    f.imageName = QStringLiteral("Brick height");
+    f.activeTab = c.tab;
+    f.photoPrepEnabled = c.photoPrep;
+    f.invertGreen = c.directX;
+    f.filterScale = c.filterScale;
+    EXPECT_EQ(renderBadgeText(f), QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stage, RenderBadge,
+    ::testing::Values(
+        BadgeCase{0, false, false, 1, "1024 × 512 · OpenGL Y+ · 3×3 kernel"},
+        BadgeCase{0, true, false, 1, "1024 × 512 · OpenGL Y+ · 3×3 kernel · photo prep"},
+        BadgeCase{0, false, true, 2, "1024 × 512 · DirectX Y\u2212 · 5×5 kernel"},
+        BadgeCase{0, false, false, 3, "1024 × 512 · OpenGL Y+ · 7×7 kernel"},
+        BadgeCase{1, false, false, 1, "Brick height · OpenGL Y+ · material preview"},
+        BadgeCase{1, true, true, 1, "Brick height · DirectX Y\u2212 · material preview"},
+        BadgeCase{2, false, false, 1, "Brick height · OpenGL Y+ · sphere preview"},
+        BadgeCase{2, true, true, 3, "Brick height · DirectX Y\u2212 · sphere preview"},
+        BadgeCase{3, false, true, 1, "1024 × 512 · height / displacement"},
+        BadgeCase{3, true, false, 1, "1024 × 512 · photo prep · height / displacement"}));
+
+struct BoxCase {
+    int tab;
+    QSize image;
+    QSizeF viewport;
+    QSizeF box;
+};
+
+class CanvasBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(CanvasBox, FitsTheTabsRules) {
+    const BoxCase c = GetParam();
+    EXPECT_EQ(canvasBox(c.tab, c.image, c.viewport), c.box);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stage, CanvasBox,
+                         ::testing::Values(BoxCase{0, {2048, 512}, {1000, 800}, {720, 180}},
+                                           BoxCase{2, {2048, 512}, {1000, 800}, {640, 640}},
+                                           BoxCase{2, {64, 64}, {900, 500}, {640, 500}},
+                                           BoxCase{2, {64, 64}, {300, 900}, {300, 640}},
+                                           BoxCase{1, {512, 1024}, {1000, 800}, {360, 720}},
+                                           BoxCase{3, {1024, 1024}, {900, 500}, {500, 500}},
+                                           BoxCase{0, {300, 100}, {240, 900}, {240, 80}}));
+
+// Ticks and drags on the state alone.
+class Light : public ::testing::Test {
+protected:
+    Light() {
+        Platform p;
+        p.timers = std::make_shared<test::FakeTimerService>();
+        state = std::make_unique<MainScreenState>(p);
+    }
+    QPointF light() const { return state->fields().lightPosition; }
+    std::unique_ptr<MainScreenState> state;
+};
+
+TEST_F(Light, CirclesOnTheLitTabsOnly) {
+    for (int tab : {0, 3}) {
+        state->setState([&](StudioFields& f) { f.activeTab = tab; });
+        state->onLightTick(0.25);
+        EXPECT_EQ(light(), QPointF(0.9, 0.0));
+    }
+    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->onLightTick(0.25);
+    EXPECT_NEAR(light().x(), 0.0, 1e-12);
+    EXPECT_DOUBLE_EQ(light().y(), 0.9);
+    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->onLightTick(0.5);
+    EXPECT_DOUBLE_EQ(light().x(), -0.9);
+    EXPECT_NEAR(light().y(), 0.0, 1e-12);
+    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    state->onLightTick(0.0);
+    EXPECT_DOUBLE_EQ(light().x(), -0.9); // frozen where the last tick left it
+}
+
+TEST_F(Light, DragsAimItOnlyWithAutoRotationOff) {
+    state->dragLight({320, 320}, {640, 640});
+    EXPECT_EQ(light(), QPointF(0.9, 0.0));
+    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    struct {
+        QPointF at;
+        QPointF light;
+    } cases[] = {{{320, 320}, {0, 0}},
+                 {{0, 0}, {-1.3, 1.3}},
+                 {{640, 640}, {1.3, -1.3}},
+                 {{660, 320}, {1.38125, 0}}};
+    for (const auto& c : cases) {
+        state->dragLight(c.at, {640, 640});
+        EXPECT_NEAR(light().x(), c.light.x(), 1e-12);
+        EXPECT_NEAR(light().y(), c.light.y(), 1e-12);
+    }
+}
+
+// The real window, with stand-ins for the GPU and the asset bundle's programs.
+class StageWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureStudioTheme();
+        Platform p = Platform::makeDefault();
+        p.timers = timers;
+        p.gpu = gpu;
+        screen = std::make_unique<MainScreen>(p);
+        screen->resize(1400, 900);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+    }
+    void waitForBrick() {
+        ASSERT_TRUE(test::waitUntil([&] {
+            return screen->state().fields().heightImage && !screen->state().fields().busy;
+        }));
+        test::settle();
+    }
+    std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
+    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
+    std::unique_ptr<MainScreen> screen;
+};
+
+TEST_F(StageWindow, StartsOnTheBrickExampleWithItsBadgeAndTile) {
+    waitForBrick();
+    const StudioFields& f = screen->state().fields();
+    EXPECT_EQ(f.imageName, QStringLiteral("Brick height"));
+    EXPECT_TRUE(screen->badge()->isVisible());
+    EXPECT_EQ(screen->badge()->text(), QStringLiteral("1024 × 1024 · OpenGL Y+ · 3×3 kernel"));
+    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->selected());
+    EXPECT_EQ(screen->footer()->text(), QStringLiteral("Sobel gradients → RGB surface normals."));
+    EXPECT_FALSE(screen->veil()->isVisible());
+    EXPECT_TRUE(screen->framedCanvas()->isVisible());
+}
+
+TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
+    waitForBrick();
+    const char* footers[] = {"Sobel gradients → RGB surface normals.",
+                             "Your image as the base material, lit with the generated normal map.",
+                             "Blinn-Phong lighting on a normal-mapped sphere.",
+                             "Luminance reshaped by depth, contrast and invert."};
+    for (int tab : {1, 2, 3, 0}) {
+        QTest::mouseClick(screen->tabs()->button(tab), Qt::LeftButton);
+        test::waitUntil([&] { return !screen->state().fields().buildingNormals; });
+        test::settle();
+        EXPECT_EQ(screen->state().fields().activeTab, tab);
+        EXPECT_EQ(screen->footer()->text(), QString::fromUtf8(footers[tab]));
+        EXPECT_TRUE(screen->tabs()->button(tab)->selected());
+        EXPECT_EQ(screen->badge()->text(), renderBadgeText(screen->state().fields()));
+    }
+    QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
+    test::settle();
+    EXPECT_EQ(screen->framedCanvas()->size(), QSize(640, 640));
+}
+
+TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {
+    waitForBrick();
+    const ImageRef before = screen->state().fields().heightImage;
+    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick normal"));
+    ASSERT_NE(tile, nullptr);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    auto* viewer = screen->findChild<QDialog*>(QStringLiteral("ReferenceViewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceTitle"))->text(),
+              QStringLiteral("Brick normal \u2014 reference"));
+    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceCaption"))->text(),
+              QStringLiteral("Bundled reference normal map."));
+    EXPECT_FALSE(viewer->findChild<QLabel*>(QStringLiteral("ReferenceImage"))->pixmap().isNull());
+    EXPECT_LE(viewer->sizeHint().width(), 620 + 60);
+    test::settle();
+    EXPECT_EQ(screen->state().fields().heightImage, before);
+    EXPECT_FALSE(tile->selected());
+    EXPECT_TRUE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    viewer->reject();
+}
+
+TEST_F(StageWindow, APhotoTileHighlightsAtOnceAndSwitchesPhotoPrepOn) {
+    waitForBrick();
+    auto* photo = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Minifig front"));
+    QTest::mouseClick(photo, Qt::LeftButton);
+    test::settle(5);
+    EXPECT_TRUE(photo->selected());
+    EXPECT_FALSE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->state().fields().imageName == QStringLiteral("Minifig front") &&
+               !screen->state().fields().busy;
+    }));
+    EXPECT_TRUE(screen->state().fields().photoPrepEnabled);
+    QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Noise height")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return screen->state().fields().imageName == QStringLiteral("Noise height"); }));
+    EXPECT_FALSE(screen->state().fields().photoPrepEnabled);
+}
+
+TEST_F(StageWindow, TheEmptyStageOffersTheBrickExample) {
+    waitForBrick();
+    screen->state().setState([](StudioFields& f) {
+        f.sourceImage.reset();
+        f.heightImage.reset();
+        f.imageName.reset();
+        f.selectedExample.reset();
+    });
+    test::settle();
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("EmptyStage"));
+    ASSERT_TRUE(empty && empty->isVisible());
+    EXPECT_FALSE(screen->badge()->isVisible());
+    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("LoadBrickExample")),
+                      Qt::LeftButton);
+    waitForBrick();
+    EXPECT_EQ(screen->state().fields().imageName, QStringLiteral("Brick height"));
+    EXPECT_EQ(screen->state().fields().selectedExample, QString::fromUtf8(kBrickExample.path));
+}
+
+TEST_F(StageWindow, TheSpinnerStaysWhileProgramsLoadEvenWithAnImage) {
+    waitForBrick();
+    screen->state().setState([](StudioFields& f) { f.lightingShader.reset(); });
+    test::settle();
+    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("StageSpinner"))->isVisible());
+    EXPECT_TRUE(screen->badge()->isVisible()); // an image is present
+    EXPECT_FALSE(screen->framedCanvas()->isVisible());
+}
+
+TEST_F(StageWindow, TheVeilCoversLitTabsWithoutAPreview) {
+    waitForBrick();
+    gpu->failRenders = true;
+    QTest::mouseClick(screen->tabs()->button(1), Qt::LeftButton);
+    test::settle(40);
+    EXPECT_FALSE(screen->state().fields().normalPreview);
+    EXPECT_TRUE(screen->veil()->isVisible());
+    EXPECT_TRUE(screen->framedCanvas()->placeholder()->isVisible());
+    EXPECT_EQ(screen->framedCanvas()->placeholder()->text(),
+              QStringLiteral("Building normal map…"));
+}
+
+TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
+    waitForBrick();
+    QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
+    test::settle();
+    screen->state().setState([](StudioFields& f) { f.autoRotateLight = false; });
+    test::settle();
+    FramedCanvas* view = screen->framedCanvas();
+    ASSERT_EQ(view->size(), QSize(640, 640));
+    const QPointF frozen = screen->state().fields().lightPosition; // where the last tick left it
+    test::settle(40);
+    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100)); // a tap moves nothing
+    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseMove(view, QPoint(320, 320));
+    QMouseEvent move(QEvent::MouseMove, QPointF(320, 320), view->mapToGlobal(QPointF(320, 320)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
+    EXPECT_NEAR(screen->state().fields().lightPosition.x(), 0.0, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.0, 1e-9);
+}
+
+} // namespace
