@@ -4,6 +4,7 @@
 #include "sidebar_widgets.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 #include <QEvent>
 
 namespace veltrane {
@@ -19,6 +20,7 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(); });
     state_->start();
     buildStudio();
+    buildShortcuts();
     rebuild();
 }
 
@@ -56,6 +58,20 @@ namespace veltrane {
 void MainScreen::requestExport(bool normal) {
     // Export arrives with its own change.
     (void)normal;
+}
+
+void MainScreen::buildShortcuts() {
+    auto bind = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    bind(QKeySequence::Open, [this] { state_->pickImage(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
+    for (int tab = 0; tab < 4; ++tab)
+        bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)), [this, tab] { state_->selectTab(tab); });
+    bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });
 }
 
 } // namespace veltrane

@@ -58,6 +58,7 @@ protected:
 
 private:
     void buildStudio();
+    void buildShortcuts();
     QWidget* buildHeader();
     QWidget* buildSidebar();
     QWidget* buildStageArea();

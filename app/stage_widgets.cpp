@@ -86,6 +86,7 @@ TabStrip::TabStrip(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         buttons_[i] = new TabButton(QString::fromUtf8(labels[i]), this);
         buttons_[i]->setObjectName(QStringLiteral("Tab%1").arg(i));
+        buttons_[i]->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(buttons_[i]->text()).arg(i + 1));
         connect(buttons_[i], &QAbstractButton::clicked, this, [this, i] { Q_EMIT tabClicked(i); });
         row->addWidget(buttons_[i]);
     }
