@@ -138,6 +138,10 @@ struct NameCase {
     const char* normalFile;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << (c.imageName ? c.imageName->toStdString() : std::string("(no name)"));
+}
+
 class ProposedName : public Export, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(ProposedName, FromTheImageName) {
@@ -219,6 +223,10 @@ const KindCase kKinds[] = {
      heightSettings(),
      {900, 450, 2, 1.5, 1}},
 };
+
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << (c.normal ? "normal" : "height");
+}
 
 class ExportKind : public Export, public ::testing::WithParamInterface<KindCase> {};
 
@@ -363,6 +371,10 @@ const FailureCase kFailures[] = {
      "Export failed: portal not available", true},
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ExportFails : public Export, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExportFails, SaysWhyAndClearsBusy) {
@@ -405,6 +417,10 @@ const WriteCase kWrites[] = {
          return target;
      }},
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExportWriteFails : public Export, public ::testing::WithParamInterface<WriteCase> {};
 
