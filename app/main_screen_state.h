@@ -143,6 +143,12 @@ public:
                                                const Configure& configure,
                                                RenderFormat format = RenderFormat::Rgba8);
 
+    // Export. Renders the normal map (normal = true) or the height map at the height image's
+    // full size, encodes it, asks where to save it and writes it; reports through notices only.
+    QCoro::Task<> exportMap(bool normal);
+    // The proposed file name's base: the image name without its extension, made file-safe.
+    QString baseName() const;
+
     int normalPreviewGeneration() const { return normalPreviewGeneration_; }
     int photoPrepGeneration() const { return photoPrepGeneration_; }
     bool normalPreviewTimerPending() const {

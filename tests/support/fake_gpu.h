@@ -1,6 +1,7 @@
 #pragma once
 // A GPU stand-in: programs with the real slot counts, renders that return a flat image of the
-// requested size (or fail on demand), and a record of every render's floats and samplers.
+// requested size (or fail, or come back empty, on demand), and a record of every render's floats
+// and samplers.
 #include "platform/gpu_renderer.h"
 
 #include <QImage>
@@ -52,15 +53,19 @@ public:
             {shader.program()->key(), pixels, shader.floats(), shader.samplers(), format});
         if (failRenders)
             return Error{QStringLiteral("GL_OUT_OF_MEMORY")};
+        if (emptyRenders)
+            return Image::create(QImage());
         QImage img(pixels, format == RenderFormat::Rgba16 ? QImage::Format_RGBA64
                                                           : QImage::Format_RGBA8888);
-        img.fill(QColor(128, 128, 255));
+        img.fill(fill);
         return Image::create(img);
     }
 
     std::vector<Call> calls;
     QString failLoadOf;
     bool failRenders = false;
+    bool emptyRenders = false; // a render that yields an image without pixels
+    QColor fill{128, 128, 255};
     int loads = 0;
 };
 

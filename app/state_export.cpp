@@ -1,0 +1,143 @@
+// Map export: the normal or height map at the height image's full size, as a PNG file placed
+// through the save dialog.
+#include "main_screen_state.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
+#include "platform/png_encoder.h"
+#include "uniforms.h"
+
+#include <QCoroFuture>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace veltrane {
+namespace {
+
+// One export's own failure: the text after "Export failed: ".
+struct ExportError {
+    QString text;
+};
+
+} // namespace
+
+QString MainScreenState::baseName() const {
+    // \z rather than $: a name ending in a newline still has its extension removed.
+    static const QRegularExpression extension(QStringLiteral("\\.[^.]+\\z"));
+    static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
+    QString name = f_.imageName.value_or(QStringLiteral("texture"));
+    name.remove(extension);
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("texture") : name;
+}
+
+QCoro::Task<> MainScreenState::exportMap(bool normal) {
+    if (!f_.heightImage) {
+        showMessage(QStringLiteral("Load an image first."));
+        co_return;
+    }
+    const QString kind = normal ? QStringLiteral("normal") : QStringLiteral("height");
+    setState([&](StudioFields& f) {
+        f.busy = true;
+        f.busyMessage = QStringLiteral("Rendering %1 map…").arg(kind);
+    });
+    QPointer<MainScreenState> self(this);
+    // The screen may end at any wait; then the export drops what it has and says nothing.
+    const auto gone = [&] { return !self || !present_; };
+
+    std::optional<ExportError> failure;
+    bool saved = false;
+    const QString file = QStringLiteral("%1_%2.png").arg(baseName(), kind);
+    try {
+        do {
+            const ImageRef input = f_.heightImage;
+            const QSizeF size(input->width(), input->height());
+            const ProgramRef program = normal ? f_.normalProgram : f_.displacementProgram;
+            if (!program) {
+                failure = ExportError{QStringLiteral("the %1 program is not loaded").arg(kind)};
+                break;
+            }
+            // A fresh instance: the live views' instances keep their own uniforms.
+            ShaderInstance instance(program);
+            // Settings are read when the render runs; later changes do not reach the file.
+            const Configure configure = [this, input, normal](ShaderInstance& s, QSizeF sz) {
+                if (normal)
+                    applyNormalUniforms(s, f_, input, sz);
+                else
+                    applyHeightUniforms(s, f_, input, sz);
+            };
+            // Named tasks and futures: g++ 12 destroys temporaries of a co_await expression twice.
+            QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
+            Result<ImageRef> rendered = co_await rendering;
+            if (gone())
+                co_return; // the rendered image goes with this frame
+            if (!rendered) {
+                failure = ExportError{rendered.error()};
+                break;
+            }
+
+            // 8 bits; the encoder keeps an opaque normal map as RGB and the grey height map as
+            // grey.
+            ImageRef image = std::move(*rendered);
+            QFuture<Result<QByteArray>> encoding = QtConcurrent::run([image] {
+                PngOptions options;
+                options.bitDepth = 8;
+                return encodePng(image, options);
+            });
+            Result<QByteArray> encoded = co_await encoding;
+            image.reset(); // only the bytes are needed from here on
+            if (gone())
+                co_return;
+            if (!encoded || encoded->isEmpty()) {
+                if (!encoded)
+                    qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
+                failure = ExportError{QStringLiteral("Bad state: PNG encoding failed")};
+                break;
+            }
+
+            if (!platform_.dialogs) {
+                failure = ExportError{QStringLiteral("no file dialog is available")};
+                break;
+            }
+            QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
+                QStringLiteral("Save %1").arg(file), file, QStringLiteral("png"));
+            Result<std::optional<QString>> chosen = co_await asking;
+            if (gone())
+                co_return;
+            if (!chosen) {
+                failure = ExportError{chosen.error()};
+                break;
+            }
+            if (!*chosen)
+                break; // cancelled: nothing written, nothing said
+
+            // Through a temporary file beside the target: a failed write leaves any existing file
+            // as it was instead of half-overwritten.
+            const QString path = **chosen;
+            QByteArray bytes = std::move(*encoded);
+            QFuture<Result<bool>> writing = QtConcurrent::run(
+                [path, bytes = std::move(bytes)] { return writeFileAtomically(path, bytes); });
+            Result<bool> written = co_await writing;
+            if (gone())
+                co_return;
+            if (!written) {
+                failure = ExportError{written.error()};
+                break;
+            }
+            saved = true;
+        } while (false);
+    } catch (const std::exception& e) {
+        // A service that throws instead of returning its error still ends the export cleanly.
+        failure = ExportError{QString::fromUtf8(e.what())};
+    }
+
+    if (gone())
+        co_return;
+    if (failure)
+        showMessage(QStringLiteral("Export failed: %1").arg(failure->text));
+    else if (saved)
+        showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
+    setState([](StudioFields& f) { f.busy = false; });
+}
+
+} // namespace veltrane

@@ -1,0 +1,261 @@
+// Exporting a 2048² map: render, PNG encoding and the flushed atomic write, end to end through
+// the studio's export operation, with the save dialog answering a path at once.
+//
+// The renderer is a parameter: `exportBenchmark` runs with any GpuRenderer. Registered here with
+// one that hands back a prepared map (smooth Sobel normals of a noise field, as the normal
+// program draws them), so the figure is encoding plus writing plus the operation's own hops;
+// registering it with the OpenGL renderer as well gives the whole export.
+#include "main_screen_state.h"
+#include "platform/asset_bundle.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
+#include "platform/png_encoder.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using namespace veltrane;
+
+constexpr int kSize = 2048;
+// Bump strengths measured: the default and the slider's maximum, which gives the most varied
+// (least compressible) map.
+constexpr float kStrengths[] = {2.5f, 10.0f};
+
+float lattice(int x, int y) {
+    std::uint32_t h = std::uint32_t(x) * 2246822519u ^ std::uint32_t(y) * 3266489917u;
+    h = (h ^ (h >> 15)) * 668265263u;
+    return float(h ^ (h >> 13)) / 4294967295.0f;
+}
+
+float valueNoise(float x, float y) {
+    const int xi = int(std::floor(x)), yi = int(std::floor(y));
+    float fx = x - float(xi), fy = y - float(yi);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(xi, yi), b = lattice(xi + 1, yi);
+    const float c = lattice(xi, yi + 1), d = lattice(xi + 1, yi + 1);
+    return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+}
+
+// Six octaves of value noise from features 64 pixels wide down to 2, stored as 8-bit grey in
+// RGBA as a loaded height image would be.
+QImage heightField(int n) {
+    QImage image(n, n, QImage::Format_RGBA8888);
+    for (int y = 0; y < n; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < n; ++x) {
+            float v = 0, amplitude = 0.5f, frequency = 1.0f / 64;
+            for (int o = 0; o < 6; ++o, amplitude *= 0.5f, frequency *= 2)
+                v += amplitude * valueNoise(float(x) * frequency, float(y) * frequency);
+            const auto g = uchar(std::clamp(std::lround(v * 255), 0L, 255L));
+            uchar* p = row + 4 * x;
+            p[0] = p[1] = p[2] = g;
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+// 3×3 Sobel normals of the height field's 8-bit heights, gradients per texel, edges clamped,
+// y up the image: what the normal program writes at the given strength and 3×3 kernel.
+QImage sobelNormals(const QImage& height, float strength) {
+    const int w = height.width(), h = height.height();
+    const auto at = [&](int x, int y) {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        return float(height.constScanLine(y)[4 * x]) / 255.0f;
+    };
+    QImage image(w, h, QImage::Format_RGBA8888);
+    for (int y = 0; y < h; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) -
+                              at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1)) /
+                             8;
+            const float gy = (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1) -
+                              at(x - 1, y + 1) - 2 * at(x, y + 1) - at(x + 1, y + 1)) /
+                             8;
+            const float nx = -strength * gx, ny = -strength * gy;
+            const float len = std::sqrt(nx * nx + ny * ny + 1);
+            uchar* p = row + 4 * x;
+            p[0] = uchar(std::lround((nx / len * 0.5f + 0.5f) * 255));
+            p[1] = uchar(std::lround((ny / len * 0.5f + 0.5f) * 255));
+            p[2] = uchar(std::lround((1 / len * 0.5f + 0.5f) * 255));
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+const QImage& heightMap() {
+    static const QImage image = heightField(kSize);
+    return image;
+}
+
+const QImage& normalMap(float strength) {
+    static const QImage images[] = {sobelNormals(heightMap(), kStrengths[0]),
+                                    sobelNormals(heightMap(), kStrengths[1])};
+    return images[strength == kStrengths[0] ? 0 : 1];
+}
+
+class BenchProgram final : public FragmentProgram {
+public:
+    BenchProgram(QString key, int floats)
+        : key_(std::move(key))
+        , floats_(floats) {}
+    QString key() const override { return key_; }
+    int floatCount() const override { return floats_; }
+    int samplerCount() const override { return 1; }
+
+private:
+    QString key_;
+    int floats_;
+};
+
+// Draws nothing: hands back the prepared map for the program and bump strength asked for.
+class PreparedMaps final : public GpuRenderer {
+public:
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray&) override {
+        return ProgramRef(std::make_shared<BenchProgram>(
+            key, key.endsWith(QLatin1String("normal_map.frag")) ? 8 : 5));
+    }
+    Result<ImageRef> render(const ShaderInstance& shader, QSize pixels, RenderFormat) override {
+        const bool normal = shader.program()->key().endsWith(QLatin1String("normal_map.frag"));
+        const QImage& map = normal ? normalMap(shader.floats().at(2)) : heightMap();
+        if (map.size() != pixels)
+            return Error{QStringLiteral("prepared maps are %1 wide").arg(kSize)};
+        return Image::create(map); // shares the pixels; no copy
+    }
+};
+
+class AnswerAt final : public FileDialogs {
+public:
+    explicit AnswerAt(QString path)
+        : path_(std::move(path)) {}
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
+        co_return std::optional<PickedFile>();
+    }
+    QCoro::Task<Result<std::optional<QString>>> saveFile(const QString&, const QString&,
+                                                         const QString&) override {
+        co_return std::optional(path_);
+    }
+
+private:
+    QString path_;
+};
+
+// Exports the normal (or height) map of a 2048² height image once per iteration, overwriting
+// the same file, through whichever renderer it is given.
+void exportBenchmark(benchmark::State& bench, bool normal, float strength,
+                     std::shared_ptr<GpuRenderer> gpu) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.png"));
+    Platform platform;
+    platform.gpu = gpu;
+    platform.dialogs = std::make_shared<AnswerAt>(path);
+    MainScreenState state(platform);
+    // The shipped sources, so a real renderer compiles the real programs.
+    const auto bundle = makeResourceAssetBundle();
+    const auto load = [&](const QString& key) -> ProgramRef {
+        Result<QByteArray> source = bundle->read(key);
+        Result<ProgramRef> program = gpu->loadProgram(key, source ? *source : QByteArray());
+        return program ? *program : nullptr;
+    };
+    const ProgramRef normalProgram = load(QStringLiteral("shaders/normal_map.frag"));
+    const ProgramRef heightProgram = load(QStringLiteral("shaders/displacement_map.frag"));
+    if (!normalProgram || !heightProgram) {
+        bench.SkipWithError("the programs did not load");
+        return;
+    }
+    const ImageRef height = Image::create(heightMap());
+    state.setState([&](StudioFields& f) {
+        f.normalProgram = normalProgram;
+        f.displacementProgram = heightProgram;
+        f.sourceImage = height;
+        f.heightImage = height;
+        f.imageName = QStringLiteral("Noise field");
+        f.bumpStrength = strength;
+    });
+    state.start(); // its program load fails quietly: no asset bundle here
+    QStringList messages;
+    QObject::connect(&state, &MainScreenState::messageShown,
+                     [&](const QString& m) { messages << m; });
+    for (auto _ : bench) {
+        QCoro::Task<> exporting = state.exportMap(normal);
+        QCoro::waitFor(exporting);
+    }
+    const QString expected =
+        QStringLiteral("Saved Noise_field_%1.png").arg(normal ? "normal" : "height");
+    for (const QString& m : messages) {
+        if (m != expected) {
+            bench.SkipWithError(qPrintable(m));
+            return;
+        }
+    }
+    const QImage written(path);
+    if (written.size() != QSize(kSize, kSize))
+        bench.SkipWithError("the written file is not a 2048² PNG");
+    bench.counters["bytes"] = double(QFileInfo(path).size());
+    bench.counters["threads"] = QThread::idealThreadCount();
+}
+
+// The two platform steps alone, on the calling thread: encode, then the flushed atomic write.
+// Argument: 0 normal map at the default strength, 1 at the maximum, 2 the height map.
+void BM_EncodeAndWrite(benchmark::State& bench) {
+    const int which = int(bench.range(0));
+    const ImageRef map = Image::create(which == 2 ? heightMap() : normalMap(kStrengths[which]));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("export.png"));
+    PngOptions options;
+    options.bitDepth = 8;
+    for (auto _ : bench) {
+        Result<QByteArray> png = encodePng(map, options);
+        if (!png || !writeFileAtomically(path, *png)) {
+            bench.SkipWithError("encoding or writing failed");
+            return;
+        }
+    }
+    bench.counters["bytes"] = double(QFileInfo(path).size());
+}
+
+BENCHMARK(BM_EncodeAndWrite)
+    ->ArgNames({"map"})
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv); // the export's waits run on an event loop
+    normalMap(kStrengths[0]);        // build the inputs before any timing starts
+    const auto prepared = std::make_shared<PreparedMaps>();
+    struct Run {
+        const char* name;
+        bool normal;
+        float strength;
+    };
+    const Run runs[] = {
+        {"BM_ExportMap/normal/strength:2.5/prepared_render", true, kStrengths[0]},
+        {"BM_ExportMap/normal/strength:10/prepared_render", true, kStrengths[1]},
+        {"BM_ExportMap/height/prepared_render", false, kStrengths[0]},
+    };
+    for (const Run& run : runs)
+        benchmark::RegisterBenchmark(run.name, exportBenchmark, run.normal, run.strength, prepared)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
