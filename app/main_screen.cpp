@@ -55,10 +55,7 @@ void MainScreen::closeEvent(QCloseEvent* e) {
 
 namespace veltrane {
 
-void MainScreen::requestExport(bool normal) {
-    // Export arrives with its own change.
-    (void)normal;
-}
+void MainScreen::requestExport(bool normal) { state_->exportMap(normal); }
 
 void MainScreen::buildShortcuts() {
     auto bind = [this](const QKeySequence& keys, auto action) {

@@ -1,7 +1,7 @@
 // Exporting a 2048² map: render, PNG encoding and the flushed atomic write, end to end through
 // the studio's export operation, with the save dialog answering a path at once.
 //
-// The renderer is a parameter: `exportBenchmark` runs with any GpuRenderer. Registered here with
+// The renderer is a parameter: `exportBenchmark` runs with any RenderService. Registered here with
 // one that hands back a prepared map (smooth Sobel normals of a noise field, as the normal
 // program draws them), so the figure is encoding plus writing plus the operation's own hops;
 // registering it with the OpenGL renderer as well gives the whole export.
@@ -123,7 +123,7 @@ private:
 };
 
 // Draws nothing: hands back the prepared map for the program and bump strength asked for.
-class PreparedMaps final : public GpuRenderer {
+class PreparedMaps final : public RenderService {
 public:
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray&) override {
         return ProgramRef(std::make_shared<BenchProgram>(
@@ -157,7 +157,7 @@ private:
 // Exports the normal (or height) map of a 2048² height image once per iteration, overwriting
 // the same file, through whichever renderer it is given.
 void exportBenchmark(benchmark::State& bench, bool normal, float strength,
-                     std::shared_ptr<GpuRenderer> gpu) {
+                     std::shared_ptr<RenderService> gpu) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.png"));
     Platform platform;
@@ -254,6 +254,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(run.name, exportBenchmark, run.normal, run.strength, prepared)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    // The whole export with the real renderer: full-size render and read-back, encode, write.
+    const std::shared_ptr<RenderService> gl = GpuRenderer::withQtContext();
+    benchmark::RegisterBenchmark("BM_ExportMap/normal/strength:2.5/opengl", exportBenchmark, true,
+                                 kStrengths[0], gl)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ExportMap/height/opengl", exportBenchmark, false,
+                                 kStrengths[0], gl)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
