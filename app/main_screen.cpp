@@ -4,8 +4,8 @@
 #include "sidebar_widgets.h"
 
 #include <QCloseEvent>
-#include <QShortcut>
 #include <QEvent>
+#include <QShortcut>
 
 namespace veltrane {
 
@@ -55,7 +55,9 @@ void MainScreen::closeEvent(QCloseEvent* e) {
 
 namespace veltrane {
 
-void MainScreen::requestExport(bool normal) { state_->exportMap(normal); }
+void MainScreen::requestExport(bool normal) {
+    state_->exportMap(normal);
+}
 
 void MainScreen::buildShortcuts() {
     auto bind = [this](const QKeySequence& keys, auto action) {

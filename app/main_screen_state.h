@@ -80,6 +80,10 @@ struct StudioFields {
     }
 };
 
+// The base of a proposed export file name: the image's name without its extension, every run of
+// characters other than letters, digits, '_' and '-' made one '_'; "texture" when nothing is left.
+QString exportBaseName(const std::optional<QString>& imageName);
+
 class MainScreenState : public QObject {
     Q_OBJECT
 public:

@@ -21,14 +21,18 @@ struct ExportError {
 
 } // namespace
 
-QString MainScreenState::baseName() const {
+QString exportBaseName(const std::optional<QString>& imageName) {
     // \z rather than $: a name ending in a newline still has its extension removed.
     static const QRegularExpression extension(QStringLiteral("\\.[^.]+\\z"));
     static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
-    QString name = f_.imageName.value_or(QStringLiteral("texture"));
+    QString name = imageName.value_or(QStringLiteral("texture"));
     name.remove(extension);
     name.replace(unsafe, QStringLiteral("_"));
     return name.isEmpty() ? QStringLiteral("texture") : name;
+}
+
+QString MainScreenState::baseName() const {
+    return exportBaseName(f_.imageName);
 }
 
 QCoro::Task<> MainScreenState::exportMap(bool normal) {
