@@ -303,7 +303,9 @@ void MainScreen::buildSidebarContent() {
     w.heightSource->setStyleSheet(
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
                        "border-radius: 7px; padding: 4px 10px; min-width: 120px; }"
-                       "QComboBox::drop-down { border: none; width: 18px; }"
+                       "QComboBox::drop-down { border: none; width: 20px; }"
+                       "QComboBox::down-arrow { image: url(:/assets/chevron-down.svg); width: 12px; "
+                       "height: 12px; }"
                        "QComboBox QAbstractItemView { background: %4; color: %2; "
                        "selection-background-color: %5; border: 1px solid %3; }")
             .arg(palette::surface.name(), palette::text.name(), palette::control.name(),

@@ -24,7 +24,7 @@ QString styleSheet() {
 QWidget#MainScreen { background: @background; }
 QToolTip { color: @text; background: @raised; border: 1px solid @control; padding: 4px; }
 QPushButton {
-  background: @accent; color: @black; border: none; border-radius: 7px;
+  background: @accent; color: @black; border: 1px solid @accent; border-radius: 7px;
   padding: 11px 14px; font-size: 12px; font-weight: 600;
 }
 QPushButton:hover { background: @accentLight; }
