@@ -19,13 +19,10 @@ void ViewCanvas::setPainter(PainterRef painter) {
     }
 }
 
-void ViewCanvas::resizeEvent(QResizeEvent*) {
-    dirty_ = true;
-}
-
 void ViewCanvas::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
-    if (dirty_) {
+    // A new size (or pixel ratio) needs a new picture; a resize event alone does not say so.
+    if (dirty_ || cache_.size() != size() * dpr || cache_.devicePixelRatio() != dpr) {
         dirty_ = false;
         cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
         cache_.setDevicePixelRatio(dpr);

@@ -1,0 +1,218 @@
+#include "displacement_shader_painter.h"
+#include "lighting_shader_painter.h"
+#include "material_shader_painter.h"
+#include "normal_shader_painter.h"
+#include "support/fake_gpu.h"
+#include "view_canvas.h"
+
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace veltrane;
+
+namespace {
+
+ImageRef grey() {
+    QImage px(4, 4, QImage::Format_RGBA8888);
+    px.fill(Qt::gray);
+    return Image::create(px);
+}
+
+ShaderRef instance(int floats, int samplers) {
+    return std::make_shared<ShaderInstance>(
+        std::make_shared<test::FakeProgram>(QStringLiteral("p"), floats, samplers));
+}
+
+struct Fixture {
+    ShaderRef normalShader = instance(8, 1), materialShader = instance(7, 2),
+              lightShader = instance(7, 1), heightShader = instance(5, 1);
+    ImageRef height = grey(), preview = grey();
+};
+
+// Each row: a change of one field from the base painter and whether it must repaint.
+struct NormalChange {
+    const char* what;
+    std::function<std::shared_ptr<NormalShaderPainter>(Fixture&)> make;
+    bool repaints;
+};
+
+TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
+    Fixture fx;
+    const auto base = [&](Fixture& f) {
+        return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false, false, 0,
+                                                     1, false);
+    };
+    const NormalChange cases[] = {
+        {"nothing", base, false},
+        {"another instance",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(instance(8, 1), f.height, 2.5, false,
+                                                          false, 0, 1, false);
+         },
+         false},
+        {"strength",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 3, false, false,
+                                                          0, 1, false);
+         },
+         true},
+        {"red",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, true,
+                                                          false, 0, 1, false);
+         },
+         true},
+        {"green",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
+                                                          true, 0, 1, false);
+         },
+         true},
+        {"channel",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
+                                                          false, 2, 1, false);
+         },
+         true},
+        {"kernel",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
+                                                          false, 0, 2, false);
+         },
+         true},
+        {"seamless",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
+                                                          false, 0, 1, true);
+         },
+         true},
+        {"same pixels, new image",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, grey(), 2.5, false, false,
+                                                          0, 1, false);
+         },
+         true},
+        {"NaN strength",
+         [](Fixture& f) {
+             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, std::nan(""),
+                                                          false, false, 0, 1, false);
+         },
+         true},
+    };
+    const auto old = base(fx);
+    for (const NormalChange& c : cases)
+        EXPECT_EQ(c.make(fx)->shouldRepaint(*old), c.repaints) << c.what;
+}
+
+TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
+    Fixture fx;
+    const auto material = [&](QPointF light, double shininess, double spec, ImageRef image,
+                              ImageRef map) {
+        return MaterialPreviewPainter(fx.materialShader, image, map, light, shininess, spec);
+    };
+    const MaterialPreviewPainter m0 = material({0.9, 0}, 32, 0.8, fx.height, fx.preview);
+    EXPECT_FALSE(material(QPointF(0.9, 0.0), 32, 0.8, fx.height, fx.preview).shouldRepaint(m0));
+    EXPECT_TRUE(material({0.9, 0.1}, 32, 0.8, fx.height, fx.preview).shouldRepaint(m0));
+    EXPECT_TRUE(material({0.9, 0}, 33, 0.8, fx.height, fx.preview).shouldRepaint(m0));
+    EXPECT_TRUE(material({0.9, 0}, 32, 0.9, fx.height, fx.preview).shouldRepaint(m0));
+    EXPECT_TRUE(material({0.9, 0}, 32, 0.8, grey(), fx.preview).shouldRepaint(m0));
+    EXPECT_TRUE(material({0.9, 0}, 32, 0.8, fx.height, grey()).shouldRepaint(m0));
+
+    const LightingPreviewPainter l0(fx.lightShader, fx.preview, {0.9, 0}, 32, 0.8);
+    EXPECT_FALSE(LightingPreviewPainter(instance(7, 1), fx.preview, QPointF(0.9, 0), 32, 0.8)
+                     .shouldRepaint(l0));
+    EXPECT_TRUE(
+        LightingPreviewPainter(fx.lightShader, fx.preview, {0, 0.9}, 32, 0.8).shouldRepaint(l0));
+    EXPECT_TRUE(
+        LightingPreviewPainter(fx.lightShader, fx.preview, {0.9, 0}, 64, 0.8).shouldRepaint(l0));
+    EXPECT_TRUE(
+        LightingPreviewPainter(fx.lightShader, grey(), {0.9, 0}, 32, 0.8).shouldRepaint(l0));
+
+    // Shininess reaches neither the normal nor the height painter: they have no such field.
+    const DisplacementShaderPainter d0(fx.heightShader, fx.height, 1, 1, false);
+    EXPECT_FALSE(
+        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 1, false).shouldRepaint(d0));
+    EXPECT_TRUE(
+        DisplacementShaderPainter(fx.heightShader, fx.height, 1.5, 1, false).shouldRepaint(d0));
+    EXPECT_TRUE(
+        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 2, false).shouldRepaint(d0));
+    EXPECT_TRUE(
+        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 1, true).shouldRepaint(d0));
+    EXPECT_TRUE(DisplacementShaderPainter(fx.heightShader, grey(), 1, 1, false).shouldRepaint(d0));
+    // A painter of another class always repaints.
+    EXPECT_TRUE(d0.shouldRepaint(l0));
+}
+
+TEST(Painters, PaintSetsTheWholeLayoutAndBindsTheImages) {
+    Fixture fx;
+    test::FakeGpu gpu;
+    const RenderFn render = [&](const ShaderInstance& s, QSize px) {
+        return gpu.render(s, px, {});
+    };
+    QImage target(200, 100, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2); // a HiDPI canvas: slots in logical pixels, raster in device
+    {
+        QPainter p(&target);
+        NormalShaderPainter(fx.normalShader, fx.height, 4, true, false, 3, 2, true)
+            .paint(p, QSizeF(100, 50), render);
+        MaterialPreviewPainter(fx.materialShader, fx.height, fx.preview, {0.5, -0.25}, 16, 1.5)
+            .paint(p, QSizeF(100, 50), render);
+        LightingPreviewPainter(fx.lightShader, fx.preview, {0.9, 0}, 32, 0.8)
+            .paint(p, QSizeF(100, 50), render);
+        DisplacementShaderPainter(fx.heightShader, fx.height, 2, 0.5, true)
+            .paint(p, QSizeF(100, 50), render);
+    }
+    ASSERT_EQ(gpu.calls.size(), 4u);
+    for (const auto& call : gpu.calls)
+        EXPECT_EQ(call.pixels, QSize(200, 100));
+    EXPECT_EQ(gpu.calls[0].floats, (std::vector<float>{100, 50, 4, -1, 1, 3, 2, 1}));
+    EXPECT_EQ(gpu.calls[0].samplers[0], fx.height);
+    EXPECT_EQ(gpu.calls[1].floats, (std::vector<float>{100, 50, 0.5f, -0.25f, 1.2f, 16, 1.5f}));
+    EXPECT_EQ(gpu.calls[1].samplers[0], fx.height);
+    EXPECT_EQ(gpu.calls[1].samplers[1], fx.preview);
+    EXPECT_EQ(gpu.calls[2].floats, (std::vector<float>{100, 50, 0.9f, 0, 1.2f, 32, 0.8f}));
+    EXPECT_EQ(gpu.calls[2].samplers[0], fx.preview);
+    EXPECT_EQ(gpu.calls[3].floats, (std::vector<float>{100, 50, 2, 0.5f, 1}));
+}
+
+TEST(Painters, CheckerboardCellsOn100By50) {
+    QImage img(100, 50, QImage::Format_ARGB32);
+    {
+        QPainter p(&img);
+        CheckerPainter::paint(p, QSizeF(100, 50));
+    }
+    const QRgb base = 0xFF15171C, light = 0xFF191C22;
+    // Lighter cells start at x = 0, 44, 88 in rows 0 and 44, and at x = 22, 66 in row 22.
+    const auto lighter = [](int x, int y) { return ((x / 22) + (y / 22)) % 2 == 0; };
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(img.pixel(x, y), lighter(x, y) ? light : base) << x << "," << y;
+    EXPECT_EQ(img.pixel(99, 49), light); // the cell at (88, 44) reaches past the canvas
+}
+
+TEST(Painters, TheCanvasRepaintsOnlyWhenThePainterSaysSo) {
+    Fixture fx;
+    test::FakeGpu gpu;
+    ViewCanvas canvas;
+    canvas.setRenderer([&](const ShaderInstance& s, QSize px) { return gpu.render(s, px, {}); });
+    canvas.resize(64, 64);
+    const auto painter = [&](double strength) {
+        return std::make_shared<NormalShaderPainter>(fx.normalShader, fx.height, strength, false,
+                                                     false, 0, 1, false);
+    };
+    canvas.setPainter(painter(2.5));
+    canvas.grab();
+    EXPECT_EQ(canvas.paintCount(), 1);
+    canvas.setPainter(painter(2.5)); // unchanged settings, new painter object
+    canvas.grab();
+    EXPECT_EQ(canvas.paintCount(), 1);
+    canvas.setPainter(painter(3.0));
+    canvas.grab();
+    EXPECT_EQ(canvas.paintCount(), 2);
+    canvas.resize(80, 64); // a new size repaints
+    canvas.grab();
+    EXPECT_EQ(canvas.paintCount(), 3);
+}
+
+} // namespace
