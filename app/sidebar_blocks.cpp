@@ -23,13 +23,19 @@ void colourText(QLabel* l, const QColor& c) {
 
 } // namespace
 
-QLabel* smallText(const QString& text, const QColor& colour, QWidget* parent) {
+QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
+                  QWidget* parent) {
     auto* l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPixelSize(11);
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
     l->setFont(f);
     colourText(l, colour);
     return l;
+}
+
+QLabel* smallText(const QString& text, const QColor& colour, QWidget* parent) {
+    return textLabel(text, colour, 11, QFont::Normal, parent);
 }
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {

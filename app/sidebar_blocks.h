@@ -23,6 +23,10 @@ QWidget* subhead(const QString& title, const QString& note, QWidget* parent = nu
 
 QLabel* smallText(const QString& text, const QColor& colour, QWidget* parent = nullptr);
 
+// A label in one of the palette's colours at a pixel size and weight.
+QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
+                  QWidget* parent = nullptr);
+
 // A framed box with rounded corners: a header row (title, optional trailing note), then the
 // children, each stretched to the panel's width.
 class Panel : public QFrame {

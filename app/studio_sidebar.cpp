@@ -301,13 +301,14 @@ void MainScreen::buildSidebarContent() {
     for (int i = 0; i < 5; ++i)
         w.heightSource->addItem(QString::fromUtf8(kChannels[i]), i);
     w.heightSource->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; "
-                       "border-radius: 7px; padding: 4px 10px; min-width: 120px; }"
-                       "QComboBox::drop-down { border: none; width: 20px; }"
-                       "QComboBox::down-arrow { image: url(:/assets/chevron-down.svg); width: 12px; "
-                       "height: 12px; }"
-                       "QComboBox QAbstractItemView { background: %4; color: %2; "
-                       "selection-background-color: %5; border: 1px solid %3; }")
+        QStringLiteral(
+            "QComboBox { background: %1; color: %2; border: 1px solid %3; "
+            "border-radius: 7px; padding: 4px 10px; min-width: 120px; }"
+            "QComboBox::drop-down { border: none; width: 20px; }"
+            "QComboBox::down-arrow { image: url(:/assets/chevron-down.svg); width: 12px; "
+            "height: 12px; }"
+            "QComboBox QAbstractItemView { background: %4; color: %2; "
+            "selection-background-color: %5; border: 1px solid %3; }")
             .arg(palette::surface.name(), palette::text.name(), palette::control.name(),
                  palette::raised.name(), palette::accent.name()));
     connect(w.heightSource, &QComboBox::activated, this, [this](int index) {

@@ -8,6 +8,7 @@
 #include "palette.h"
 #include "pill_label.h"
 #include "platform/gpu_renderer.h"
+#include "sidebar_blocks.h"
 #include "spinner.h"
 #include "stage_layout.h"
 #include "stage_widgets.h"
@@ -28,19 +29,6 @@
 
 namespace veltrane {
 namespace {
-
-QLabel* textLabel(const QString& text, const QColor& colour, int px, QFont::Weight weight,
-                  QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
 
 // A texture glyph for the empty stage: a tilted tile with a sheen.
 QPixmap textureIcon(int size, const QColor& colour, qreal dpr) {

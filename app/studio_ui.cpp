@@ -1,6 +1,7 @@
 // The window layout, the header with its status pill, and the sidebar frame.
 #include "main_screen.h"
 #include "palette.h"
+#include "sidebar_blocks.h"
 #include "status_pill.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -13,23 +14,6 @@
 #include <QVBoxLayout>
 
 namespace veltrane {
-namespace {
-
-QLabel* label(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
-              QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
-
 void MainScreen::buildStudio() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,16 +53,17 @@ QWidget* MainScreen::buildHeader() {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = label(QStringLiteral("Veltrane"), palette::text, 17, QFont::Bold, header);
+    auto* title = textLabel(QStringLiteral("Veltrane"), palette::text, 17, QFont::Bold, header);
     title->setObjectName(QStringLiteral("Title"));
     texts->addWidget(title);
     auto* subtitleRow = new QHBoxLayout;
     subtitleRow->setSpacing(8);
-    auto* subtitle = label(QStringLiteral("PBR generator & 3D light preview"), palette::mutedText,
-                           12, QFont::Normal, header);
+    auto* subtitle = textLabel(QStringLiteral("PBR generator & 3D light preview"),
+                               palette::mutedText, 12, QFont::Normal, header);
     subtitle->setObjectName(QStringLiteral("Subtitle"));
     subtitleRow->addWidget(subtitle);
-    auto* badge = label(QStringLiteral("Qt"), palette::accentLight, 10, QFont::DemiBold, header);
+    auto* badge =
+        textLabel(QStringLiteral("Qt"), palette::accentLight, 10, QFont::DemiBold, header);
     badge->setObjectName(QStringLiteral("ToolkitBadge"));
     badge->setStyleSheet(
         QStringLiteral("QLabel#ToolkitBadge { background: %1; border: 1px solid %2; "
