@@ -44,6 +44,10 @@ public:
                 calls_.push_back(std::move(call));
             }
             opened.wait();
+            struct Done {
+                std::atomic<int>& n;
+                ~Done() { ++n; }
+            } done{finished_};
             if (failing)
                 throw std::runtime_error("pixels could not be read");
             return solid(source->width(), source->height(), QColor(index, index, index));
@@ -68,10 +72,12 @@ public:
                 c->gate.set_value();
     }
     std::atomic<bool> failing{false};
+    int finished() const { return finished_; }
 
 private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<Call>> calls_;
+    std::atomic<int> finished_{0};
 };
 
 class PhotoPrepRunner : public ::testing::Test {
@@ -158,9 +164,8 @@ TEST_F(PhotoPrepRunner, OnlyTheNewerOfTwoRunsInstallsAndBusyLastsUntilItEnds) {
     ASSERT_TRUE(test::waitUntil([&] { return !state->fields().busy; }));
     EXPECT_EQ(heightValue(), 1);
     filter.open(0); // the older run arrives late: dropped at once
-    test::settle(50);
+    EXPECT_TRUE(test::waitUntil([&] { return Image::liveCount() == before + 1; }));
     EXPECT_EQ(heightValue(), 1);
-    EXPECT_EQ(Image::liveCount(), before + 1);
     EXPECT_NE(state->fields().heightImage, source);
 }
 
@@ -174,9 +179,11 @@ TEST_F(PhotoPrepRunner, SwitchingOffRestoresTheSourceAndDropsTheRunInFlight) {
     EXPECT_FALSE(state->fields().busy);
     const int before = Image::liveCount();
     filter.open(0);
+    // The late result is made and then dropped without ever being installed.
+    EXPECT_TRUE(test::waitUntil([&] { return filter.finished() == 1; }));
     test::settle(50);
     EXPECT_EQ(state->fields().heightImage, source);
-    EXPECT_EQ(Image::liveCount(), before);
+    EXPECT_TRUE(test::waitUntil([&] { return Image::liveCount() == before; }));
 }
 
 TEST_F(PhotoPrepRunner, SwitchingOffReleasesTheOldResultAfterTheNextFrame) {
@@ -232,6 +239,7 @@ TEST_F(PhotoPrepRunner, AResultFromAnEarlierSourceNeverReplacesANewerImage) {
         f.busy = false;
     });
     filter.open(0);
+    EXPECT_TRUE(test::waitUntil([&] { return filter.finished() == 1; }));
     test::settle(50);
     EXPECT_EQ(state->fields().heightImage, next);
     EXPECT_EQ(state->fields().sourceImage, next);

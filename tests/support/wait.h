@@ -7,7 +7,8 @@
 
 namespace veltrane::test {
 
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// Generous: CI machines may have two cores shared by many suites at once.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
