@@ -72,8 +72,8 @@ QCoro::Task<> MainScreenState::loadShaders() {
     });
     // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
     // co_await expression twice.
-    QCoro::Task<> loading = loadAsset(QString::fromUtf8(kBrickExample.path),
-                                      QString::fromUtf8(kBrickExample.label));
+    QCoro::Task<> loading =
+        loadAsset(QString::fromUtf8(kBrickExample.path), QString::fromUtf8(kBrickExample.label));
     co_await loading;
 }
 
@@ -84,9 +84,16 @@ QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo)
         f.busy = true;
         f.busyMessage = QStringLiteral("Loading %1…").arg(name);
     });
-    Result<QByteArray> bytes = platform_.assets ? platform_.assets->read(path)
-                                                : Result<QByteArray>(Error{QStringLiteral(
-                                                      "no asset bundle is available")});
+    // The bundle answers at once; give the interface one turn to show what is being loaded,
+    // or the next state change would replace it before any rebuild saw it.
+    QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await yielding;
+    if (!self || !present_)
+        co_return;
+    Result<QByteArray> bytes =
+        platform_.assets
+            ? platform_.assets->read(path)
+            : Result<QByteArray>(Error{QStringLiteral("no asset bundle is available")});
     if (!bytes) {
         showMessage(QStringLiteral("Could not load %1: %2").arg(name, bytes.error()));
         if (present_)
