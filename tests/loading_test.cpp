@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThreadPool>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
