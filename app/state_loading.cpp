@@ -84,6 +84,12 @@ QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo)
         f.busy = true;
         f.busyMessage = QStringLiteral("Loading %1…").arg(name);
     });
+    // The bundle answers at once; give the interface one turn to show what is being loaded,
+    // or the next state change would replace it before any rebuild saw it.
+    QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await yielding;
+    if (!self || !present_)
+        co_return;
     Result<QByteArray> bytes =
         platform_.assets
             ? platform_.assets->read(path)
@@ -110,6 +116,10 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     // destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> decoding =
         QtConcurrent::run([bytes = std::move(bytes)] { return decodeImage(bytes); });
+    // A small image may be decoded before the wait begins; one turn of the event loop lets the
+    // interface show what is being decoded all the same.
+    QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await yielding;
     Result<ImageRef> decoded = co_await decoding;
     if (!self || !present_)
         co_return; // the decoded image is released with this frame

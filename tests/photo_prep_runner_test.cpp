@@ -155,7 +155,9 @@ TEST_F(PhotoPrepRunner, ARunReadsTheSettingsWhenItStarts) {
 
 TEST_F(PhotoPrepRunner, OnlyTheNewerOfTwoRunsInstallsAndBusyLastsUntilItEnds) {
     const int before = Image::liveCount();
+    // One after the other, so that call index and run order agree.
     state->runPhotoPrep();
+    ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 1; }));
     state->runPhotoPrep();
     ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 2; }));
     EXPECT_TRUE(state->fields().busy);

@@ -1,0 +1,738 @@
+// Bringing programs and images into the studio: the start-up load, the one decoding path, example
+// assets and picked files, and what each leaves behind when it fails or overlaps another.
+#include "main_screen_state.h"
+#include "platform/asset_bundle.h"
+#include "support/fake_assets.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_gpu.h"
+#include "support/fake_timers.h"
+
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QThreadPool>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace veltrane;
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString kBrickKey = QStringLiteral("assets/examples/brick_heightmap.png");
+const QString kLogPrefix = QStringLiteral("Shader / asset load error: ");
+const QString kDecodePrefix = QStringLiteral("Could not decode that image: ");
+
+QStringList* gLog = nullptr;
+
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (gLog)
+        gLog->push_back(message);
+}
+
+QByteArray encodePng(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+QByteArray flatPng(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(90, 120, 150));
+    return encodePng(image);
+}
+
+// Noise does not compress, so a cut anywhere lands inside the pixel data.
+QByteArray noisyPng(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        rng.fillRange(row, w);
+    }
+    return encodePng(image);
+}
+
+ImageRef greyImage(int w, int h) {
+    QImage px(w, h, QImage::Format_RGBA8888);
+    px.fill(Qt::gray);
+    return Image::create(px);
+}
+
+// Spins the event loop until `done` holds or the time runs out.
+template <typename Pred> bool waitFor(Pred done, int timeoutMs = 10000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(2);
+    }
+    return true;
+}
+
+// Lets queued continuations and the coalesced rebuild run.
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(1);
+}
+
+bool anyProgramField(const StudioFields& f) {
+    return f.normalProgram || f.displacementProgram || f.normalShader || f.lightingShader ||
+           f.materialShader || f.displacementShader;
+}
+
+struct Sample {
+    bool busy;
+    QString message;
+    bool operator==(const Sample&) const = default;
+};
+
+// What a failed or cancelled load must leave exactly as it was.
+struct Snapshot {
+    ImageRef source, height, preview;
+    std::optional<QString> name, selected;
+    bool photoPrep, stale;
+    double bump;
+
+    static Snapshot of(const StudioFields& f) {
+        return {f.sourceImage,     f.heightImage,      f.normalPreview, f.imageName,
+                f.selectedExample, f.photoPrepEnabled, f.normalsStale,  f.bumpStrength};
+    }
+    void expectSame(const StudioFields& f) const {
+        EXPECT_EQ(f.sourceImage, source);
+        EXPECT_EQ(f.heightImage, height);
+        EXPECT_EQ(f.normalPreview, preview);
+        EXPECT_EQ(f.imageName, name);
+        EXPECT_EQ(f.selectedExample, selected);
+        EXPECT_EQ(f.photoPrepEnabled, photoPrep);
+        EXPECT_EQ(f.normalsStale, stale);
+        EXPECT_EQ(f.bumpStrength, bump);
+    }
+};
+
+class Loading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gLog = &log;
+        previousHandler = qInstallMessageHandler(&captureLog);
+        assets->addPrograms();
+        Platform p;
+        p.timers = timers;
+        p.gpu = gpu;
+        p.assets = assets;
+        p.dialogs = dialogs;
+        state = std::make_unique<MainScreenState>(p);
+        QObject::connect(state.get(), &MainScreenState::rebuildRequested, [this] {
+            rebuilds.push_back({f().busy, f().busyMessage});
+        });
+        QObject::connect(state.get(), &MainScreenState::messageShown,
+                         [this](const QString& m) { messages.push_back(m); });
+        QObject::connect(state.get(), &MainScreenState::referenceRequested,
+                         [this](const ExampleAsset& e) { references.push_back(e.pathText()); });
+    }
+
+    void TearDown() override {
+        state.reset();
+        QThreadPool::globalInstance()->setMaxThreadCount(poolSize);
+        qInstallMessageHandler(previousHandler);
+        gLog = nullptr;
+    }
+
+    const StudioFields& f() const { return state->fields(); }
+
+    // Starts the screen and waits until the default example is in.
+    void startStudio() {
+        state->start();
+        ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
+        settle();
+        rebuilds.clear();
+        messages.clear();
+    }
+
+    void finish(const QCoro::Task<>& task) {
+        ASSERT_TRUE(waitFor([&] { return task.isReady(); }));
+        settle();
+    }
+
+    QStringList loadErrors() const { return log.filter(kLogPrefix); }
+
+    std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
+    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
+    std::shared_ptr<test::FakeAssetBundle> assets = std::make_shared<test::FakeAssetBundle>();
+    std::shared_ptr<test::FakeFileDialogs> dialogs = std::make_shared<test::FakeFileDialogs>();
+    std::unique_ptr<MainScreenState> state;
+    std::vector<Sample> rebuilds;
+    std::vector<QString> messages;
+    std::vector<QString> references;
+    QStringList log;
+    QtMessageHandler previousHandler = nullptr;
+    const int poolSize = QThreadPool::globalInstance()->maxThreadCount();
+};
+
+// ---- Programs at start-up -------------------------------------------------------------------
+
+TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
+    struct AtRead {
+        bool programsSet, allSix, busy;
+        QString message;
+    };
+    std::map<QString, AtRead> atRead;
+    assets->onRead = [&](const QString& key) {
+        atRead[key] = {anyProgramField(f()),
+                       f().shadersReady() && f().normalProgram && f().displacementProgram, f().busy,
+                       f().busyMessage};
+    };
+    state->start();
+    ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
+    settle();
+
+    std::vector<QString> expectedReads;
+    for (const char* key : test::kProgramKeys)
+        expectedReads.push_back(QString::fromUtf8(key));
+    expectedReads.push_back(kBrickKey);
+    EXPECT_EQ(assets->reads, expectedReads);
+    EXPECT_EQ(gpu->loads, 4);
+    // Nothing is stored while the programs come in; all six are there before the example.
+    for (const char* key : test::kProgramKeys)
+        EXPECT_FALSE(atRead[QString::fromUtf8(key)].programsSet) << key;
+    EXPECT_TRUE(atRead[kBrickKey].allSix);
+    EXPECT_TRUE(atRead[kBrickKey].busy);
+    EXPECT_EQ(atRead[kBrickKey].message, "Loading Brick height…");
+
+    ASSERT_TRUE(f().normalProgram && f().displacementProgram);
+    EXPECT_EQ(f().normalProgram->key(), "shaders/normal_map.frag");
+    EXPECT_EQ(f().displacementProgram->key(), "shaders/displacement_map.frag");
+    EXPECT_EQ(f().normalShader->program(), f().normalProgram);
+    EXPECT_EQ(f().displacementShader->program(), f().displacementProgram);
+    EXPECT_EQ(f().lightingShader->program()->key(), "shaders/lighting_preview.frag");
+    EXPECT_EQ(f().materialShader->program()->key(), "shaders/material_preview.frag");
+
+    EXPECT_EQ(f().imageName, "Brick height");
+    EXPECT_EQ(f().selectedExample, kBrickKey);
+    EXPECT_FALSE(f().photoPrepEnabled);
+    ASSERT_TRUE(f().sourceImage);
+    EXPECT_EQ(f().sourceImage->size(), QSize(1024, 1024));
+    EXPECT_EQ(f().heightImage, f().sourceImage);
+    EXPECT_FALSE(f().busy);
+    // The status pill sees both steps, in order.
+    const auto loading =
+        std::find(rebuilds.begin(), rebuilds.end(), Sample{true, "Loading Brick height…"});
+    EXPECT_NE(loading, rebuilds.end());
+    EXPECT_NE(std::find(loading, rebuilds.end(), Sample{true, "Decoding Brick height…"}),
+              rebuilds.end());
+    ASSERT_FALSE(rebuilds.empty());
+    EXPECT_FALSE(rebuilds.back().busy);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(loadErrors().isEmpty());
+}
+
+struct ProgramFailure {
+    const char* key;
+    bool missing; // else the GPU refuses to compile it
+};
+
+class ProgramLoadFailure : public Loading, public ::testing::WithParamInterface<ProgramFailure> {};
+
+TEST_P(ProgramLoadFailure, LogsOnceStoresNothingAndSkipsTheExample) {
+    const ProgramFailure c = GetParam();
+    const QString key = QString::fromUtf8(c.key);
+    QString serviceError;
+    if (c.missing) {
+        assets->missing.insert(key);
+        serviceError = test::FakeAssetBundle::missingError(key);
+    } else {
+        gpu->failLoadOf = key;
+        serviceError = QStringLiteral("0:12(3): error: syntax error");
+    }
+    state->setState([](StudioFields& s) { s.busy = true; });
+    state->start();
+    ASSERT_TRUE(waitFor([&] { return !loadErrors().isEmpty(); }));
+    QTest::qWait(20);
+
+    const QStringList errors = loadErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(kLogPrefix)) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(serviceError)) << errors[0].toStdString();
+    // One after the other: nothing is asked for after the failing program.
+    ASSERT_FALSE(assets->reads.empty());
+    EXPECT_EQ(assets->reads.back(), key);
+    EXPECT_EQ(assets->readsOf(kBrickKey), 0);
+    EXPECT_FALSE(anyProgramField(f()));
+    EXPECT_FALSE(f().busy);
+    EXPECT_FALSE(f().sourceImage || f().imageName || f().selectedExample);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, ProgramLoadFailure,
+                         ::testing::Values(ProgramFailure{"shaders/normal_map.frag", true},
+                                           ProgramFailure{"shaders/material_preview.frag", true},
+                                           ProgramFailure{"shaders/displacement_map.frag", true},
+                                           ProgramFailure{"shaders/normal_map.frag", false},
+                                           ProgramFailure{"shaders/lighting_preview.frag", false},
+                                           ProgramFailure{"shaders/displacement_map.frag", false}));
+
+TEST_F(Loading, AScreenGoneWhileProgramsLoadGetsNothing) {
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "ended");
+        assets->reads.clear();
+        Platform p;
+        p.timers = timers;
+        p.gpu = gpu;
+        p.assets = assets;
+        auto screen = std::make_unique<MainScreenState>(p);
+        screen->start();
+        if (destroy)
+            screen.reset();
+        else
+            screen->end();
+        QTest::qWait(30);
+        EXPECT_EQ(assets->readsOf(kBrickKey), 0);
+        if (screen) {
+            EXPECT_FALSE(anyProgramField(screen->fields()));
+            EXPECT_FALSE(screen->fields().sourceImage);
+        }
+    }
+}
+
+// ---- The decoding path ----------------------------------------------------------------------
+
+struct SizeCase {
+    int w, h;
+    int expectedW, expectedH;
+};
+
+class DecodedSize : public Loading, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(DecodedSize, LongerSideIsCappedAt2048) {
+    const SizeCase c = GetParam();
+    startStudio();
+    QCoro::Task<> loading = state->loadBytes(flatPng(c.w, c.h), "sized");
+    finish(loading);
+    ASSERT_TRUE(f().sourceImage);
+    EXPECT_EQ(f().sourceImage->size(), QSize(c.expectedW, c.expectedH));
+    EXPECT_EQ(f().heightImage, f().sourceImage); // one object, not a copy
+    EXPECT_EQ(f().imageName, "sized");
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, DecodedSize,
+                         ::testing::Values(SizeCase{4096, 1024, 2048, 512},
+                                           SizeCase{3000, 2001, 2048, 1366}, // 1366.02
+                                           SizeCase{2048, 2048, 2048, 2048},
+                                           SizeCase{2049, 1, 2048, 1},
+                                           SizeCase{10000, 2, 2048, 1},     // 0.41 raised to 1
+                                           SizeCase{1000, 3000, 683, 2048}, // 682.67
+                                           SizeCase{640, 480, 640, 480}));
+
+class PhotoFlag : public Loading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PhotoFlag, SetsPhotoPrepAndKeepsEveryOtherSetting) {
+    const bool photo = GetParam();
+    startStudio();
+    state->setState([&](StudioFields& s) {
+        s.photoPrepEnabled = !photo;
+        s.normalsStale = false;
+        s.buildingNormals = true;
+        s.bumpStrength = 7;
+        s.heightSource = 2;
+        s.invertGreen = true;
+        s.detailRadius = 12;
+        s.shininess = 64;
+        s.depthExponent = 2;
+        s.activeTab = 3;
+    });
+    QCoro::Task<> loading = state->loadBytes(flatPng(40, 30), "flagged", photo);
+    finish(loading);
+    ASSERT_TRUE(waitFor([&] { return !f().busy; }));
+    EXPECT_EQ(f().photoPrepEnabled, photo);
+    EXPECT_TRUE(f().normalsStale);
+    EXPECT_FALSE(f().buildingNormals);
+    EXPECT_EQ(f().bumpStrength, 7);
+    EXPECT_EQ(f().heightSource, 2);
+    EXPECT_TRUE(f().invertGreen);
+    EXPECT_EQ(f().detailRadius, 12);
+    EXPECT_EQ(f().shininess, 64);
+    EXPECT_EQ(f().depthExponent, 2);
+    EXPECT_EQ(f().activeTab, 3);
+    const Sample decoding{true, QStringLiteral("Decoding flagged…")};
+    EXPECT_NE(std::find(rebuilds.begin(), rebuilds.end(), decoding), rebuilds.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, PhotoFlag, ::testing::Bool());
+
+TEST_F(Loading, ATextureOnALitTabStartsItsPreviewAtOnce) {
+    startStudio();
+    state->setState([](StudioFields& s) { s.activeTab = 1; });
+    QCoro::Task<> loading = state->loadBytes(flatPng(64, 32), "lit");
+    finish(loading);
+    ASSERT_TRUE(waitFor([&] { return !gpu->calls.empty() && f().normalPreview; }));
+    EXPECT_EQ(timers->started(), 0); // no debounce
+    EXPECT_EQ(gpu->calls.size(), 1u);
+    EXPECT_EQ(gpu->calls[0].samplers[0], f().heightImage);
+}
+
+struct BadBytes {
+    const char* what;
+    QByteArray (*bytes)();
+};
+
+class UndecodableBytes : public Loading, public ::testing::WithParamInterface<BadBytes> {};
+
+TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
+    startStudio();
+    // A photo with its own height image and a preview: the fullest state a failure must keep.
+    state->setState([](StudioFields& s) {
+        s.heightImage = greyImage(8, 8);
+        s.normalPreview = greyImage(4, 4);
+        s.photoPrepEnabled = true;
+        s.normalsStale = false;
+        s.bumpStrength = 4.5;
+    });
+    settle();
+    const Snapshot before = Snapshot::of(f());
+    const int live = Image::liveCount();
+    QCoro::Task<> loading = state->loadBytes(GetParam().bytes(), "broken.png");
+    finish(loading);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].startsWith(kDecodePrefix)) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), kDecodePrefix.size()); // the codec's own reason follows
+    EXPECT_FALSE(f().busy);
+    before.expectSame(f());
+    EXPECT_EQ(state->pendingDisposals(), 0);
+    EXPECT_EQ(Image::liveCount(), live);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Load, UndecodableBytes,
+    ::testing::Values(BadBytes{"text",
+                               [] { return QByteArray("Just some notes, saved as stone.png\n"); }},
+                      BadBytes{"empty", [] { return QByteArray(); }},
+                      BadBytes{"truncated", [] { return noisyPng(64, 64).left(2000); }},
+                      BadBytes{"header_only", [] { return flatPng(64, 64).left(33); }}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct Replaced {
+    const char* what;
+    bool separateHeight;
+    bool preview;
+};
+
+class ReplacedImages : public Loading, public ::testing::WithParamInterface<Replaced> {};
+
+TEST_P(ReplacedImages, AreReleasedOnlyAfterTheNextFrame) {
+    const Replaced c = GetParam();
+    startStudio();
+    if (c.separateHeight)
+        state->setState([](StudioFields& s) { s.heightImage = greyImage(8, 8); });
+    if (c.preview)
+        state->setState([](StudioFields& s) { s.normalPreview = greyImage(4, 4); });
+    std::weak_ptr<const Image> oldSource = f().sourceImage, oldHeight = f().heightImage,
+                               oldPreview = f().normalPreview;
+    const int replaced = 1 + int(c.separateHeight) + int(c.preview);
+    const int live = Image::liveCount();
+
+    QCoro::Task<> loading = state->loadBytes(flatPng(16, 16), "next");
+    finish(loading);
+    EXPECT_FALSE(f().normalPreview);
+    EXPECT_FALSE(oldSource.expired()); // the frame on screen may still paint them
+    EXPECT_FALSE(oldHeight.expired());
+    EXPECT_EQ(oldPreview.expired(), !c.preview);
+    EXPECT_EQ(Image::liveCount(), live + 1);
+    state->framePresented();
+    EXPECT_TRUE(oldSource.expired());
+    EXPECT_TRUE(oldHeight.expired());
+    EXPECT_TRUE(oldPreview.expired());
+    EXPECT_EQ(Image::liveCount(), live - replaced + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, ReplacedImages,
+                         ::testing::Values(Replaced{"shared", false, false},
+                                           Replaced{"shared_with_preview", false, true},
+                                           Replaced{"separate_with_preview", true, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+class GoneDuringDecode : public Loading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GoneDuringDecode, InstallsNothingAndReleasesTheDecodedImage) {
+    const bool destroy = GetParam();
+    const int live = Image::liveCount();
+    startStudio(); // holds the brick image
+    const QByteArray big = flatPng(2048, 2048);
+    QCoro::Task<> loading = state->loadBytes(big, "late");
+    ASSERT_FALSE(loading.isReady()); // the decode is under way
+    if (destroy)
+        state.reset();
+    else
+        state->end();
+    ASSERT_TRUE(waitFor([&] { return loading.isReady(); }));
+    settle();
+    EXPECT_EQ(Image::liveCount(), live);
+    EXPECT_TRUE(messages.empty());
+    if (state) {
+        EXPECT_FALSE(f().sourceImage || f().heightImage);
+        EXPECT_EQ(f().imageName, "Brick height");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, GoneDuringDecode, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "destroyed" : "ended"; });
+
+// ---- Example assets -------------------------------------------------------------------------
+
+TEST_F(Loading, AMissingAssetSaysSoAndKeepsTheImageAndTheMark) {
+    startStudio();
+    const ExampleAsset& belt = kPhotoExamples[4];
+    assets->missing.insert(belt.pathText());
+    const QString unknown = QStringLiteral("assets/examples/gone.png");
+    const QString realError = makeResourceAssetBundle()->read(unknown).error();
+    ASSERT_FALSE(realError.isEmpty());
+
+    struct Case {
+        std::function<void()> start;
+        QString key, message;
+    };
+    const Case cases[] = {
+        {[&] { state->openExample(belt); }, belt.pathText(),
+         "Could not load Minifig belt: " + test::FakeAssetBundle::missingError(belt.pathText())},
+        {[&] { state->loadAsset(unknown, "Gone"); }, unknown, "Could not load Gone: " + realError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        messages.clear();
+        const ImageRef source = f().sourceImage;
+        c.start();
+        settle();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], c.message);
+        EXPECT_FALSE(f().busy);
+        EXPECT_EQ(f().selectedExample, c.key);
+        EXPECT_EQ(f().sourceImage, source);
+        EXPECT_EQ(f().imageName, "Brick height");
+        EXPECT_FALSE(f().photoPrepEnabled);
+    }
+}
+
+class GoneBeforeRead : public Loading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GoneBeforeRead, TheAssetIsNeverRead) {
+    startStudio();
+    const ExampleAsset& example = kTextureExamples[2];
+    state->openExample(example);
+    if (GetParam())
+        state.reset();
+    else
+        state->end();
+    QTest::qWait(20);
+    EXPECT_EQ(assets->readsOf(example.pathText()), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, GoneBeforeRead, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "destroyed" : "ended"; });
+
+// ---- Picked files ---------------------------------------------------------------------------
+
+class PickedFileName : public Loading, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
+    const QString name = QString::fromUtf8(GetParam());
+    startStudio();
+    state->setState([](StudioFields& s) { s.photoPrepEnabled = true; });
+    bool busyWhileOpen = true;
+    dialogs->onOpen = [&] { busyWhileOpen = f().busy; };
+    dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12)});
+    QCoro::Task<> picking = state->pickImage();
+    finish(picking);
+    EXPECT_EQ(dialogs->opens, 1);
+    EXPECT_FALSE(busyWhileOpen);
+    EXPECT_EQ(f().imageName, name);
+    EXPECT_FALSE(f().selectedExample);
+    EXPECT_FALSE(f().photoPrepEnabled);
+    ASSERT_TRUE(f().sourceImage);
+    EXPECT_EQ(f().sourceImage->size(), QSize(24, 12));
+    EXPECT_FALSE(f().busy);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pick, PickedFileName,
+                         ::testing::Values("stone.png", "brick.tile.jpeg", "Grès ancien.PNG"));
+
+struct DialogOutcome {
+    const char* what;
+    test::FakeFileDialogs::OpenAnswer answer;
+    const char* message; // empty: nothing is said
+};
+
+class DialogWithoutAFile : public Loading, public ::testing::WithParamInterface<DialogOutcome> {};
+
+TEST_P(DialogWithoutAFile, ChangesNothing) {
+    const DialogOutcome& c = GetParam();
+    startStudio();
+    const Snapshot before = Snapshot::of(f());
+    const QString busyMessage = f().busyMessage;
+    dialogs->openAnswer = c.answer;
+    QCoro::Task<> picking = state->pickImage();
+    finish(picking);
+    before.expectSame(f());
+    EXPECT_EQ(f().busyMessage, busyMessage);
+    EXPECT_FALSE(f().busy);
+    for (const Sample& s : rebuilds)
+        EXPECT_FALSE(s.busy);
+    if (*c.message) {
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], QString::fromUtf8(c.message));
+    } else {
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pick, DialogWithoutAFile,
+    ::testing::Values(
+        DialogOutcome{"cancelled", std::optional<PickedFile>(), ""},
+        DialogOutcome{"failed", Error{QStringLiteral("cannot read stone.png: Permission denied")},
+                      "Could not open the image: cannot read stone.png: Permission denied"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Loading, APickedFileThatIsNotAnImageKeepsTheCurrentOne) {
+    startStudio();
+    const ImageRef source = f().sourceImage;
+    dialogs->openAnswer = std::optional(PickedFile{"notes.png", "plain text, not pixels"});
+    QCoro::Task<> picking = state->pickImage();
+    finish(picking);
+    ASSERT_EQ(messages.size(), 1u); // the decoder's notice only
+    EXPECT_TRUE(messages[0].startsWith(kDecodePrefix));
+    EXPECT_EQ(f().sourceImage, source);
+    EXPECT_EQ(f().imageName, "Brick height");
+    EXPECT_FALSE(f().busy);
+}
+
+// ---- Opening examples -----------------------------------------------------------------------
+
+class ReferenceExample : public Loading, public ::testing::WithParamInterface<ExampleAsset> {};
+
+TEST_P(ReferenceExample, OpensTheViewerAndLoadsNothing) {
+    const ExampleAsset example = GetParam();
+    startStudio();
+    const Snapshot before = Snapshot::of(f());
+    state->openExample(example);
+    settle();
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(references[0], example.pathText());
+    EXPECT_EQ(assets->readsOf(example.pathText()), 0);
+    before.expectSame(f()); // the brick tile stays marked, the reference is never marked
+    EXPECT_TRUE(rebuilds.empty() || !rebuilds.back().busy);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ReferenceExample,
+                         ::testing::Values(kTextureExamples[6], kTextureExamples[7]),
+                         [](const auto& info) { return info.index ? "noise" : "brick"; });
+
+TEST_F(Loading, APhotoLoadsWithPhotoPrepAndATextureSwitchesItOff) {
+    startStudio();
+    struct AtRead {
+        bool busy;
+        QString message;
+        std::optional<QString> selected;
+    };
+    std::map<QString, AtRead> atRead;
+    assets->onRead = [&](const QString& key) {
+        atRead[key] = {f().busy, f().busyMessage, f().selectedExample};
+    };
+    const ExampleAsset& photo = kPhotoExamples[2];
+    const ExampleAsset& texture = kTextureExamples[3];
+
+    state->openExample(photo);
+    EXPECT_EQ(f().selectedExample, photo.pathText()); // marked at once
+    EXPECT_TRUE(f().busy);
+    EXPECT_EQ(f().busyMessage, "Loading Minifig side…");
+    ASSERT_TRUE(waitFor([&] { return f().imageName == "Minifig side" && !f().busy; }));
+    EXPECT_EQ(atRead[photo.pathText()].message, "Loading Minifig side…");
+    EXPECT_TRUE(atRead[photo.pathText()].busy);
+    EXPECT_TRUE(f().photoPrepEnabled);
+    EXPECT_EQ(f().sourceImage->size(), QSize(1024, 768));
+
+    state->openExample(texture);
+    ASSERT_TRUE(waitFor([&] { return f().imageName == "Noise height" && !f().busy; }));
+    EXPECT_EQ(atRead[texture.pathText()].selected, texture.pathText());
+    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_EQ(f().selectedExample, texture.pathText());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(Loading, TheSelectedExampleLoadsAgain) {
+    startStudio();
+    std::weak_ptr<const Image> first = f().sourceImage;
+    state->openExample(kBrickExample);
+    ASSERT_TRUE(waitFor([&] { return f().sourceImage != first.lock() && !f().busy; }));
+    EXPECT_EQ(assets->readsOf(kBrickKey), 2);
+    EXPECT_EQ(f().imageName, "Brick height");
+    EXPECT_EQ(f().selectedExample, kBrickKey);
+    state->framePresented();
+    EXPECT_TRUE(first.expired());
+}
+
+// Two loads overlap; one decoding thread makes the order in which their decodes finish certain.
+class OverlappingLoads : public Loading {
+protected:
+    void SetUp() override {
+        Loading::SetUp();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+
+    // Both decodes are queued once both assets have been read.
+    void waitForBoth(const ExampleAsset& a, const ExampleAsset& b) {
+        ASSERT_TRUE(waitFor([&] {
+            return assets->readsOf(a.pathText()) == 1 && assets->readsOf(b.pathText()) == 1;
+        }));
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        settle();
+        ASSERT_TRUE(waitFor([&] { return !f().busy; }));
+    }
+};
+
+TEST_F(OverlappingLoads, TheOneStartedLastAndDecodedLastStays) {
+    startStudio();
+    const int live = Image::liveCount() - 1; // without the brick
+    state->openExample(kTextureExamples[1]);
+    state->openExample(kTextureExamples[2]);
+    EXPECT_EQ(f().selectedExample, kTextureExamples[2].pathText());
+    waitForBoth(kTextureExamples[1], kTextureExamples[2]);
+    EXPECT_EQ(f().imageName, "Brick AO");
+    EXPECT_EQ(f().selectedExample, kTextureExamples[2].pathText());
+    state->framePresented();
+    EXPECT_EQ(Image::liveCount(), live + 1);
+}
+
+TEST_F(Loading, OverlappingLoadsKeepTheImageDecodedLastAndMarkTheLoadStartedLast) {
+    startStudio();
+    const int live = Image::liveCount() - 1;
+    // The first decodes for tens of milliseconds, the second in well under one, side by side.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::max(2, poolSize));
+    const ExampleAsset slow{"assets/examples/slow.png", "Slow height", "Height", false, false};
+    const ExampleAsset quick{"assets/examples/quick.png", "Quick photo", "Painted", false, true};
+    assets->files.insert(slow.pathText(), noisyPng(2048, 2048));
+    assets->files.insert(quick.pathText(), flatPng(8, 8));
+    state->openExample(slow);
+    state->openExample(quick);
+    EXPECT_EQ(f().selectedExample, quick.pathText());
+    ASSERT_TRUE(waitFor([&] { return f().imageName == "Quick photo"; }));
+    ASSERT_TRUE(waitFor([&] { return f().imageName == "Slow height" && !f().busy; }));
+    settle();
+    EXPECT_EQ(f().sourceImage->size(), QSize(2048, 2048));
+    EXPECT_FALSE(f().photoPrepEnabled); // the install that stays decides
+    EXPECT_EQ(f().selectedExample, quick.pathText());
+    EXPECT_TRUE(messages.empty());
+    state->framePresented();
+    EXPECT_EQ(Image::liveCount(), live + 1);
+}
+
+} // namespace

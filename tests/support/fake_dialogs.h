@@ -1,0 +1,44 @@
+#pragma once
+// File dialogs that answer at once with what the test set, and record what they were asked.
+#include "platform/file_dialogs.h"
+
+#include <functional>
+#include <vector>
+
+namespace veltrane::test {
+
+class FakeFileDialogs final : public FileDialogs {
+public:
+    using OpenAnswer = Result<std::optional<PickedFile>>;
+    using SaveAnswer = Result<std::optional<QString>>;
+
+    struct SaveRequest {
+        QString title, suggestedName, extension;
+    };
+
+    QCoro::Task<OpenAnswer> openImage() override {
+        ++opens;
+        if (onOpen)
+            onOpen();
+        co_return openAnswer;
+    }
+
+    QCoro::Task<SaveAnswer> saveFile(const QString& title, const QString& suggestedName,
+                                     const QString& extension) override {
+        saveRequests.push_back({title, suggestedName, extension});
+        if (onSave)
+            onSave();
+        co_return saveAnswer;
+    }
+
+    // Both dialogs are cancelled unless a test says otherwise.
+    OpenAnswer openAnswer{std::optional<PickedFile>()};
+    SaveAnswer saveAnswer{std::optional<QString>()};
+    int opens = 0;
+    std::vector<SaveRequest> saveRequests;
+    // Run while the dialog is "open", before it answers.
+    std::function<void()> onOpen;
+    std::function<void()> onSave;
+};
+
+} // namespace veltrane::test
