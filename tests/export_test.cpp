@@ -2,6 +2,7 @@
 #include "platform/file_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
+#include "support/images.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -46,12 +47,6 @@ public:
     test::FakeGpu* gpu = nullptr;
 };
 
-ImageRef filledImage(int w, int h, QColor colour = Qt::gray) {
-    QImage px(w, h, QImage::Format_RGBA8888);
-    px.fill(colour);
-    return Image::create(px);
-}
-
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -87,18 +82,7 @@ protected:
         dialogs->state = state.get();
         dialogs->gpu = gpu.get();
         state->start();
-        auto normal = *gpu->loadProgram("shaders/normal_map.frag", {});
-        auto light = *gpu->loadProgram("shaders/lighting_preview.frag", {});
-        auto material = *gpu->loadProgram("shaders/material_preview.frag", {});
-        auto height = *gpu->loadProgram("shaders/displacement_map.frag", {});
-        state->setState([&](StudioFields& f) {
-            f.normalProgram = normal;
-            f.displacementProgram = height;
-            f.normalShader = std::make_shared<ShaderInstance>(normal);
-            f.lightingShader = std::make_shared<ShaderInstance>(light);
-            f.materialShader = std::make_shared<ShaderInstance>(material);
-            f.displacementShader = std::make_shared<ShaderInstance>(height);
-        });
+        test::installPrograms(*state, *gpu);
     }
 
     void install(ImageRef img, std::optional<QString> name = QStringLiteral("Brick height")) {
@@ -146,7 +130,7 @@ class ProposedName : public Export, public ::testing::WithParamInterface<NameCas
 
 TEST_P(ProposedName, FromTheImageName) {
     const NameCase& c = GetParam();
-    install(filledImage(4, 4), c.imageName);
+    install(test::solidImage(4, 4), c.imageName);
     EXPECT_EQ(state->baseName(), QString::fromUtf8(c.base));
     exportMap(true);
     ASSERT_EQ(dialogs->asks.size(), 1u);
@@ -232,7 +216,7 @@ class ExportKind : public Export, public ::testing::WithParamInterface<KindCase>
 
 TEST_P(ExportKind, WritesAFullSizePngOfTheRightProgramWithTheCurrentSettings) {
     const KindCase& c = GetParam();
-    const ImageRef image = filledImage(900, 450);
+    const ImageRef image = test::solidImage(900, 450);
     install(image);
     state->setState([&](StudioFields& f) {
         f.bumpStrength = c.change.bumpStrength;
@@ -289,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExportKind, ::testing::ValuesIn(kKinds), [](cons
 });
 
 TEST_F(Export, WithPhotoPrepOnTheNormalMapComesFromThePrepResultInLuminance) {
-    const ImageRef source = filledImage(64, 32, Qt::red);
-    const ImageRef prepped = filledImage(64, 32);
+    const ImageRef source = test::solidImage(64, 32, Qt::red);
+    const ImageRef prepped = test::solidImage(64, 32);
     state->setState([&](StudioFields& f) {
         f.sourceImage = source;
         f.heightImage = prepped;
@@ -314,7 +298,7 @@ TEST_F(Export, WithoutAnImageOnlyAsksForOne) {
 }
 
 TEST_F(Export, SavesAtTheChosenPathButNamesTheProposedFile) {
-    install(filledImage(16, 8), QStringLiteral("rock wall.final.jpg"));
+    install(test::solidImage(16, 8), QStringLiteral("rock wall.final.jpg"));
     const QString path = dir.filePath("my own name.png");
     put(path, QByteArray(100000, 'x')); // replaced completely, not overwritten in part
     answerPath(path);
@@ -326,7 +310,7 @@ TEST_F(Export, SavesAtTheChosenPathButNamesTheProposedFile) {
 }
 
 TEST_F(Export, CancellingWritesNothingAndSaysNothing) {
-    install(filledImage(16, 16));
+    install(test::solidImage(16, 16));
     put(dir.filePath("Brick_height_normal.png"), "old");
     const auto before = snapshot(dir.path());
     const int liveBefore = Image::liveCount();
@@ -379,7 +363,7 @@ class ExportFails : public Export, public ::testing::WithParamInterface<FailureC
 
 TEST_P(ExportFails, SaysWhyAndClearsBusy) {
     const FailureCase& c = GetParam();
-    install(filledImage(32, 16));
+    install(test::solidImage(32, 16));
     answerPath(dir.filePath("out.png"));
     c.arrange(*state, *gpu, *dialogs);
     const int liveBefore = Image::liveCount();
@@ -425,7 +409,7 @@ void PrintTo(const WriteCase& c, std::ostream* os) {
 class ExportWriteFails : public Export, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(ExportWriteFails, ReportsTheFileSystemsErrorAndLeavesFilesAlone) {
-    install(filledImage(32, 16));
+    install(test::solidImage(32, 16));
     answerPath(GetParam().prepare(dir.path()));
     const auto before = snapshot(dir.path());
     const int liveBefore = Image::liveCount();
@@ -444,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, ExportWriteFails, ::testing::ValuesIn(kWrites)
 // --- The screen going away ---------------------------------------------------------------------
 
 TEST_F(Export, ClosingTheScreenDuringTheDialogDropsTheExportQuietly) {
-    install(filledImage(32, 16));
+    install(test::solidImage(32, 16));
     const QString path = dir.filePath("out.png");
     dialogs->answer = [this, path] {
         gpu->calls.clear(); // the fake's record would keep the height image alive

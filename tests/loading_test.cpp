@@ -6,6 +6,7 @@
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
+#include "support/images.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -58,12 +59,6 @@ QByteArray noisyPng(int w, int h) {
         rng.fillRange(row, w);
     }
     return encodePng(image);
-}
-
-ImageRef greyImage(int w, int h) {
-    QImage px(w, h, QImage::Format_RGBA8888);
-    px.fill(Qt::gray);
-    return Image::create(px);
 }
 
 // Spins the event loop until `done` holds or the time runs out.
@@ -389,8 +384,8 @@ TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
     startStudio();
     // A photo with its own height image and a preview: the fullest state a failure must keep.
     state->setState([](StudioFields& s) {
-        s.heightImage = greyImage(8, 8);
-        s.normalPreview = greyImage(4, 4);
+        s.heightImage = test::solidImage(8, 8);
+        s.normalPreview = test::solidImage(4, 4);
         s.photoPrepEnabled = true;
         s.normalsStale = false;
         s.bumpStrength = 4.5;
@@ -430,9 +425,9 @@ TEST_P(ReplacedImages, AreReleasedOnlyAfterTheNextFrame) {
     const Replaced c = GetParam();
     startStudio();
     if (c.separateHeight)
-        state->setState([](StudioFields& s) { s.heightImage = greyImage(8, 8); });
+        state->setState([](StudioFields& s) { s.heightImage = test::solidImage(8, 8); });
     if (c.preview)
-        state->setState([](StudioFields& s) { s.normalPreview = greyImage(4, 4); });
+        state->setState([](StudioFields& s) { s.normalPreview = test::solidImage(4, 4); });
     std::weak_ptr<const Image> oldSource = f().sourceImage, oldHeight = f().heightImage,
                                oldPreview = f().normalPreview;
     const int replaced = 1 + int(c.separateHeight) + int(c.preview);

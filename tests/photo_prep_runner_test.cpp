@@ -2,6 +2,7 @@
 #include "photo_prep.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
+#include "support/images.h"
 #include "support/wait.h"
 
 #include <QSignalSpy>
@@ -13,12 +14,6 @@
 using namespace veltrane;
 
 namespace {
-
-ImageRef solid(int w, int h, QColor c) {
-    QImage px(w, h, QImage::Format_RGBA8888);
-    px.fill(c);
-    return Image::create(px);
-}
 
 // A filter whose calls each wait until the test opens their gate; each call's result is a new
 // grey image whose value records which call made it.
@@ -50,7 +45,7 @@ public:
             } done{finished_};
             if (failing)
                 throw std::runtime_error("pixels could not be read");
-            return solid(source->width(), source->height(), QColor(index, index, index));
+            return test::solidImage(source->width(), source->height(), QColor(index, index, index));
         };
     }
     int calls() {
@@ -89,7 +84,7 @@ protected:
         p.photoPrep = filter.function();
         state = std::make_unique<MainScreenState>(p);
         state->start();
-        source = solid(8, 6, QColor(200, 120, 40));
+        source = test::solidImage(8, 6, QColor(200, 120, 40));
         state->setState([&](StudioFields& f) {
             f.sourceImage = source;
             f.heightImage = source;
@@ -233,7 +228,7 @@ TEST_F(PhotoPrepRunner, AResultFromAnEarlierSourceNeverReplacesANewerImage) {
     state->runPhotoPrep();
     ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 1; }));
     // A non-photo image installed meanwhile: no new run, so only the source tells.
-    ImageRef next = solid(4, 4, Qt::white);
+    ImageRef next = test::solidImage(4, 4, Qt::white);
     state->setState([&](StudioFields& f) {
         f.sourceImage = next;
         f.heightImage = next;

@@ -1,6 +1,7 @@
 #include "main_screen_state.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
+#include "support/images.h"
 #include "uniforms.h"
 
 #include <QCoreApplication>
@@ -11,12 +12,6 @@
 using namespace veltrane;
 
 namespace {
-
-ImageRef greyImage(int w, int h) {
-    QImage px(w, h, QImage::Format_RGBA8888);
-    px.fill(Qt::gray);
-    return Image::create(px);
-}
 
 struct FitCase {
     int w, h;
@@ -46,18 +41,7 @@ protected:
         p.gpu = gpu;
         state = std::make_unique<MainScreenState>(p);
         state->start();
-        auto normal = *gpu->loadProgram("shaders/normal_map.frag", {});
-        auto light = *gpu->loadProgram("shaders/lighting_preview.frag", {});
-        auto material = *gpu->loadProgram("shaders/material_preview.frag", {});
-        auto height = *gpu->loadProgram("shaders/displacement_map.frag", {});
-        state->setState([&](StudioFields& f) {
-            f.normalProgram = normal;
-            f.displacementProgram = height;
-            f.normalShader = std::make_shared<ShaderInstance>(normal);
-            f.lightingShader = std::make_shared<ShaderInstance>(light);
-            f.materialShader = std::make_shared<ShaderInstance>(material);
-            f.displacementShader = std::make_shared<ShaderInstance>(height);
-        });
+        test::installPrograms(*state, *gpu);
     }
 
     void install(ImageRef img) {
@@ -79,7 +63,7 @@ protected:
 };
 
 TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
-    install(greyImage(64, 64));
+    install(test::solidImage(64, 64));
     for (int tab : {0, 3}) {
         state->setState([&](StudioFields& f) {
             f.activeTab = tab;
@@ -95,7 +79,7 @@ TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
 }
 
 TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
-    install(greyImage(2048, 512));
+    install(test::solidImage(2048, 512));
     state->setState([](StudioFields& f) { f.activeTab = 1; });
     for (int i = 0; i < 5; ++i) {
         state->scheduleNormalPreview();
@@ -120,7 +104,7 @@ TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
 }
 
 TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = 2; });
     const int before = Image::liveCount();
     state->scheduleNormalPreview(true);
@@ -136,7 +120,7 @@ TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
 }
 
 TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = 1; });
     state->scheduleNormalPreview(true);
     settle();
@@ -155,7 +139,7 @@ TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
 }
 
 TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = 1; });
     QSignalSpy messages(state.get(), &MainScreenState::messageShown);
     gpu->failRenders = true;
@@ -176,7 +160,7 @@ TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
 }
 
 TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = 1; });
     state->scheduleNormalPreview(true);
     settle();
@@ -190,7 +174,7 @@ TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
 }
 
 TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = 1; });
     state->scheduleNormalPreview();
     EXPECT_TRUE(state->normalPreviewTimerPending());
@@ -201,7 +185,7 @@ TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
 }
 
 TEST_F(PreviewPipeline, SelectingALitTabRendersOnlyWhenStaleOrMissing) {
-    install(greyImage(32, 32));
+    install(test::solidImage(32, 32));
     state->selectTab(0);
     state->selectTab(3);
     settle();

@@ -5,6 +5,7 @@
 #include "stage_widgets.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
+#include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 
@@ -19,12 +20,6 @@ using namespace veltrane;
 
 namespace {
 
-ImageRef solid(int w, int h) {
-    QImage px(w, h, QImage::Format_RGBA8888);
-    px.fill(Qt::gray);
-    return Image::create(px);
-}
-
 struct BadgeCase {
     int tab;
     bool photoPrep;
@@ -38,7 +33,7 @@ class RenderBadge : public ::testing::TestWithParam<BadgeCase> {};
 TEST_P(RenderBadge, TextForTabAndSettings) {
     const BadgeCase c = GetParam();
     StudioFields f;
-    f.heightImage = solid(1024, 512);
+    f.heightImage = test::solidImage(1024, 512);
     f.imageName = QStringLiteral("Brick height");
     f.activeTab = c.tab;
     f.photoPrepEnabled = c.photoPrep;
