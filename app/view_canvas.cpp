@@ -25,10 +25,15 @@ void ViewCanvas::resizeEvent(QResizeEvent*) {
 
 void ViewCanvas::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
-    if (dirty_) {
+    const QSize pixels = size() * dpr;
+    if (dirty_ || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
         dirty_ = false;
-        cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        cache_.setDevicePixelRatio(dpr);
+        // Kept from frame to frame while the size holds: a new image of this size every frame
+        // costs its allocation and page faults.
+        if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
+            cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            cache_.setDevicePixelRatio(dpr);
+        }
         cache_.fill(Qt::transparent);
         if (painter_ && !size().isEmpty()) {
             QPainter p(&cache_);
