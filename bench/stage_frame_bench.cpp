@@ -5,9 +5,12 @@
 // screen and the box sizes are printed and reported as counters.
 //
 // Two ways to finish a frame:
-//  - sync: canvas->repaint(), the paint Qt does for that widget's region, parents beneath it
-//    included, and the flush to the screen;
-//  - loop: the event loop alone, as in the running studio, until the canvas has painted.
+//  - loop: the event loop alone, as in the running studio, until the canvas has painted: the
+//    frame the user sees;
+//  - sync: canvas->repaint() straight after the rebuild. Qt then paints the region a second time
+//    for the update the new painter had already asked for (from the canvas's kept image), so
+//    this reads higher than a frame of the running studio.
+// Each frame includes the rebuild of the whole window.
 #include "main_screen.h"
 #include "stage_widgets.h"
 #include "veltrane_app.h"
