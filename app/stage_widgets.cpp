@@ -17,6 +17,21 @@ constexpr int kViewportRadius = 16;
 constexpr int kCanvasRadius = 12;
 } // namespace
 
+void PaintCache::paint(QWidget& widget, const std::function<void(QPainter&)>& draw) {
+    const qreal dpr = widget.devicePixelRatioF();
+    const QSize pixels = widget.size() * dpr;
+    if (image_.size() != pixels || image_.devicePixelRatio() != dpr) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(dpr);
+        image_.fill(Qt::transparent);
+        QPainter p(&image_);
+        draw(p);
+    }
+    // Qt clips this to the region that needs painting.
+    QPainter p(&widget);
+    p.drawImage(QPointF(0, 0), image_);
+}
+
 TabButton::TabButton(const QString& label, QWidget* parent)
     : QAbstractButton(parent) {
     setText(label);
@@ -115,6 +130,7 @@ void Viewport::setCanvasFrame(const QRect& frame) {
     if (frame == canvasFrame_)
         return;
     canvasFrame_ = frame;
+    cache_.invalidate();
     update();
 }
 
@@ -123,12 +139,16 @@ void Viewport::resizeEvent(QResizeEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kViewportRadius, kViewportRadius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+    cache_.invalidate();
     if (onResize)
         onResize();
 }
 
 void Viewport::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    cache_.paint(*this, [this](QPainter& p) { draw(p); });
+}
+
+void Viewport::draw(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), kViewportRadius, kViewportRadius);
@@ -176,10 +196,14 @@ void FramedCanvas::resizeEvent(QResizeEvent*) {
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCanvasRadius, kCanvasRadius);
     canvas_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    cache_.invalidate();
 }
 
 void FramedCanvas::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+    cache_.paint(*this, [this](QPainter& p) { draw(p); });
+}
+
+void FramedCanvas::draw(QPainter& p) const {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 20), 1));
     p.setBrush(QColor(0, 0, 0, 40));

@@ -2,6 +2,7 @@
 // The stage's widgets: the tab strip, the viewport with its backdrop, the framed canvas with the
 // light drag, the busy veil and the render badge.
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -11,6 +12,20 @@ namespace veltrane {
 
 class Spinner;
 class ViewCanvas;
+
+// A widget's own picture, kept until its size or content changes. The canvas above the viewport
+// repaints every frame while the light turns and, not being opaque, makes Qt repaint what lies
+// beneath it; with this the widgets beneath copy that part of their picture instead of drawing
+// it again.
+class PaintCache {
+public:
+    void invalidate() { image_ = QImage(); }
+    // Paints the widget from the cache, drawing the cache first with draw when it is out of date.
+    void paint(QWidget& widget, const std::function<void(QPainter&)>& draw);
+
+private:
+    QImage image_;
+};
 
 class TabButton : public QAbstractButton {
     Q_OBJECT
@@ -61,7 +76,9 @@ protected:
     void resizeEvent(QResizeEvent*) override;
 
 private:
+    void draw(QPainter& p) const;
     QRect canvasFrame_;
+    PaintCache cache_;
 };
 
 // The canvas of the active view inside its frame; reports drags on the lit views.
@@ -85,6 +102,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    void draw(QPainter& p) const;
+    PaintCache cache_;
     ViewCanvas* canvas_;
     QLabel* placeholder_;
     bool dragEnabled_ = false;

@@ -206,13 +206,11 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
 
     veil_->setVisible(veilShown(f));
     veil_->setText(veilText(f));
-    veil_->raise();
     badge_->setVisible(bool(f.heightImage));
     if (f.heightImage) {
         const QString text = renderBadgeText(f);
         badge_->setText(text);
         badge_->move(12, viewport_->height() - 12 - badge_->height());
-        badge_->raise();
     }
 }
 

@@ -22,10 +22,15 @@ void ViewCanvas::setPainter(PainterRef painter) {
 void ViewCanvas::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     // A new size (or pixel ratio) needs a new picture; a resize event alone does not say so.
-    if (dirty_ || cache_.size() != size() * dpr || cache_.devicePixelRatio() != dpr) {
+    const QSize pixels = size() * dpr;
+    if (dirty_ || cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
         dirty_ = false;
-        cache_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        cache_.setDevicePixelRatio(dpr);
+        // Kept from frame to frame while the size holds: a new image of this size every frame
+        // costs its allocation and page faults.
+        if (cache_.size() != pixels || cache_.devicePixelRatio() != dpr) {
+            cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            cache_.setDevicePixelRatio(dpr);
+        }
         cache_.fill(Qt::transparent);
         if (painter_ && !size().isEmpty()) {
             QPainter p(&cache_);

@@ -1,0 +1,182 @@
+// Frame time of the stage while the light turns, in the real window: each frame moves the light
+// (or, on the normal view, nudges the bump strength so that it has to repaint), lets the queued
+// rebuild run and paints the canvas. Run under Xvfb; on a screen of 1600×1000 or more the window
+// is 1600×1000 and the sphere box is the full 640×640, on a smaller one the window fits the
+// screen and the box sizes are printed and reported as counters.
+//
+// Two ways to finish a frame:
+//  - loop: the event loop alone, as in the running studio, until the canvas has painted: the
+//    frame the user sees;
+//  - sync: canvas->repaint() straight after the rebuild. Qt then paints the region a second time
+//    for the update the new painter had already asked for (from the canvas's kept image), so
+//    this reads higher than a frame of the running studio.
+// Each frame includes the rebuild of the whole window.
+#include "main_screen.h"
+#include "stage_widgets.h"
+#include "veltrane_app.h"
+#include "view_canvas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <QVariantAnimation>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+
+using namespace veltrane;
+
+namespace {
+
+MainScreen* g_screen = nullptr;
+// Counts on across runs, so that each frame's light differs from the last one painted.
+int g_frame = 0;
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+ViewCanvas* canvas() {
+    return g_screen->framedCanvas()->canvas();
+}
+
+// Shows the tab and waits until its view has a painter and no work is under way.
+bool showTab(int tab) {
+    g_screen->state().selectTab(tab);
+    const bool settled = waitUntil(
+        [tab] {
+            const StudioFields& f = g_screen->state().fields();
+            const bool lit = tab == 1 || tab == 2;
+            return f.activeTab == tab && !f.busy && !f.buildingNormals &&
+                   (!lit || (f.normalPreview && !f.normalsStale)) && canvas()->painter() &&
+                   canvas()->isVisible();
+        },
+        60000);
+    if (!settled)
+        return false;
+    // Let the first paint of the new tab happen before timing starts.
+    canvas()->repaint();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// One change that makes the tab's view draw differently: the light on the lit tabs, the bump
+// strength on the normal view (the light does not reach it).
+void changeView(int tab, int frame) {
+    if (tab == 1 || tab == 2) {
+        g_screen->state().onLightTick((frame % 600) / 600.0);
+    } else {
+        const double strength = 2.0 + 0.01 * (frame % 2);
+        g_screen->state().setState([strength](StudioFields& f) { f.bumpStrength = strength; });
+    }
+}
+
+void stageFrame(benchmark::State& state) {
+    const int tab = int(state.range(0));
+    const bool sync = state.range(1) == 1;
+    if (!showTab(tab)) {
+        state.SkipWithError("the view did not settle within 60 s");
+        return;
+    }
+    ViewCanvas* view = canvas();
+    const int startPaints = view->paintCount();
+    bool lost = false;
+    for (auto _ : state) {
+        const ViewPainter* before = view->painter().get();
+        const int paints = view->paintCount();
+        changeView(tab, ++g_frame);
+        // The rebuild is queued by the change: run it, then finish the frame.
+        if (!waitUntil([&] { return view->painter().get() != before; }, 1000)) {
+            lost = true;
+            break;
+        }
+        if (sync)
+            view->repaint();
+        if (!waitUntil([&] { return view->paintCount() > paints; }, 1000)) {
+            lost = true;
+            break;
+        }
+    }
+    if (lost) {
+        state.SkipWithError("a frame did not repaint the view");
+        return;
+    }
+    state.counters["box_w"] = view->width();
+    state.counters["box_h"] = view->height();
+    state.counters["paints_per_frame"] =
+        double(view->paintCount() - startPaints) / double(state.iterations());
+}
+BENCHMARK(stageFrame)
+    ->ArgsProduct({{2, 1, 0}, {1, 0}})
+    ->ArgNames({"tab", "sync"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    configureApplication(app);
+    benchmark::Initialize(&argc, argv);
+
+    MainScreen screen(Platform::makeDefault());
+    g_screen = &screen;
+    const QSize wanted(1600, 1000);
+    QSize size = wanted;
+    if (const QScreen* s = QGuiApplication::primaryScreen()) {
+        size = wanted.boundedTo(s->size());
+        std::fprintf(stderr, "screen %d×%d, depth %d; window %d×%d\n", s->size().width(),
+                     s->size().height(), s->depth(), size.width(), size.height());
+    }
+    screen.resize(size);
+    screen.show();
+    if (!waitUntil([&] { return screen.windowHandle() && screen.windowHandle()->isExposed(); },
+                   10000)) {
+        std::fprintf(stderr, "the window was not exposed within 10 s\n");
+        return 1;
+    }
+    // The bench moves the light itself; the running controller would add frames of its own.
+    if (QVariantAnimation* anim = screen.state().animController())
+        anim->pause();
+
+    QElapsedTimer clock;
+    clock.start();
+    const bool loaded = waitUntil(
+        [&] {
+            const StudioFields& f = screen.state().fields();
+            return f.shadersReady() && f.heightImage &&
+                   f.imageName == QStringLiteral("Brick height") && !f.busy;
+        },
+        60000);
+    if (!loaded) {
+        std::fprintf(stderr, "the programs or the default example did not load within 60 s\n");
+        return 1;
+    }
+    std::fprintf(stderr, "programs and \"Brick height\" loaded in %lld ms\n",
+                 static_cast<long long>(clock.restart()));
+    if (!showTab(2)) {
+        std::fprintf(stderr, "the normal preview did not appear within 60 s\n");
+        return 1;
+    }
+    std::fprintf(stderr, "normal preview in %lld ms; sphere box %d×%d\n",
+                 static_cast<long long>(clock.elapsed()), canvas()->width(), canvas()->height());
+    if (canvas()->size() != QSize(640, 640))
+        std::fprintf(stderr, "note: the sphere box is not 640×640 on this screen; use "
+                             "xvfb-run -s \"-screen 0 1600x1000x24\"\n");
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_screen = nullptr;
+    return 0;
+}
