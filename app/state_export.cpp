@@ -1,10 +1,9 @@
 // Map export: the normal or height map at the height image's full size, as a PNG file placed
 // through the save dialog.
 #include "main_screen_state.h"
+#include "map_export.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
-#include "platform/png_encoder.h"
-#include "uniforms.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -40,7 +39,8 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
         showMessage(QStringLiteral("Load an image first."));
         co_return;
     }
-    const QString kind = normal ? QStringLiteral("normal") : QStringLiteral("height");
+    const MapKind mapKind = normal ? MapKind::Normal : MapKind::Height;
+    const QString kind = mapKindWord(mapKind);
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Rendering %1 map…").arg(kind);
@@ -51,7 +51,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
 
     std::optional<ExportError> failure;
     bool saved = false;
-    const QString file = QStringLiteral("%1_%2.png").arg(baseName(), kind);
+    const QString file = proposedMapFile(f_.imageName, mapKind);
     try {
         do {
             const ImageRef input = f_.heightImage;
@@ -64,11 +64,8 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             // A fresh instance: the live views' instances keep their own uniforms.
             ShaderInstance instance(program);
             // Settings are read when the render runs; later changes do not reach the file.
-            const Configure configure = [this, input, normal](ShaderInstance& s, QSizeF sz) {
-                if (normal)
-                    applyNormalUniforms(s, f_, input, sz);
-                else
-                    applyHeightUniforms(s, f_, input, sz);
+            const Configure configure = [this, input, mapKind](ShaderInstance& s, QSizeF sz) {
+                applyMapUniforms(s, mapKind, f_, input, sz);
             };
             // Named tasks and futures: g++ 12 destroys temporaries of a co_await expression twice.
             QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
@@ -83,11 +80,8 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             // 8 bits; the encoder keeps an opaque normal map as RGB and the grey height map as
             // grey.
             ImageRef image = std::move(*rendered);
-            QFuture<Result<QByteArray>> encoding = QtConcurrent::run([image] {
-                PngOptions options;
-                options.bitDepth = 8;
-                return encodePng(image, options);
-            });
+            QFuture<Result<QByteArray>> encoding =
+                QtConcurrent::run([image] { return encodeMap(image, 8); });
             Result<QByteArray> encoded = co_await encoding;
             image.reset(); // only the bytes are needed from here on
             if (gone())

@@ -322,6 +322,16 @@ QSize GpuRenderer::clampedSize(QSize pixels) const {
             std::clamp(pixels.height(), 1, maxRasterSide_)};
 }
 
+int GpuRenderer::deviceMaxSide() {
+    if (!ready())
+        return 0;
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    return std::max(0, std::min({texture, renderbuffer, viewport[0], viewport[1]}));
+}
+
 int GpuRenderer::cachedTextureCount() const {
     return gl_ ? static_cast<int>(gl_->textures.size()) : 0;
 }

@@ -71,6 +71,9 @@ public:
     int maxRasterSide() const { return maxRasterSide_; }
     void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
     QSize clampedSize(QSize pixels) const;
+    // The largest side this GPU can sample and draw (the smallest of its texture, renderbuffer
+    // and viewport limits); 0 when no context can be made.
+    int deviceMaxSide();
 
     // Textures of images that are still alive; those of dead images are freed on the next render
     // or by releaseUnusedTextures().

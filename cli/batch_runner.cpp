@@ -1,0 +1,410 @@
+#include "batch_runner.h"
+
+#include "main_screen_state.h"
+#include "map_export.h"
+#include "photo_prep.h"
+#include "platform/asset_bundle.h"
+#include "platform/file_writer.h"
+#include "platform/image_codec.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <cstdio>
+#include <future>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace veltrane::cli {
+
+// --- Reporting ---------------------------------------------------------------------------------
+
+StderrReporter::StderrReporter(bool terminal)
+    : terminal_(terminal) {}
+
+StderrReporter::~StderrReporter() {
+    clearBar();
+}
+
+void StderrReporter::clearBar() {
+    if (!barShown_)
+        return;
+    std::fputs("\r\033[K", stderr);
+    barShown_ = false;
+}
+
+void StderrReporter::error(const QString& line) {
+    clearBar();
+    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    std::fflush(stderr);
+}
+
+void StderrReporter::note(const QString& line) {
+    error(line);
+}
+
+QString StderrReporter::barLine(int done, int total, const QString& current, int columns) {
+    const QString count =
+        QStringLiteral("%1/%2").arg(done, QString::number(total).size()).arg(total);
+    const int width = std::clamp(columns / 3, 10, 40);
+    const int filled = total > 0 ? int(qint64(width) * done / total) : width;
+    QString line = QStringLiteral("[%1%2]  %3  ")
+                       .arg(QString(filled, QLatin1Char('#')),
+                            QString(width - filled, QLatin1Char('.')), count);
+    // The name is cut from the left: its end tells files apart better than its folder.
+    const int room = columns - 1 - int(line.size());
+    if (room > 3)
+        line += current.size() <= room ? current : QStringLiteral("…") + current.right(room - 1);
+    return line;
+}
+
+void StderrReporter::progress(int done, int total, const QString& current) {
+    if (!terminal_) {
+        std::fprintf(stderr, "[%d/%d] %s\n", done, total, qUtf8Printable(current));
+        std::fflush(stderr);
+        return;
+    }
+    winsize ws{};
+    const int columns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
+    std::fprintf(stderr, "\r\033[K%s", qUtf8Printable(barLine(done, total, current, columns)));
+    std::fflush(stderr);
+    barShown_ = true;
+}
+
+void StderrReporter::summary(const QString& line) {
+    error(line);
+}
+
+// --- Planning ----------------------------------------------------------------------------------
+
+std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString& input) {
+    std::vector<PlannedOutput> planned;
+    const QString name = QFileInfo(input).fileName();
+    for (MapChoice map : options.maps) {
+        QString file;
+        if (map == MapChoice::Normal)
+            file = proposedMapFile(name, MapKind::Normal);
+        else if (map == MapChoice::Height)
+            file = proposedMapFile(name, MapKind::Height);
+        else
+            file = QStringLiteral("%1_prep.png").arg(exportBaseName(name));
+        QString path = options.output   ? *options.output
+                       : options.outDir ? QDir(*options.outDir).filePath(file)
+                                        : file;
+        planned.push_back({map, std::move(path)});
+    }
+    return planned;
+}
+
+namespace {
+
+// What one input will do, decided before any work starts.
+struct Job {
+    QString input;
+    std::vector<PlannedOutput> outputs; // to make
+    QStringList problems;               // outputs that cannot be made, whatever happens
+};
+
+// The same file reached by two spellings is one output.
+QString identity(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
+
+std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, RunTotals& totals) {
+    std::vector<Job> jobs;
+    QHash<QString, QString> claimedBy; // output → the input that writes it
+    for (const QString& input : options.inputs) {
+        Job job{input, {}, {}};
+        for (PlannedOutput& out : plannedOutputs(options, input)) {
+            const QString id = identity(out.path);
+            if (const auto it = claimedBy.constFind(id); it != claimedBy.constEnd()) {
+                // Two inputs of one run with the same base name: the second would replace the
+                // first's file, so it is refused instead.
+                job.problems << QStringLiteral("%1: %2 is already the output of %3")
+                                    .arg(input, out.path, *it);
+                continue;
+            }
+            claimedBy.insert(id, input);
+            if (!options.overwrite && QFileInfo::exists(out.path)) {
+                ++totals.kept;
+                if (!quiet)
+                    reporter.note(QStringLiteral("%1 exists; left as it is (--overwrite replaces "
+                                                 "it)")
+                                      .arg(out.path));
+                continue;
+            }
+            job.outputs.push_back(std::move(out));
+        }
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
+// --- The stages --------------------------------------------------------------------------------
+
+// Read and decode on a worker thread; the error is the studio's text for the same failure.
+Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
+        Result<ImageRef> image = decodeImage(bytes, maxSide);
+        if (!image)
+            return Error{QStringLiteral("Could not decode that image: %1").arg(image.error())};
+        return image;
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Could not decode that image: not enough memory")};
+    }
+}
+
+struct Rendered {
+    QString path;
+    ImageRef image;
+};
+
+struct Written {
+    QString path;
+    QString error; // empty: written
+    bool kept = false;
+};
+
+// Encode and write on worker threads (the encoder itself spreads over every core).
+std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool overwrite) {
+    std::vector<Written> results;
+    for (Rendered& map : maps) {
+        Written w{map.path, {}, false};
+        try {
+            Result<QByteArray> png = encodeMap(map.image, bits);
+            map.image.reset();
+            if (!png || png->isEmpty()) {
+                w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
+            } else if (!overwrite && QFileInfo::exists(map.path)) {
+                w.kept = true; // appeared since the run looked: still not ours to replace
+            } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
+                w.error = QStringLiteral("Export failed: %1").arg(ok.error());
+            }
+        } catch (const std::bad_alloc&) {
+            w.error = QStringLiteral("Export failed: not enough memory");
+        }
+        results.push_back(std::move(w));
+    }
+    return results;
+}
+
+struct Gpu {
+    std::shared_ptr<GpuRenderer> renderer;
+    ProgramRef normal;
+    ProgramRef height;
+};
+
+// The renderer and the programs the maps need; the error text is printed as it is.
+Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool needNormal,
+                    bool needHeight) {
+    Gpu gpu;
+    gpu.renderer = makeGpu ? makeGpu() : nullptr;
+    if (!gpu.renderer || !gpu.renderer->ready())
+        return Error{
+            QStringLiteral("veltrane-cli needs an OpenGL 3.3 context and could not make "
+                           "one: %1")
+                .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
+    gpu.renderer->setMaxRasterSide(options.maxSize);
+    const auto bundle = makeResourceAssetBundle();
+    const auto load = [&](const char* key, ProgramRef& into) -> std::optional<QString> {
+        const QString k = QString::fromLatin1(key);
+        Result<QByteArray> source = bundle->read(k);
+        if (!source)
+            return source.error();
+        Result<ProgramRef> program = gpu.renderer->loadProgram(k, *source);
+        if (!program)
+            return QStringLiteral("%1: %2").arg(k, program.error());
+        into = *program;
+        return std::nullopt;
+    };
+    std::optional<QString> failed;
+    if (needNormal)
+        failed = load("shaders/normal_map.frag", gpu.normal);
+    if (!failed && needHeight)
+        failed = load("shaders/displacement_map.frag", gpu.height);
+    if (failed)
+        return Error{QStringLiteral("Shader / asset load error: %1").arg(*failed)};
+    return gpu;
+}
+
+} // namespace
+
+// --- The run -----------------------------------------------------------------------------------
+
+int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeGpu,
+             RunTotals* totalsOut) {
+    QElapsedTimer clock;
+    clock.start();
+    RunTotals totals;
+    totals.inputs = int(options.inputs.size());
+    const bool quiet = options.quiet;
+    const auto finish = [&](int status) {
+        totals.seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (totalsOut)
+            *totalsOut = totals;
+        return status;
+    };
+
+    if (options.outDir && !QDir().mkpath(*options.outDir)) {
+        reporter.error(QStringLiteral("Could not create the folder %1").arg(*options.outDir));
+        totals.failed = totals.inputs;
+        return finish(1);
+    }
+
+    std::vector<Job> jobs = plan(options, reporter, quiet, totals);
+    bool needNormal = false, needHeight = false;
+    for (const Job& job : jobs) {
+        for (const PlannedOutput& out : job.outputs) {
+            needNormal |= out.map == MapChoice::Normal;
+            needHeight |= out.map == MapChoice::Height;
+        }
+    }
+
+    // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
+    Gpu gpu;
+    if (needNormal || needHeight) {
+        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight);
+        if (!opened) {
+            reporter.error(opened.error());
+            totals.failed = totals.inputs;
+            return finish(1);
+        }
+        gpu = std::move(*opened);
+        const int limit = gpu.renderer->deviceMaxSide();
+        if (options.maxSize > limit) {
+            reporter.error(QStringLiteral("--max-size %1 is more than this GPU takes (%2)")
+                               .arg(options.maxSize)
+                               .arg(limit));
+            totals.failed = totals.inputs;
+            return finish(2);
+        }
+    }
+
+    const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    const bool batch = jobs.size() > 1;
+    const auto decodeAsync = [&](const Job& job) {
+        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
+    };
+    // The next input that has something to make, from index i on.
+    const auto nextWork = [&](std::size_t i) {
+        while (i < jobs.size() && jobs[i].outputs.empty())
+            ++i;
+        return i;
+    };
+
+    // Per input: its failures so far, settled once its files are written.
+    std::vector<QStringList> failures(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        failures[i] = jobs[i].problems;
+
+    std::future<std::vector<Written>> writing;
+    std::size_t writingFor = 0;
+    std::size_t settled = 0; // inputs before this one are reported
+    const auto settleUpTo = [&](std::size_t end) {
+        for (; settled < end; ++settled) {
+            for (const QString& line : failures[settled])
+                reporter.error(line);
+            if (!failures[settled].isEmpty())
+                ++totals.failed;
+            if (batch && !quiet)
+                reporter.progress(int(settled + 1), int(jobs.size()), jobs[settled].input);
+        }
+    };
+    const auto collectWrites = [&] {
+        if (!writing.valid())
+            return;
+        for (const Written& w : writing.get()) {
+            if (!w.error.isEmpty()) {
+                failures[writingFor] << QStringLiteral("%1: %2").arg(w.path, w.error);
+            } else if (w.kept) {
+                ++totals.kept;
+                if (!quiet)
+                    reporter.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
+            } else {
+                ++totals.written;
+            }
+        }
+        settleUpTo(writingFor + 1);
+    };
+
+    std::future<Result<ImageRef>> decoding;
+    std::size_t following = nextWork(0);
+    if (following < jobs.size())
+        decoding = decodeAsync(jobs[following]);
+    for (std::size_t i = following; i < jobs.size(); i = following) {
+        Result<ImageRef> source = decoding.get();
+        following = nextWork(i + 1);
+        if (following < jobs.size())
+            decoding = decodeAsync(jobs[following]); // overlaps this input's work
+
+        const Job& job = jobs[i];
+        std::vector<Rendered> maps;
+        if (!source) {
+            failures[i] << QStringLiteral("%1: %2").arg(job.input, source.error());
+        } else {
+            ImageRef height = *source;
+            if (options.settings.photoPrepEnabled) {
+                try {
+                    height = applyPhotoPrep(*source, photoPrepOptionsFrom(options.settings));
+                } catch (const std::bad_alloc&) {
+                    height.reset();
+                    failures[i] << QStringLiteral("%1: Photo prep failed: not enough memory")
+                                       .arg(job.input);
+                }
+            }
+            source = Error{}; // the photo's own pixels are not needed any more
+            for (const PlannedOutput& out : job.outputs) {
+                if (!height)
+                    break;
+                if (out.map == MapChoice::Prep) {
+                    maps.push_back({out.path, height});
+                    continue;
+                }
+                const bool normal = out.map == MapChoice::Normal;
+                Result<ImageRef> map = renderMap(*gpu.renderer, normal ? gpu.normal : gpu.height,
+                                                 normal ? MapKind::Normal : MapKind::Height,
+                                                 options.settings, height, format, options.maxSize);
+                if (!map)
+                    failures[i]
+                        << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
+                else
+                    maps.push_back({out.path, std::move(*map)});
+            }
+        }
+
+        // One input's files in flight at a time keeps memory to about two inputs' worth.
+        collectWrites();
+        writing = std::async(std::launch::async, encodeAndWrite, std::move(maps), options.bits,
+                             options.overwrite);
+        writingFor = i;
+    }
+    collectWrites();
+    settleUpTo(jobs.size());
+
+    if (!quiet) {
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        QString line =
+            QStringLiteral("%1 %2: %3 failed; %4 written, %5 left in place (%6 s")
+                .arg(totals.inputs)
+                .arg(totals.inputs == 1 ? QStringLiteral("input") : QStringLiteral("inputs"))
+                .arg(totals.failed)
+                .arg(totals.written)
+                .arg(totals.kept)
+                .arg(seconds, 0, 'f', 2);
+        if (batch && seconds > 0)
+            line += QStringLiteral(", %1 inputs/s").arg(totals.inputs / seconds, 0, 'f', 1);
+        reporter.summary(line + QLatin1Char(')'));
+    }
+    return finish(totals.failed > 0 ? 1 : 0);
+}
+
+} // namespace veltrane::cli

@@ -1,0 +1,48 @@
+#pragma once
+// The command line of veltrane-cli: what it asks for, parsed into settings the studio's own code
+// takes (StudioFields), so every option means exactly what the studio's control of the same name
+// means.
+#include "main_screen_state.h"
+#include "platform/result.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace veltrane::cli {
+
+// The maps a run can write: the studio's two exports and the photo prep filter's own output.
+enum class MapChoice { Normal, Height, Prep };
+QString mapChoiceWord(MapChoice map); // "normal", "height", "prep"
+
+struct Options {
+    QStringList inputs;
+    std::vector<MapChoice> maps{MapChoice::Normal}; // in the order given, no repeats
+    std::optional<QString> output;                  // -o: one input, one map
+    std::optional<QString> outDir;                  // -d; neither: the current directory
+    bool overwrite = false;
+    int bits = 8;
+    int maxSize = 2048;
+    // Generator, photo prep and height view settings; the rest keep their defaults.
+    StudioFields settings;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Parses the arguments after the program's name. A usage error comes back as the error, a short
+// sentence naming the option at fault. --help and --version stop checking what else is missing.
+//
+// Presets are applied first, then every other setting given, whatever their order on the line,
+// so "--strength 4 --preset 'Fine Detail'" and "--preset 'Fine Detail' --strength 4" both give
+// strength 4. A preset given twice: the last one counts.
+Result<Options> parseArguments(const QStringList& arguments);
+
+// Lines that name the command and how to get help; printed after a usage error.
+QString usageText();
+// The full --help text.
+QString helpText();
+QString versionText();
+
+} // namespace veltrane::cli

@@ -1,0 +1,34 @@
+// veltrane-cli: the studio's maps from the command line, with no window and no display.
+#include "batch_runner.h"
+#include "cli_options.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    // A core application only: images and resources need no windowing platform, and the GPU is
+    // reached through EGL's surfaceless platform.
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+
+    using namespace veltrane;
+    using namespace veltrane::cli;
+    Result<Options> parsed = parseArguments(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "veltrane-cli: %s\n%s", qUtf8Printable(parsed.error()),
+                     qUtf8Printable(usageText()));
+        return 2;
+    }
+    if (parsed->help) {
+        std::fputs(qUtf8Printable(helpText()), stdout);
+        return 0;
+    }
+    if (parsed->version) {
+        std::fputs(qUtf8Printable(versionText()), stdout);
+        return 0;
+    }
+    StderrReporter reporter(isatty(STDERR_FILENO) == 1);
+    return runBatch(*parsed, reporter);
+}
