@@ -1,0 +1,370 @@
+// The command line of veltrane-cli: what each option sets, how presets and explicit settings
+// combine, the usage errors, and where outputs go.
+#include "batch_runner.h"
+#include "cli_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace veltrane;
+using namespace veltrane::cli;
+
+namespace {
+
+QStringList args(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* a : list)
+        out << QString::fromUtf8(a);
+    return out;
+}
+
+TEST(CliOptions, DefaultsAreTheStudios) {
+    const Result<Options> r = parseArguments(args({"in.png"}));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r->inputs, args({"in.png"}));
+    EXPECT_EQ(r->maps, std::vector<MapChoice>{MapChoice::Normal});
+    EXPECT_EQ(r->bits, 8);
+    EXPECT_EQ(r->maxSize, 2048);
+    EXPECT_FALSE(r->output || r->outDir || r->overwrite || r->quiet);
+    const StudioFields& f = r->settings;
+    EXPECT_EQ(f.bumpStrength, 2.5);
+    EXPECT_EQ(f.filterScale, 1);
+    EXPECT_EQ(f.heightSource, 0);
+    EXPECT_FALSE(f.invertRed || f.invertGreen || f.seamless || f.photoPrepEnabled);
+    EXPECT_EQ(f.detailRadius, 6);
+    EXPECT_EQ(f.detailAmount, 0.8);
+    EXPECT_EQ(f.smoothing, 0.1);
+    EXPECT_EQ(f.photoContrast, 1.1);
+    EXPECT_EQ(f.depthExponent, 1);
+    EXPECT_EQ(f.contrastBoost, 1);
+    EXPECT_FALSE(f.photoInvert || f.invertHeightMap);
+}
+
+// --- Settings and presets ----------------------------------------------------------------------
+
+// The generator and photo prep fields a case checks, written out as the preset tables give them.
+struct Expected {
+    double strength = 2.5;
+    bool invertRed = false, invertGreen = false;
+    int channel = 0;
+    double scale = 1;
+    bool seamless = false;
+    bool photo = false;
+    double radius = 6, amount = 0.8, smoothing = 0.1, contrast = 1.1;
+    bool photoInvert = false;
+    double depth = 1, boost = 1;
+    bool invertHeight = false;
+};
+
+struct SettingCase {
+    const char* name;
+    QStringList arguments;
+    std::function<void(Expected&)> expect;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliSettings : public ::testing::TestWithParam<SettingCase> {};
+
+TEST_P(CliSettings, SetTheStudioFields) {
+    const SettingCase& c = GetParam();
+    const Result<Options> r = parseArguments(c.arguments + args({"in.png"}));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    Expected e;
+    c.expect(e);
+    const StudioFields& f = r->settings;
+    EXPECT_EQ(f.bumpStrength, e.strength);
+    EXPECT_EQ(f.invertRed, e.invertRed);
+    EXPECT_EQ(f.invertGreen, e.invertGreen);
+    EXPECT_EQ(f.heightSource, e.channel);
+    EXPECT_EQ(f.filterScale, e.scale);
+    EXPECT_EQ(f.seamless, e.seamless);
+    EXPECT_EQ(f.photoPrepEnabled, e.photo);
+    EXPECT_EQ(f.detailRadius, e.radius);
+    EXPECT_EQ(f.detailAmount, e.amount);
+    EXPECT_EQ(f.smoothing, e.smoothing);
+    EXPECT_EQ(f.photoContrast, e.contrast);
+    EXPECT_EQ(f.photoInvert, e.photoInvert);
+    EXPECT_EQ(f.depthExponent, e.depth);
+    EXPECT_EQ(f.contrastBoost, e.boost);
+    EXPECT_EQ(f.invertHeightMap, e.invertHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliSettings,
+    ::testing::
+        Values(
+            SettingCase{"strength", args({"--strength", "7.25"}),
+                        [](Expected& e) { e.strength = 7.25; }},
+            SettingCase{"strength_inline", args({"--strength=0.5"}),
+                        [](Expected& e) { e.strength = 0.5; }},
+            SettingCase{"kernel5", args({"--kernel", "5"}), [](Expected& e) { e.scale = 2; }},
+            SettingCase{"kernel7", args({"--kernel=7"}), [](Expected& e) { e.scale = 3; }},
+            SettingCase{"channel_alpha", args({"--channel", "alpha"}),
+                        [](Expected& e) { e.channel = 4; }},
+            SettingCase{"channel_green_any_case", args({"--channel", "Green"}),
+                        [](Expected& e) { e.channel = 2; }},
+            SettingCase{"switches",
+                        args({"--invert-red", "--invert-green", "--seamless", "--invert-height"}),
+                        [](Expected& e) {
+                            e.invertRed = e.invertGreen = e.seamless = e.invertHeight = true;
+                        }},
+            SettingCase{"directx_alias", args({"--directx"}),
+                        [](Expected& e) { e.invertGreen = true; }},
+            SettingCase{"height_view",
+                        args({"--depth-exponent", "2.5", "--contrast-boost", "0.75"}),
+                        [](Expected& e) {
+                            e.depth = 2.5;
+                            e.boost = 0.75;
+                        }},
+            SettingCase{"photo_settings",
+                        args({"--photo-prep", "--detail-radius", "12", "--detail-amount", "0.3",
+                              "--smoothing", "0.6", "--contrast", "2", "--photo-invert"}),
+                        [](Expected& e) {
+                            e.photo = true;
+                            e.radius = 12;
+                            e.amount = 0.3;
+                            e.smoothing = 0.6;
+                            e.contrast = 2;
+                            e.photoInvert = true;
+                        }},
+            // Quick presets set all six generator fields.
+            SettingCase{"preset_fine_detail", args({"--preset", "Fine Detail"}),
+                        [](Expected& e) { e.strength = 4.5; }},
+            SettingCase{"preset_deep_surface_any_case", args({"--preset=deep surface"}),
+                        [](Expected& e) {
+                            e.strength = 5.0;
+                            e.scale = 2;
+                        }},
+            SettingCase{"preset_seamless", args({"--preset", "Seamless Tiled"}),
+                        [](Expected& e) {
+                            e.strength = 3.0;
+                            e.seamless = true;
+                        }},
+            SettingCase{"preset_directx", args({"--preset", "DirectX"}),
+                        [](Expected& e) { e.invertGreen = true; }},
+            // Settings named on the line win over a preset, wherever they stand.
+            SettingCase{"explicit_before_preset_wins",
+                        args({"--strength", "4", "--preset", "Fine Detail"}),
+                        [](Expected& e) { e.strength = 4; }},
+            SettingCase{"explicit_after_preset_wins",
+                        args({"--preset", "Fine Detail", "--strength", "4"}),
+                        [](Expected& e) { e.strength = 4; }},
+            SettingCase{
+                "kernel_before_preset_wins", args({"--kernel", "7", "--preset", "Deep Surface"}),
+                [](Expected& e) {
+                    e.strength = 5.0;
+                    e.scale = 3;
+                }},
+            SettingCase{"channel_survives_default_preset",
+                        args({"--channel", "red", "--preset", "Default"}),
+                        [](Expected& e) { e.channel = 1; }},
+            SettingCase{"preset_switch_turned_off", args({"--preset", "DirectX", "--no-directx"}),
+                        [](Expected&) {}},
+            SettingCase{"no_form_before_preset",
+                        args({"--no-seamless", "--preset", "Seamless Tiled"}),
+                        [](Expected& e) { e.strength = 3.0; }},
+            SettingCase{"last_preset_counts",
+                        args({"--preset", "Fine Detail", "--preset", "DirectX"}),
+                        [](Expected& e) { e.invertGreen = true; }},
+            // Photo presets switch photo prep on and set its five fields, nothing of the generator.
+            SettingCase{"photo_preset_soft", args({"--photo-preset", "Soft surface"}),
+                        [](Expected& e) {
+                            e.photo = true;
+                            e.radius = 14;
+                            e.amount = 0.5;
+                            e.smoothing = 0.4;
+                            e.contrast = 1.15;
+                        }},
+            SettingCase{"photo_preset_printed", args({"--photo-preset", "printed detail"}),
+                        [](Expected& e) {
+                            e.photo = true;
+                            e.amount = 0.85;
+                            e.smoothing = 0.05;
+                            e.contrast = 1.05;
+                        }},
+            SettingCase{"photo_preset_then_radius",
+                        args({"--detail-radius", "9", "--photo-preset", "Raw luminance"}),
+                        [](Expected& e) {
+                            e.photo = true;
+                            e.radius = 9;
+                            e.amount = 0;
+                            e.smoothing = 0;
+                            e.contrast = 1;
+                        }},
+            SettingCase{"both_families",
+                        args({"--photo-preset", "Raw luminance", "--preset", "Seamless Tiled",
+                              "--channel", "blue"}),
+                        [](Expected& e) {
+                            e.photo = true;
+                            e.radius = 1;
+                            e.amount = 0;
+                            e.smoothing = 0;
+                            e.contrast = 1;
+                            e.strength = 3.0;
+                            e.seamless = true;
+                            e.channel = 3;
+                        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Output options ----------------------------------------------------------------------------
+
+TEST(CliOptions, MapsKeepTheirOrderWithoutRepeats) {
+    const Result<Options> r = parseArguments(args({"-m", "height, normal,height", "in.png"}));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r->maps, (std::vector<MapChoice>{MapChoice::Height, MapChoice::Normal}));
+    const Result<Options> inlineShort = parseArguments(args({"-mheight", "in.png"}));
+    ASSERT_TRUE(inlineShort.ok());
+    EXPECT_EQ(inlineShort->maps, std::vector<MapChoice>{MapChoice::Height});
+    const Result<Options> prep = parseArguments(args({"--map=prep", "--photo-prep", "a", "b"}));
+    ASSERT_TRUE(prep.ok()) << prep.error().toStdString();
+    EXPECT_EQ(prep->maps, std::vector<MapChoice>{MapChoice::Prep});
+    EXPECT_EQ(prep->inputs, args({"a", "b"}));
+}
+
+TEST(CliOptions, OutputSwitchesAndNumbers) {
+    const Result<Options> r = parseArguments(
+        args({"-d", "out", "--overwrite", "--bits", "16", "--max-size", "4096", "-q", "x.png"}));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r->outDir, QStringLiteral("out"));
+    EXPECT_TRUE(r->overwrite);
+    EXPECT_TRUE(r->quiet);
+    EXPECT_EQ(r->bits, 16);
+    EXPECT_EQ(r->maxSize, 4096);
+    const Result<Options> o = parseArguments(args({"--output", "n.png", "x.png"}));
+    ASSERT_TRUE(o.ok());
+    EXPECT_EQ(o->output, QStringLiteral("n.png"));
+}
+
+TEST(CliOptions, DoubleDashEndsOptions) {
+    const Result<Options> r = parseArguments(args({"--", "-odd.png", "--seamless"}));
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    EXPECT_EQ(r->inputs, args({"-odd.png", "--seamless"}));
+    EXPECT_FALSE(r->settings.seamless);
+}
+
+TEST(CliOptions, HelpAndVersionNeedNoInput) {
+    const Result<Options> help = parseArguments(args({"--help"}));
+    ASSERT_TRUE(help.ok());
+    EXPECT_TRUE(help->help);
+    const Result<Options> version = parseArguments(args({"--version"}));
+    ASSERT_TRUE(version.ok());
+    EXPECT_TRUE(version->version);
+    EXPECT_TRUE(versionText().startsWith(QLatin1String("veltrane-cli ")));
+    // The rule for presets is told where users look for it.
+    EXPECT_TRUE(helpText().contains(QLatin1String("Presets are applied first")));
+}
+
+// --- Usage errors ------------------------------------------------------------------------------
+
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    const char* says; // part of the error text
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliUsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsageErrors, AreRefusedWithAReason) {
+    const UsageCase& c = GetParam();
+    const Result<Options> r = parseArguments(c.arguments);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error().contains(QString::fromUtf8(c.says))) << r.error().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliUsageErrors,
+    ::testing::Values(
+        UsageCase{"no_input", args({"--seamless"}), "no input files"},
+        UsageCase{"strength_below", args({"--strength", "0.4", "a"}),
+                  "--strength takes a number from 0.5 to 10"},
+        UsageCase{"strength_above", args({"--strength", "10.5", "a"}), "not \"10.5\""},
+        UsageCase{"strength_nan", args({"--strength", "nan", "a"}), "--strength takes a number"},
+        UsageCase{"strength_garbage", args({"--strength", "3x", "a"}), "--strength takes a number"},
+        UsageCase{"radius_above", args({"--photo-prep", "--detail-radius", "33", "a"}),
+                  "from 1 to 32"},
+        UsageCase{"depth_below", args({"--depth-exponent", "0.1", "a"}), "from 0.2 to 3"},
+        UsageCase{"kernel", args({"--kernel", "4", "a"}), "--kernel takes 3, 5 or 7"},
+        UsageCase{"channel", args({"--channel", "purple", "a"}), "--channel takes luminance"},
+        UsageCase{"bits", args({"--bits", "12", "a"}), "--bits takes 8 or 16"},
+        UsageCase{"max_size_zero", args({"--max-size", "0", "a"}),
+                  "--max-size takes a whole number"},
+        UsageCase{"max_size_huge", args({"--max-size", "40000", "a"}), "from 1 to 32768"},
+        UsageCase{"preset", args({"--preset", "Nope", "a"}),
+                  "\"Default\", \"DirectX\", \"Fine Detail\""},
+        UsageCase{"photo_preset", args({"--photo-preset", "Default", "a"}), "\"Printed detail\""},
+        UsageCase{"unknown_long", args({"--frobnicate", "a"}), "unknown option --frobnicate"},
+        UsageCase{"unknown_long_with_value", args({"--frob=1", "a"}), "unknown option --frob"},
+        UsageCase{"unknown_short", args({"-x", "a"}), "unknown option -x"},
+        UsageCase{"missing_value", args({"a", "--strength"}), "--strength needs a value"},
+        UsageCase{"flag_with_value", args({"--overwrite=yes", "a"}), "--overwrite takes no value"},
+        UsageCase{"short_flags_do_not_bundle", args({"-qh", "a"}), "-q takes no value"},
+        UsageCase{"map_unknown", args({"-m", "normal,bump", "a"}),
+                  "--map takes normal, height, prep"},
+        UsageCase{"map_empty_item", args({"-m", "normal,", "a"}), "--map takes"},
+        UsageCase{"output_two_inputs", args({"-o", "x.png", "a", "b"}),
+                  "--output is for one input and one map"},
+        UsageCase{"output_two_maps", args({"-o", "x.png", "-m", "normal,height", "a"}),
+                  "--output is for one input"},
+        UsageCase{"output_and_dir", args({"-o", "x.png", "-d", "y", "a"}), "exclude each other"},
+        UsageCase{"photo_setting_without_photo_prep", args({"--smoothing", "0.2", "a"}),
+                  "--smoothing is a photo prep setting"},
+        UsageCase{"photo_invert_without_photo_prep", args({"--photo-invert", "a"}),
+                  "--photo-invert is a photo prep setting"},
+        UsageCase{
+            "photo_prep_turned_off_again",
+            args({"--photo-preset", "Soft surface", "--no-photo-prep", "--contrast", "2", "a"}),
+            "--contrast is a photo prep setting"},
+        UsageCase{"prep_map_without_photo_prep", args({"-m", "prep", "a"}),
+                  "the prep map is photo prep's output"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Where outputs go --------------------------------------------------------------------------
+
+struct PlanCase {
+    const char* name;
+    QStringList arguments; // the last one is the input
+    QStringList paths;
+};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliPlannedOutputs : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(CliPlannedOutputs, FollowTheProposedName) {
+    const PlanCase& c = GetParam();
+    const Result<Options> r = parseArguments(c.arguments);
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    QStringList paths;
+    for (const PlannedOutput& out : plannedOutputs(*r, r->inputs.front()))
+        paths << out.path;
+    EXPECT_EQ(paths, c.paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliPlannedOutputs,
+    ::testing::Values(PlanCase{"current_folder", args({"/data/rock wall.final.jpg"}),
+                               args({"rock_wall_final_normal.png"})},
+                      PlanCase{"every_map_in_a_folder",
+                               args({"-d", "out", "-m", "prep,height,normal", "--photo-prep",
+                                     "shots/Ziegel-Wand_01.png"}),
+                               args({"out/Ziegel-Wand_01_prep.png", "out/Ziegel-Wand_01_height.png",
+                                     "out/Ziegel-Wand_01_normal.png"})},
+                      PlanCase{"double_extension", args({"-m", "height", "archive.tar.gz"}),
+                               args({"archive_tar_height.png"})},
+                      PlanCase{"only_an_extension", args({"-d", "o", "dir/.png"}),
+                               args({"o/texture_normal.png"})},
+                      PlanCase{"explicit_file", args({"-o", "maps/n.png", "in.png"}),
+                               args({"maps/n.png"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
