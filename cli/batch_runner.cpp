@@ -236,6 +236,42 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
     return gpu;
 }
 
+// The maps of one input from its decoded image: photo prep first when it is on, then each map on
+// the GPU. Failures are added to `failures`; the maps made so far are still returned.
+std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job& job,
+                               Result<ImageRef> source, QStringList& failures) {
+    std::vector<Rendered> maps;
+    if (!source) {
+        failures << QStringLiteral("%1: %2").arg(job.input, source.error());
+        return maps;
+    }
+    ImageRef height = std::move(*source);
+    if (options.settings.photoPrepEnabled) {
+        try {
+            height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
+        } catch (const std::bad_alloc&) {
+            failures << QStringLiteral("%1: Photo prep failed: not enough memory").arg(job.input);
+            return maps;
+        }
+    }
+    const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    for (const PlannedOutput& out : job.outputs) {
+        if (out.map == MapChoice::Prep) {
+            maps.push_back({out.path, height});
+            continue;
+        }
+        const bool normal = out.map == MapChoice::Normal;
+        Result<ImageRef> map = renderMap(*gpu.renderer, normal ? gpu.normal : gpu.height,
+                                         normal ? MapKind::Normal : MapKind::Height,
+                                         options.settings, height, format, options.maxSize);
+        if (!map)
+            failures << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
+        else
+            maps.push_back({out.path, std::move(*map)});
+    }
+    return maps;
+}
+
 } // namespace
 
 // --- The run -----------------------------------------------------------------------------------
@@ -269,6 +305,21 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         }
     }
 
+    const auto decodeAsync = [&](const Job& job) {
+        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
+    };
+    // The next input that has something to make, from index i on.
+    const auto nextWork = [&](std::size_t i) {
+        while (i < jobs.size() && jobs[i].outputs.empty())
+            ++i;
+        return i;
+    };
+    // The first decode runs while the GPU starts and compiles.
+    std::future<Result<ImageRef>> decoding;
+    std::size_t following = nextWork(0);
+    if (following < jobs.size())
+        decoding = decodeAsync(jobs[following]);
+
     // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
     Gpu gpu;
     if (needNormal || needHeight) {
@@ -289,17 +340,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         }
     }
 
-    const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
     const bool batch = jobs.size() > 1;
-    const auto decodeAsync = [&](const Job& job) {
-        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
-    };
-    // The next input that has something to make, from index i on.
-    const auto nextWork = [&](std::size_t i) {
-        while (i < jobs.size() && jobs[i].outputs.empty())
-            ++i;
-        return i;
-    };
 
     // Per input: its failures so far, settled once its files are written.
     std::vector<QStringList> failures(jobs.size());
@@ -336,50 +377,17 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         settleUpTo(writingFor + 1);
     };
 
-    std::future<Result<ImageRef>> decoding;
-    std::size_t following = nextWork(0);
-    if (following < jobs.size())
-        decoding = decodeAsync(jobs[following]);
     for (std::size_t i = following; i < jobs.size(); i = following) {
         Result<ImageRef> source = decoding.get();
         following = nextWork(i + 1);
         if (following < jobs.size())
             decoding = decodeAsync(jobs[following]); // overlaps this input's work
 
-        const Job& job = jobs[i];
-        std::vector<Rendered> maps;
-        if (!source) {
-            failures[i] << QStringLiteral("%1: %2").arg(job.input, source.error());
-        } else {
-            ImageRef height = *source;
-            if (options.settings.photoPrepEnabled) {
-                try {
-                    height = applyPhotoPrep(*source, photoPrepOptionsFrom(options.settings));
-                } catch (const std::bad_alloc&) {
-                    height.reset();
-                    failures[i] << QStringLiteral("%1: Photo prep failed: not enough memory")
-                                       .arg(job.input);
-                }
-            }
-            source = Error{}; // the photo's own pixels are not needed any more
-            for (const PlannedOutput& out : job.outputs) {
-                if (!height)
-                    break;
-                if (out.map == MapChoice::Prep) {
-                    maps.push_back({out.path, height});
-                    continue;
-                }
-                const bool normal = out.map == MapChoice::Normal;
-                Result<ImageRef> map = renderMap(*gpu.renderer, normal ? gpu.normal : gpu.height,
-                                                 normal ? MapKind::Normal : MapKind::Height,
-                                                 options.settings, height, format, options.maxSize);
-                if (!map)
-                    failures[i]
-                        << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
-                else
-                    maps.push_back({out.path, std::move(*map)});
-            }
-        }
+        std::vector<Rendered> maps =
+            makeMaps(options, gpu, jobs[i], std::move(source), failures[i]);
+        // The height image is gone; so goes its texture, before the encoder needs the memory.
+        if (gpu.renderer)
+            gpu.renderer->releaseUnusedTextures();
 
         // One input's files in flight at a time keeps memory to about two inputs' worth.
         collectWrites();

@@ -98,11 +98,28 @@ template <typename Table> auto findPreset(const Table& table, const QString& nam
     return static_cast<decltype(&table[0])>(nullptr);
 }
 
-template <typename Table> QString presetNames(const Table& table) {
-    QStringList names;
-    for (const auto& row : table)
-        names << QStringLiteral("\"%1\"").arg(QLatin1String(row.name));
-    return names.join(QStringLiteral(", "));
+// The names quoted and comma-separated; with `indent`, wrapped at 80 columns for --help, each
+// new line indented that far.
+template <typename Table> QString presetNames(const Table& table, int indent = 0) {
+    QString text;
+    int column = indent;
+    for (const auto& row : table) {
+        const QString name = QStringLiteral("\"%1\"").arg(QLatin1String(row.name));
+        if (!text.isEmpty()) {
+            text += QLatin1Char(',');
+            ++column;
+            if (indent > 0 && column + 1 + name.size() > 79) {
+                text += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+                column = indent;
+            } else {
+                text += QLatin1Char(' ');
+                ++column;
+            }
+        }
+        text += name;
+        column += int(name.size());
+    }
+    return text;
 }
 
 // Options that take a value. Returns an error text, or nothing when the value was taken.
@@ -375,8 +392,7 @@ QString helpText() {
                "Output:\n"
                "  -m, --map LIST         normal, height, prep, or a comma list (default: normal)\n"
                "  -o, --output FILE      the output file, for one input and one map\n"
-               "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: the current "
-               "folder);\n"
+               "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"
                "                         {base} is the studio's proposed name: the file name\n"
                "                         without its extension, other characters than letters,\n"
                "                         digits, '_' and '-' made '_'\n"
@@ -392,17 +408,17 @@ QString helpText() {
                "      --preset NAME      %1\n"
                "      --strength X       bump strength, 0.5 to 10 (default 2.5)\n"
                "      --kernel 3|5|7     Sobel kernel size (default 3)\n"
-               "      --channel C        luminance, red, green, blue or alpha (default "
-               "luminance);\n"
-               "                         with photo prep, the channel the filter reads\n"
+               "      --channel C        luminance, red, green, blue or alpha (default\n"
+               "                         luminance); with photo prep, the one the filter reads\n"
                "      --invert-red       flip the horizontal gradient\n"
                "      --invert-green     DirectX convention, Y- (alias --directx)\n"
                "      --seamless         wrap edge gradients for tiling textures\n"
                "\n"
                "Photo prep (strips broad lighting from a colour photo first):\n"
-               "      --photo-prep       turn photo prep on; normal and height are then made from\n"
-               "                         its result, read as luminance\n"
-               "      --photo-preset NAME  %2 (turns photo prep on)\n"
+               "      --photo-prep       turn photo prep on; normal and height are then made\n"
+               "                         from its result, read as luminance\n"
+               "      --photo-preset NAME  turns photo prep on with the settings of\n"
+               "                           %2\n"
                "      --detail-radius X  1 to 32 (default 6)\n"
                "      --detail-amount X  0 to 1 (default 0.8)\n"
                "      --smoothing X      0 to 1 (default 0.1)\n"
@@ -414,7 +430,7 @@ QString helpText() {
                "      --contrast-boost X   0.5 to 2.5 (default 1)\n"
                "      --invert-height      swap peaks and valleys\n"
                "\n"
-               "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx ...).\n"
+               "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx).\n"
                "Presets are applied first, then every other setting given, whatever their order:\n"
                "'--preset DirectX --strength 4' and '--strength 4 --preset DirectX' both give\n"
                "strength 4 with the DirectX convention.\n"
@@ -426,7 +442,7 @@ QString helpText() {
                "\n"
                "Exit status: 0 when every input succeeded (outputs left in place count as done),\n"
                "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n")
-        .arg(presetNames(kQuickPresets), presetNames(kPhotoPresets));
+        .arg(presetNames(kQuickPresets, 25), presetNames(kPhotoPresets, 27));
 }
 
 } // namespace veltrane::cli

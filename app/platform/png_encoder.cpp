@@ -30,6 +30,9 @@ constexpr std::size_t kSampleBytes = 16 * 1024;
 constexpr std::size_t kWindowBytes = 32 * 1024;
 constexpr std::size_t kIdatBytes = 256 * 1024;
 constexpr int kLzLevel = 6;
+// 16-bit samples give short, frequent matches, where level 6's longer search costs much more than
+// it saves: on a 2048² 16-bit normal map, 0.95 s against 0.38 s for a file 12 % larger.
+constexpr int kLzLevel16 = 4;
 
 enum class Source { Rgba8, Grey8, Rgba16, Grey16 };
 
@@ -427,7 +430,7 @@ std::size_t trialSize(const std::uint8_t* data, std::size_t length, Method metho
     return out.size();
 }
 
-Method chooseMethod(const std::uint8_t* band, std::size_t length) {
+Method chooseMethod(const std::uint8_t* band, std::size_t length, int depth) {
     const std::size_t n = std::min(length, kSampleBytes);
     const std::uint8_t* sample = band + (length - n) / 2;
     const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, quickLz{1, Z_DEFAULT_STRATEGY};
@@ -436,16 +439,16 @@ Method chooseMethod(const std::uint8_t* band, std::size_t length) {
     // The quickest LZ77 level detects repetition cheaply; when it pays, the full search is fast
     // too, since repetitive data gives long matches early.
     if (trialSize(sample, n, quickLz) < std::min(huffmanSize, rleSize))
-        return Method{kLzLevel, Z_DEFAULT_STRATEGY};
+        return Method{depth == 16 ? kLzLevel16 : kLzLevel, Z_DEFAULT_STRATEGY};
     return rleSize < huffmanSize ? rle : huffman;
 }
 
-void deflateBand(Band& band, const std::uint8_t* filtered, bool last) {
+void deflateBand(Band& band, const std::uint8_t* filtered, bool last, int depth) {
     const std::uint8_t* data = filtered + band.offset;
     const std::size_t dictionaryLength = std::min(band.offset, kWindowBytes);
     const QString error =
         deflateSegment(data, band.length, data - dictionaryLength, dictionaryLength,
-                       chooseMethod(data, band.length), last, band.deflated);
+                       chooseMethod(data, band.length, depth), last, band.deflated);
     if (!error.isEmpty()) {
         band.failed = true;
         band.error = error;
@@ -549,7 +552,7 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         if (bands[i].failed)
             return;
         try {
-            deflateBand(bands[i], filtered.data(), i == count - 1);
+            deflateBand(bands[i], filtered.data(), i == count - 1, depth);
         } catch (const std::bad_alloc&) {
             bands[i].failed = true;
             bands[i].error = QStringLiteral("Out of memory while encoding PNG");
