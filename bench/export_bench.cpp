@@ -10,6 +10,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "platform/png_encoder.h"
+#include "sobel_map.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -70,31 +71,11 @@ QImage heightField(int n) {
 // y up the image: what the normal program writes at the given strength and 3×3 kernel.
 QImage sobelNormals(const QImage& height, float strength) {
     const int w = height.width(), h = height.height();
-    const auto at = [&](int x, int y) {
+    return bench::sobelNormalMap(w, h, strength, [&](int x, int y) {
         x = std::clamp(x, 0, w - 1);
         y = std::clamp(y, 0, h - 1);
         return float(height.constScanLine(y)[4 * x]) / 255.0f;
-    };
-    QImage image(w, h, QImage::Format_RGBA8888);
-    for (int y = 0; y < h; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) -
-                              at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1)) /
-                             8;
-            const float gy = (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1) -
-                              at(x - 1, y + 1) - 2 * at(x, y + 1) - at(x + 1, y + 1)) /
-                             8;
-            const float nx = -strength * gx, ny = -strength * gy;
-            const float len = std::sqrt(nx * nx + ny * ny + 1);
-            uchar* p = row + 4 * x;
-            p[0] = uchar(std::lround((nx / len * 0.5f + 0.5f) * 255));
-            p[1] = uchar(std::lround((ny / len * 0.5f + 0.5f) * 255));
-            p[2] = uchar(std::lround((1 / len * 0.5f + 0.5f) * 255));
-            p[3] = 255;
-        }
-    }
-    return image;
+    });
 }
 
 const QImage& heightMap() {

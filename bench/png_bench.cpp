@@ -9,6 +9,8 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include "sobel_map.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -52,27 +54,9 @@ std::vector<float> brickHeights(int n) {
 }
 
 QImage normalMap(const std::vector<float>& h, int n, float strength) {
-    QImage image(n, n, QImage::Format_RGBA8888);
-    auto at = [&](int x, int y) { return h[std::size_t((y + n) % n) * n + (x + n) % n]; };
-    for (int y = 0; y < n; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < n; ++x) {
-            const float gx = (at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) -
-                              at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1)) /
-                             8;
-            const float gy = (at(x - 1, y - 1) + 2 * at(x, y - 1) + at(x + 1, y - 1) -
-                              at(x - 1, y + 1) - 2 * at(x, y + 1) - at(x + 1, y + 1)) /
-                             8;
-            const float nx = -strength * gx, ny = -strength * gy;
-            const float len = std::sqrt(nx * nx + ny * ny + 1);
-            uchar* p = row + 4 * x;
-            p[0] = uchar(std::lround((nx / len * 0.5f + 0.5f) * 255));
-            p[1] = uchar(std::lround((ny / len * 0.5f + 0.5f) * 255));
-            p[2] = uchar(std::lround((1 / len * 0.5f + 0.5f) * 255));
-            p[3] = 255;
-        }
-    }
-    return image;
+    return veltrane::bench::sobelNormalMap(n, n, strength, [&](int x, int y) {
+        return h[std::size_t((y + n) % n) * n + (x + n) % n];
+    });
 }
 
 QImage heightMap(const std::vector<float>& h, int n) {

@@ -11,6 +11,7 @@
 #include "support/fake_timers.h"
 #include "support/wait.h"
 
+#include "support/files.h"
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -28,23 +29,9 @@ using namespace veltrane::cli;
 
 namespace {
 
-QStringList args(std::initializer_list<const char*> list) {
-    QStringList out;
-    for (const char* a : list)
-        out << QString::fromUtf8(a);
-    return out;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using test::args;
+using test::put;
+using test::readAll;
 
 // Everything the run said, in order.
 class Recorder final : public Reporter {

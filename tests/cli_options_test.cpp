@@ -3,6 +3,7 @@
 #include "batch_runner.h"
 #include "cli_options.h"
 
+#include "support/files.h"
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,12 +13,7 @@ using namespace veltrane::cli;
 
 namespace {
 
-QStringList args(std::initializer_list<const char*> list) {
-    QStringList out;
-    for (const char* a : list)
-        out << QString::fromUtf8(a);
-    return out;
-}
+using test::args;
 
 TEST(CliOptions, DefaultsAreTheStudios) {
     const Result<Options> r = parseArguments(args({"in.png"}));

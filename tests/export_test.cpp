@@ -4,6 +4,7 @@
 #include "support/fake_timers.h"
 #include "support/images.h"
 
+#include "support/files.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +18,9 @@
 using namespace veltrane;
 
 namespace {
+
+using test::put;
+using test::readAll;
 
 using Answer = Result<std::optional<QString>>;
 
@@ -46,17 +50,6 @@ public:
     MainScreenState* state = nullptr;
     test::FakeGpu* gpu = nullptr;
 };
-
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 // Every file under root (one level of folders deep) with its contents.
 QMap<QString, QByteArray> snapshot(const QString& root) {

@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 
+#include "support/files.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,17 +14,13 @@ using veltrane::writeFileAtomically;
 
 namespace {
 
+using veltrane::test::put;
+
 QByteArray readAll(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-void put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 class FileWriter : public ::testing::Test {
