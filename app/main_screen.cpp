@@ -17,7 +17,8 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     notices_ = new NoticeHost(this);
     connect(state_.get(), &MainScreenState::rebuildRequested, this, &MainScreen::rebuild);
     connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);
-    connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(); });
+    // One pixel is enough to get a frame presented; the rebuild repaints what changed.
+    connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(0, 0, 1, 1); });
     state_->start();
     buildStudio();
     buildShortcuts();
