@@ -24,7 +24,7 @@ namespace {
 
 enum class FollowUp { None, PhotoPrep, Generator };
 
-struct SliderSpec {
+struct SliderDef {
     const char* label;
     double StudioFields::*field;
     double min, max;
@@ -34,7 +34,7 @@ struct SliderSpec {
     const char* tip;
 };
 
-constexpr SliderSpec kPhotoSliders[] = {
+constexpr SliderDef kPhotoSliders[] = {
     {"Detail radius", &StudioFields::detailRadius, 1, 32, 31, 0, FollowUp::PhotoPrep,
      "Size of the lighting removed: larger keeps broader shapes"},
     {"Detail amount", &StudioFields::detailAmount, 0, 1, 20, 2, FollowUp::PhotoPrep,
@@ -44,23 +44,23 @@ constexpr SliderSpec kPhotoSliders[] = {
     {"Contrast", &StudioFields::photoContrast, 0.5, 3, 50, 2, FollowUp::PhotoPrep,
      "Spreads the prepared heights around mid grey"},
 };
-constexpr SliderSpec kStrengthSlider = {
+constexpr SliderDef kStrengthSlider = {
     "Bump strength",     &StudioFields::bumpStrength,         0.5, 10, 95, 1,
     FollowUp::Generator, "Steepness of the generated normals"};
-constexpr SliderSpec kLightSliders[] = {
+constexpr SliderDef kLightSliders[] = {
     {"Shininess", &StudioFields::shininess, 8, 128, 120, 0, FollowUp::None,
      "Specular exponent: higher is a tighter highlight"},
     {"Specular intensity", &StudioFields::specularIntensity, 0, 2, 40, 2, FollowUp::None,
      "Brightness of the highlight"},
 };
-constexpr SliderSpec kHeightSliders[] = {
+constexpr SliderDef kHeightSliders[] = {
     {"Depth exponent", &StudioFields::depthExponent, 0.2, 3, 56, 2, FollowUp::None,
      "Above 1 deepens valleys, below 1 lifts them"},
     {"Contrast boost", &StudioFields::contrastBoost, 0.5, 2.5, 40, 2, FollowUp::None,
      "Spreads heights around mid grey"},
 };
 
-struct SwitchSpec {
+struct SwitchDef {
     const char* title;
     const char* subtitle;
     const char* subtitleOn; // null: the same subtitle either way
@@ -68,12 +68,12 @@ struct SwitchSpec {
     FollowUp follow;
 };
 
-constexpr SwitchSpec kPhotoPrepSwitch = {"Enable photo prep",
-                                         "Remove broad lighting from colour images", nullptr,
-                                         &StudioFields::photoPrepEnabled, FollowUp::PhotoPrep};
-constexpr SwitchSpec kPhotoInvertSwitch = {"Invert height", "Swap peaks and valleys", nullptr,
-                                           &StudioFields::photoInvert, FollowUp::PhotoPrep};
-constexpr SwitchSpec kGeneratorSwitches[] = {
+constexpr SwitchDef kPhotoPrepSwitch = {"Enable photo prep",
+                                        "Remove broad lighting from colour images", nullptr,
+                                        &StudioFields::photoPrepEnabled, FollowUp::PhotoPrep};
+constexpr SwitchDef kPhotoInvertSwitch = {"Invert height", "Swap peaks and valleys", nullptr,
+                                          &StudioFields::photoInvert, FollowUp::PhotoPrep};
+constexpr SwitchDef kGeneratorSwitches[] = {
     {"Invert red (X axis)", "Flip the horizontal gradient", nullptr, &StudioFields::invertRed,
      FollowUp::Generator},
     {"Invert green (Y axis)", "OpenGL standard (Y+)", "DirectX standard (Y\u2212)",
@@ -81,16 +81,16 @@ constexpr SwitchSpec kGeneratorSwitches[] = {
     {"Seamless tiling", "Wrap edge gradients infinitely", nullptr, &StudioFields::seamless,
      FollowUp::Generator},
 };
-constexpr SwitchSpec kAutoRotateSwitch = {"Auto-rotate light", "Or drag the preview to aim it",
-                                          nullptr, &StudioFields::autoRotateLight, FollowUp::None};
-constexpr SwitchSpec kInvertHeightSwitch = {"Invert height map", "Swap peaks and valleys", nullptr,
-                                            &StudioFields::invertHeightMap, FollowUp::None};
+constexpr SwitchDef kAutoRotateSwitch = {"Auto-rotate light", "Or drag the preview to aim it",
+                                         nullptr, &StudioFields::autoRotateLight, FollowUp::None};
+constexpr SwitchDef kInvertHeightSwitch = {"Invert height map", "Swap peaks and valleys", nullptr,
+                                           &StudioFields::invertHeightMap, FollowUp::None};
 
-struct ChipSpec {
+struct ChipDef {
     const char* label;
     const char* name;
 };
-constexpr ChipSpec kQuickChips[] = {
+constexpr ChipDef kQuickChips[] = {
     {"Default (OpenGL)", "Default"},      {"DirectX / Unreal", "DirectX"},
     {"Fine Detail", "Fine Detail"},       {"Deep Surface", "Deep Surface"},
     {"Seamless Tiled", "Seamless Tiled"},
@@ -168,35 +168,34 @@ void MainScreen::buildSidebarContent() {
         sidebarColumn_->insertWidget(sidebarColumn_->count() - 1, panel);
     };
 
-    auto makeSlider = [&](const SliderSpec& spec, QWidget* parent) {
-        auto* row = new SliderRow(QString::fromUtf8(spec.label), spec.min, spec.max, spec.divisions,
-                                  parent);
-        row->slider()->setToolTip(QString::fromUtf8(spec.tip));
-        row->onChanged = [this, &spec](double v) {
+    auto makeSlider = [&](const SliderDef& def, QWidget* parent) {
+        auto* row =
+            new SliderRow(QString::fromUtf8(def.label), def.min, def.max, def.divisions, parent);
+        row->slider()->setToolTip(QString::fromUtf8(def.tip));
+        row->onChanged = [this, &def](double v) {
             if (rebuilding_)
                 return;
-            state_->setState([&](StudioFields& f) { f.*spec.field = v; });
-            followUp(int(spec.follow));
+            state_->setState([&](StudioFields& f) { f.*def.field = v; });
+            followUp(int(def.follow));
         };
-        w.refreshers.push_back([row, &spec](const StudioFields& f) {
-            row->setValue(f.*spec.field, valueText(f.*spec.field, spec.decimals));
+        w.refreshers.push_back([row, &def](const StudioFields& f) {
+            row->setValue(f.*def.field, valueText(f.*def.field, def.decimals));
         });
         return row;
     };
-    auto makeSwitch = [&](const SwitchSpec& spec, QWidget* parent) {
+    auto makeSwitch = [&](const SwitchDef& def, QWidget* parent) {
         auto* row =
-            new SwitchRow(QString::fromUtf8(spec.title), QString::fromUtf8(spec.subtitle), parent);
-        row->onToggled = [this, &spec](bool on) {
+            new SwitchRow(QString::fromUtf8(def.title), QString::fromUtf8(def.subtitle), parent);
+        row->onToggled = [this, &def](bool on) {
             if (rebuilding_)
                 return;
-            state_->setState([&](StudioFields& f) { f.*spec.field = on; });
-            followUp(int(spec.follow));
+            state_->setState([&](StudioFields& f) { f.*def.field = on; });
+            followUp(int(def.follow));
         };
-        w.refreshers.push_back([row, &spec](const StudioFields& f) {
-            row->setValue(f.*spec.field);
-            if (spec.subtitleOn)
-                row->setSubtitle(
-                    QString::fromUtf8(f.*spec.field ? spec.subtitleOn : spec.subtitle));
+        w.refreshers.push_back([row, &def](const StudioFields& f) {
+            row->setValue(f.*def.field);
+            if (def.subtitleOn)
+                row->setSubtitle(QString::fromUtf8(f.*def.field ? def.subtitleOn : def.subtitle));
         });
         return row;
     };
@@ -245,7 +244,7 @@ void MainScreen::buildSidebarContent() {
     auto* quick = new Panel(QStringLiteral("Quick presets"), {}, host);
     FlowLayout* chips = nullptr;
     QWidget* chipRow = flowRow(quick, &chips, 6);
-    for (const ChipSpec& c : kQuickChips) {
+    for (const ChipDef& c : kQuickChips) {
         auto* chip = new Chip(QString::fromUtf8(c.label), chipRow);
         connect(chip, &QAbstractButton::clicked, this,
                 [this, &c] { state_->applyPreset(QString::fromUtf8(c.name)); });

@@ -107,9 +107,9 @@ TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
 
 TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     Fixture fx;
-    const auto material = [&](QPointF light, double shininess, double spec, ImageRef image,
+    const auto material = [&](QPointF light, double shininess, double specular, ImageRef image,
                               ImageRef map) {
-        return MaterialPreviewPainter(fx.materialShader, image, map, light, shininess, spec);
+        return MaterialPreviewPainter(fx.materialShader, image, map, light, shininess, specular);
     };
     const MaterialPreviewPainter m0 = material({0.9, 0}, 32, 0.8, fx.height, fx.preview);
     EXPECT_FALSE(material(QPointF(0.9, 0.0), 32, 0.8, fx.height, fx.preview).shouldRepaint(m0));

@@ -231,10 +231,10 @@ QImage renderPhoto(const Canvas& canvas, const Relief& relief, const Look& look)
                 const double broad = std::pow(std::max(0.0, dot(n, half)), 18.0);
                 const double fresnel = 0.04 + 0.96 * std::pow(1.0 - std::max(0.0, n.z), 5.0);
                 const double env = fresnel * (0.08 + 0.25 * clamp01(0.5 + 0.5 * refl.y));
-                const double spec = gloss * (0.5 * box + 0.9 * hot + 0.06 * broad) * occl + env;
-                const double pr = toLinear(qRed(alb[x])) * diffuse + spec;
-                const double pg = toLinear(qGreen(alb[x])) * diffuse + spec;
-                const double pb = toLinear(qBlue(alb[x])) * diffuse + spec;
+                const double specular = gloss * (0.5 * box + 0.9 * hot + 0.06 * broad) * occl + env;
+                const double pr = toLinear(qRed(alb[x])) * diffuse + specular;
+                const double pg = toLinear(qGreen(alb[x])) * diffuse + specular;
+                const double pb = toLinear(qBlue(alb[x])) * diffuse + specular;
                 r = lerp(r, pr, a);
                 g = lerp(g, pg, a);
                 b = lerp(b, pb, a);
