@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
 namespace {
@@ -20,6 +21,13 @@ ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setToolTip(example.labelText());
     setObjectName(QStringLiteral("Tile:") + example.labelText());
+    // Sixteen thumbnails would hold the window's start; they decode on the thread pool.
+    connect(&thumbWatcher_, &QFutureWatcher<QImage>::finished, this, [this] {
+        thumb_ = thumbWatcher_.result();
+        update();
+    });
+    thumbWatcher_.setFuture(QtConcurrent::run(&ExampleTile::decodeThumbnail,
+                                              QStringLiteral(":/") + example.pathText()));
 }
 
 void ExampleTile::setSelected(bool selected) {
@@ -29,22 +37,18 @@ void ExampleTile::setSelected(bool selected) {
     update();
 }
 
-void ExampleTile::resizeEvent(QResizeEvent*) {
-    // Decoding straight to a thumbnail keeps the sidebar light; the tile covers its square.
-    const int side = std::max(1, int(width() * devicePixelRatioF()));
-    QImageReader reader(QStringLiteral(":/") + example_.pathText());
+QImage ExampleTile::decodeThumbnail(const QString& path) {
+    // Large enough to cover a tile on a HiDPI screen; decoding straight to it keeps start-up light.
+    constexpr int kShortSide = 240;
+    QImageReader reader(path);
     const QSize full = reader.size();
     if (full.isValid() && !full.isEmpty()) {
-        const double scale = double(side) / std::min(full.width(), full.height());
+        const double scale =
+            std::min(1.0, double(kShortSide) / std::min(full.width(), full.height()));
         reader.setScaledSize(QSize(std::max(1, int(full.width() * scale + 0.5)),
                                    std::max(1, int(full.height() * scale + 0.5))));
     }
-    QImage img = reader.read();
-    if (!img.isNull()) {
-        const QRect crop((img.width() - side) / 2, (img.height() - side) / 2, side, side);
-        thumb_ = img.copy(crop);
-        thumb_.setDevicePixelRatio(devicePixelRatioF());
-    }
+    return reader.read();
 }
 
 QString ExampleTile::displayedLabel() const {
@@ -72,8 +76,13 @@ void ExampleTile::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipPath(clip);
     p.fillRect(r, palette::raised);
-    if (!thumb_.isNull())
-        p.drawImage(r, thumb_);
+    if (!thumb_.isNull()) {
+        // Cover the square: the centred square of the thumbnail, scaled.
+        const int side = std::min(thumb_.width(), thumb_.height());
+        const QRect crop((thumb_.width() - side) / 2, (thumb_.height() - side) / 2, side, side);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(r, thumb_, crop);
+    }
     // Caption over a gradient from transparent to 85 % black.
     const double captionH = 26;
     QLinearGradient g(0, r.bottom() - captionH, 0, r.bottom());

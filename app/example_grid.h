@@ -4,6 +4,7 @@
 #include "examples.h"
 
 #include <QAbstractButton>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QWidget>
 #include <span>
@@ -26,11 +27,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
 
 private:
+    static QImage decodeThumbnail(const QString& path);
     const ExampleAsset& example_;
-    QImage thumb_; // the asset scaled once to cover the tile
+    QImage thumb_; // the asset decoded once at thumbnail size
+    QFutureWatcher<QImage> thumbWatcher_;
     bool selected_ = false;
 };
 
