@@ -12,6 +12,7 @@
 using namespace veltrane;
 using veltrane::test::at;
 using veltrane::test::grey16;
+using veltrane::test::grey16Plane;
 using veltrane::test::grey8;
 using veltrane::test::Px;
 using veltrane::test::rgba8;
@@ -243,17 +244,24 @@ TEST_F(Gpu, ChannelSelectReadsOnlyThatChannel) {
 // Steps of 64/65535, a quarter of an 8-bit step. Strength 10 at 3×3: s·g = 640/65535, normal x
 // -0.0097653, encoded 0.4951173 → 32447.5 of 65535 when read back at 16 bits; 126.25 at 8 bits.
 TEST_F(Gpu, SixteenBitHeightsKeepTheirPrecision) {
-    ImageRef ramp = grey16(16, 4, [](int x, int) { return 30000 + 64 * x; });
-    ASSERT_TRUE(ramp->isDeep());
-    ImageRef deep = normal(ramp, slots(10, 1), RenderFormat::Rgba16);
-    ImageRef shallow = normal(ramp, slots(10, 1));
-    ASSERT_TRUE(deep && shallow);
-    EXPECT_TRUE(deep->isDeep());
-    EXPECT_NEAR(at(deep, 6, 2).r, 32447.5, 3);
-    EXPECT_NEAR(at(deep, 6, 2).g, 32767.5, 1);
-    EXPECT_EQ(at(deep, 6, 2).a, 65535);
-    EXPECT_NEAR(at(shallow, 6, 2).r, 126, 1);
-    EXPECT_LT(at(shallow, 6, 2).r, 128);
+    const auto heights = [](int x, int) { return 30000 + 64 * x; };
+    // Colour layout and the single grey plane that 16-bit grey files keep: the same normals.
+    for (ImageRef ramp : {grey16(16, 4, heights), grey16Plane(16, 4, heights)}) {
+        SCOPED_TRACE(ramp->pixels().format());
+        ASSERT_TRUE(ramp->isDeep());
+        ImageRef deep = normal(ramp, slots(10, 1), RenderFormat::Rgba16);
+        ImageRef shallow = normal(ramp, slots(10, 1));
+        ASSERT_TRUE(deep && shallow);
+        EXPECT_TRUE(deep->isDeep());
+        EXPECT_NEAR(at(deep, 6, 2).r, 32447.5, 3);
+        EXPECT_NEAR(at(deep, 6, 2).g, 32767.5, 1);
+        EXPECT_EQ(at(deep, 6, 2).a, 65535);
+        EXPECT_NEAR(at(shallow, 6, 2).r, 126, 1);
+        EXPECT_LT(at(shallow, 6, 2).r, 128);
+    }
+    // Read as alpha, a grey plane is opaque: flat.
+    ImageRef plane = grey16Plane(16, 4, heights);
+    EXPECT_EQ(at(normal(plane, slots(10, 1, false, 4)), 6, 2).r, 128);
 }
 
 // ---------------------------------------------------------------- height program

@@ -160,16 +160,25 @@ struct GpuRenderer::Gl {
             return found->second.id;
         const QImage& px = image->pixels();
         const bool deep = image->isDeep();
-        const int pixelBytes = deep ? 8 : 4;
+        const bool grey = px.format() == QImage::Format_Grayscale16;
+        const int pixelBytes = grey ? 2 : deep ? 8 : 4;
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
         setTextureParameters();
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
-        // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band.
-        glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
-                     GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
+        // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
+        // ones take one channel, read back as (g, g, g, 1) like any grey image.
+        if (grey) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
+                         GL_UNSIGNED_SHORT, px.constBits());
+            const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
+                         GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
+        }
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         textures.emplace(image->id(), Texture{image, id});
         return id;

@@ -23,8 +23,10 @@ bool isDeepFormat(QImage::Format f) {
 } // namespace
 
 ImageRef Image::create(QImage pixels) {
-    const QImage::Format target =
-        isDeepFormat(pixels.format()) ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+    const QImage::Format target = pixels.format() == QImage::Format_Grayscale16
+                                      ? QImage::Format_Grayscale16
+                                  : isDeepFormat(pixels.format()) ? QImage::Format_RGBA64
+                                                                  : QImage::Format_RGBA8888;
     if (pixels.format() != target)
         pixels.convertTo(target);
     return ImageRef(new Image(std::move(pixels)));

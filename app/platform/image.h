@@ -13,8 +13,9 @@ using ImageRef = std::shared_ptr<const Image>;
 
 class Image {
 public:
-    // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit ones RGBA64 (straight
-    // alpha), so every consumer sees one of two layouts.
+    // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit colour RGBA64 (straight
+    // alpha), and 16-bit grey stays Grayscale16, a quarter of the memory for the most common
+    // 16-bit height maps. Every consumer sees one of these three layouts.
     static ImageRef create(QImage pixels);
 
     ~Image();
@@ -24,7 +25,10 @@ public:
     int width() const { return pixels_.width(); }
     int height() const { return pixels_.height(); }
     QSize size() const { return pixels_.size(); }
-    bool isDeep() const { return pixels_.format() == QImage::Format_RGBA64; }
+    bool isDeep() const {
+        return pixels_.format() == QImage::Format_RGBA64 ||
+               pixels_.format() == QImage::Format_Grayscale16;
+    }
     const QImage& pixels() const { return pixels_; }
     std::uint64_t id() const { return id_; }
 

@@ -55,6 +55,17 @@ inline ImageRef grey16(int w, int h, const std::function<int(int, int)>& v) {
     return Image::create(std::move(img));
 }
 
+// The same heights as one 16-bit grey plane, the layout 16-bit grey files decode to.
+inline ImageRef grey16Plane(int w, int h, const std::function<int(int, int)>& v) {
+    QImage img(w, h, QImage::Format_Grayscale16);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = static_cast<std::uint16_t>(v(x, y));
+    }
+    return Image::create(std::move(img));
+}
+
 inline Px at(const ImageRef& img, int x, int y) {
     const QImage& p = img->pixels();
     if (img->isDeep()) {
