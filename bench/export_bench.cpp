@@ -5,12 +5,12 @@
 // one that hands back a prepared map (smooth Sobel normals of a noise field, as the normal
 // program draws them), so the figure is encoding plus writing plus the operation's own hops;
 // registering it with the OpenGL renderer as well gives the whole export.
+#include "bench_maps.h"
 #include "main_screen_state.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "platform/png_encoder.h"
-#include "sobel_map.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -39,13 +39,7 @@ float lattice(int x, int y) {
 }
 
 float valueNoise(float x, float y) {
-    const int xi = int(std::floor(x)), yi = int(std::floor(y));
-    float fx = x - float(xi), fy = y - float(yi);
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = lattice(xi, yi), b = lattice(xi + 1, yi);
-    const float c = lattice(xi, yi + 1), d = lattice(xi + 1, yi + 1);
-    return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+    return veltrane::bench::valueNoise(x, y, lattice);
 }
 
 // Six octaves of value noise from features 64 pixels wide down to 2, stored as 8-bit grey in

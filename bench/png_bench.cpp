@@ -9,7 +9,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
-#include "sobel_map.h"
+#include "bench_maps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,13 +27,7 @@ float lattice(int x, int y) {
 }
 
 float valueNoise(float x, float y) {
-    const int xi = int(std::floor(x)), yi = int(std::floor(y));
-    float fx = x - float(xi), fy = y - float(yi);
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    const float a = lattice(xi, yi), b = lattice(xi + 1, yi);
-    const float c = lattice(xi, yi + 1), d = lattice(xi + 1, yi + 1);
-    return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+    return veltrane::bench::valueNoise(x, y, lattice);
 }
 
 // Bricks of 128 × 64 with bevelled mortar joints, plus five octaves of noise: 0..1.

@@ -23,6 +23,8 @@
 #include <QVariantAnimation>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+
+#include "support/wait.h"
 #include <cstdio>
 #include <functional>
 
@@ -34,17 +36,7 @@ MainScreen* g_screen = nullptr;
 // Counts on across runs, so that each frame's light differs from the last one painted.
 int g_frame = 0;
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using veltrane::test::waitUntil;
 
 ViewCanvas* canvas() {
     return g_screen->framedCanvas()->canvas();

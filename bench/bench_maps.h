@@ -1,10 +1,21 @@
 #pragma once
-// A realistic normal map for the encoder and export benchmarks: 3×3 Sobel normals of a height
-// field, y up the image, encoded as the normal program writes them.
+// Realistic inputs for the encoder and export benchmarks: smooth value noise, and 3×3 Sobel normals
+// of a height field, y up the image, encoded as the normal program writes them.
 #include <QImage>
 #include <cmath>
 
 namespace veltrane::bench {
+
+// Smoothly interpolated value noise over the integer lattice that lattice(x, y) (0..1) defines.
+template <typename Lattice> float valueNoise(float x, float y, Lattice lattice) {
+    const int xi = int(std::floor(x)), yi = int(std::floor(y));
+    float fx = x - float(xi), fy = y - float(yi);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    const float a = lattice(xi, yi), b = lattice(xi + 1, yi);
+    const float c = lattice(xi, yi + 1), d = lattice(xi + 1, yi + 1);
+    return a + (b - a) * fx + (c - a) * fy + (a - b - c + d) * fx * fy;
+}
 
 // height(x, y) gives 0..1 for any x, y (the caller decides how edges are taken).
 template <typename Height> QImage sobelNormalMap(int w, int h, float strength, Height height) {
