@@ -11,6 +11,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "platform/png_encoder.h"
+#include "support/fake_dialogs.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -113,22 +114,6 @@ public:
     }
 };
 
-class AnswerAt final : public FileDialogs {
-public:
-    explicit AnswerAt(QString path)
-        : path_(std::move(path)) {}
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
-        co_return std::optional<PickedFile>();
-    }
-    QCoro::Task<Result<std::optional<QString>>> saveFile(const QString&, const QString&,
-                                                         const QString&) override {
-        co_return std::optional(path_);
-    }
-
-private:
-    QString path_;
-};
-
 // Exports the normal (or height) map of a 2048² height image once per iteration, overwriting
 // the same file, through whichever renderer it is given.
 void exportBenchmark(benchmark::State& bench, bool normal, float strength,
@@ -137,7 +122,7 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength,
     const QString path = dir.filePath(QStringLiteral("export.png"));
     Platform platform;
     platform.gpu = gpu;
-    platform.dialogs = std::make_shared<AnswerAt>(path);
+    platform.dialogs = test::savingAt(path);
     MainScreenState state(platform);
     // The shipped sources, so a real renderer compiles the real programs.
     const auto bundle = makeResourceAssetBundle();

@@ -8,6 +8,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
+#include "support/fake_dialogs.h"
 #include "support/fake_timers.h"
 #include "support/wait.h"
 
@@ -108,22 +109,6 @@ protected:
 
 // --- The same files as the studio's export -----------------------------------------------------
 
-class AnswerAt final : public FileDialogs {
-public:
-    explicit AnswerAt(QString path)
-        : path_(std::move(path)) {}
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
-        co_return std::optional<PickedFile>();
-    }
-    QCoro::Task<Result<std::optional<QString>>> saveFile(const QString&, const QString&,
-                                                         const QString&) override {
-        co_return std::optional(path_);
-    }
-
-private:
-    QString path_;
-};
-
 struct StudioCase {
     const char* name;
     bool photoInput; // the colour fixture, else the height field
@@ -155,7 +140,7 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         platform.timers = std::make_shared<test::FakeTimerService>();
         platform.assets = makeResourceAssetBundle();
         platform.gpu = GpuRenderer::withQtContext();
-        platform.dialogs = std::make_shared<AnswerAt>(studioFile);
+        platform.dialogs = test::savingAt(studioFile);
         MainScreenState studio(platform);
         platform = {};
         QStringList messages;

@@ -3,6 +3,7 @@
 #include "platform/file_dialogs.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace veltrane::test {
@@ -20,7 +21,9 @@ public:
         ++opens;
         if (onOpen)
             onOpen();
-        co_return openAnswer;
+        // A copy: co_return may move from what it is given, and the answer serves every call.
+        OpenAnswer answer = openAnswer;
+        co_return answer;
     }
 
     QCoro::Task<SaveAnswer> saveFile(const QString& title, const QString& suggestedName,
@@ -28,7 +31,8 @@ public:
         saveRequests.push_back({title, suggestedName, extension});
         if (onSave)
             onSave();
-        co_return saveAnswer;
+        SaveAnswer answer = saveAnswer;
+        co_return answer;
     }
 
     // Both dialogs are cancelled unless a test says otherwise.
@@ -40,5 +44,12 @@ public:
     std::function<void()> onOpen;
     std::function<void()> onSave;
 };
+
+// A save dialog that always answers `path`.
+inline std::shared_ptr<FakeFileDialogs> savingAt(const QString& path) {
+    auto dialogs = std::make_shared<FakeFileDialogs>();
+    dialogs->saveAnswer = std::optional<QString>(path);
+    return dialogs;
+}
 
 } // namespace veltrane::test
