@@ -70,7 +70,8 @@ void MainScreen::buildShortcuts() {
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
     for (int tab = 0; tab < 4; ++tab)
-        bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)), [this, tab] { state_->selectTab(tab); });
+        bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)),
+             [this, tab] { state_->selectTab(Tab(tab)); });
     bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });
 }
 

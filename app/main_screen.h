@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -16,6 +17,7 @@ class QVBoxLayout;
 namespace veltrane {
 
 class BusyVeil;
+class Chip;
 class FramedCanvas;
 class NoticeHost;
 class Panel;
@@ -24,6 +26,8 @@ class TabStrip;
 class Viewport;
 class StatusPill;
 class Spinner;
+class SliderRow;
+class SwitchRow;
 
 class MainScreen : public QWidget {
     Q_OBJECT
@@ -64,8 +68,23 @@ private:
     QWidget* buildStageArea();
     void refreshHeader(const StudioFields& f);
     void buildSidebarContent();
+    Panel* buildSourcePanel(QWidget* host);
+    Panel* buildQuickPresetPanel(QWidget* host);
+    Panel* buildPhotoPanel(QWidget* host);
+    Panel* buildDetailPanel(QWidget* host);
+    Panel* buildLightingPanel(QWidget* host);
+    Panel* buildHeightViewPanel(QWidget* host);
+    Panel* buildExportPanel(QWidget* host);
+    QComboBox* buildHeightSourceBox(QWidget* parent);
+    // Table-driven controls: made from a row, wired to setSetting, refreshed from the state.
+    SliderRow* settingSlider(const NumberSetting& def, QWidget* parent);
+    SwitchRow* settingSwitch(const SwitchSetting& def, QWidget* parent);
+    void addSettingSliders(SettingGroup group, QWidget* parent,
+                           const std::function<void(QWidget*)>& add);
+    void addSettingSwitches(SettingGroup group, QWidget* parent,
+                            const std::function<void(QWidget*)>& add);
+    Chip* presetChip(const QString& label, QWidget* parent, const std::function<void()>& apply);
     void refreshSidebar(const StudioFields& f);
-    void followUp(int kind);
     void requestExport(bool normal);
     void refreshStage(const StudioFields& f, bool shadersReady);
     QWidget* buildEmptyStage();

@@ -6,6 +6,8 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/shader_instance.h"
+#include "settings_table.h"
+#include "studio_fields.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -19,70 +21,6 @@
 #include <vector>
 
 namespace veltrane {
-
-// The fields the interface is rebuilt from, with their defaults.
-struct StudioFields {
-    // Programs and their instances: all six present or all absent.
-    ProgramRef normalProgram;
-    ProgramRef displacementProgram;
-    ShaderRef normalShader;
-    ShaderRef lightingShader;
-    ShaderRef materialShader;
-    ShaderRef displacementShader;
-
-    // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
-    // or a photo prep result made from it.
-    ImageRef sourceImage;
-    ImageRef heightImage;
-    ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
-    std::optional<QString> imageName;
-    std::optional<QString> selectedExample;
-
-    // Generator.
-    double bumpStrength = 2.5; // 0.5 .. 10
-    bool invertRed = false;
-    bool invertGreen = false; // true: DirectX (Y-), false: OpenGL (Y+)
-    int heightSource = 0;     // 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
-    double filterScale = 1;   // 1: 3x3, 2: 5x5, 3: 7x7
-    bool seamless = false;
-
-    // Photo prep.
-    bool photoPrepEnabled = false;
-    double detailRadius = 6;    // 1 .. 32, whole numbers
-    double detailAmount = 0.8;  // 0 .. 1
-    double smoothing = 0.1;     // 0 .. 1
-    double photoContrast = 1.1; // 0.5 .. 3
-    bool photoInvert = false;
-
-    // Height view.
-    double depthExponent = 1; // 0.2 .. 3
-    double contrastBoost = 1; // 0.5 .. 2.5
-    bool invertHeightMap = false;
-
-    // Lighting.
-    double shininess = 32;          // 8 .. 128
-    double specularIntensity = 0.8; // 0 .. 2
-
-    int activeTab = 0; // 0 normal, 1 material, 2 3D light, 3 height
-    QPointF lightPosition{0.9, 0.0};
-    bool autoRotateLight = true;
-
-    // Work status.
-    bool busy = false;
-    bool buildingNormals = false;
-    QString busyMessage = QStringLiteral("Loading…");
-    bool normalsStale = true;
-
-    // The channel the normal program reads: the photo prep output is grey, so luminance then.
-    int normalChannel() const { return photoPrepEnabled ? 0 : heightSource; }
-    bool shadersReady() const {
-        return normalShader && lightingShader && materialShader && displacementShader;
-    }
-};
-
-// The base of a proposed export file name: the image's name without its extension, every run of
-// characters other than letters, digits, '_' and '-' made one '_'; "texture" when nothing is left.
-QString exportBaseName(const std::optional<QString>& imageName);
 
 class MainScreenState : public QObject {
     Q_OBJECT
@@ -119,7 +57,7 @@ public:
     void dragLight(QPointF pos, QSizeF size);
 
     // Stage and examples.
-    void selectTab(int index);
+    void selectTab(Tab tab);
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
     void openExample(const ExampleAsset& example);
 
@@ -129,9 +67,14 @@ public:
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
 
-    // Presets and the follow-up of every generator setting.
+    // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
     void applyPhotoPreset(const QString& name);
+    void setSetting(const NumberSetting& row, double value);
+    void setSetting(const SwitchSetting& row, bool on);
+    void changeSettings(FollowUp followUp, const std::function<void(Settings&)>& change);
+    void runFollowUp(FollowUp followUp);
+    // The follow-up of every generator setting: photo prep when it is on, else the preview.
     void onGeneratorChanged();
 
     // Photo prep runner.

@@ -2,7 +2,19 @@
 
 #include "uniforms.h"
 
+#include <QRegularExpression>
+
 namespace veltrane {
+
+QString exportBaseName(const std::optional<QString>& imageName) {
+    // \z rather than $: a name ending in a newline still has its extension removed.
+    static const QRegularExpression extension(QStringLiteral("\\.[^.]+\\z"));
+    static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
+    QString name = imageName.value_or(QStringLiteral("texture"));
+    name.remove(extension);
+    name.replace(unsafe, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("texture") : name;
+}
 
 QString mapKindWord(MapKind kind) {
     return kind == MapKind::Normal ? QStringLiteral("normal") : QStringLiteral("height");
@@ -12,16 +24,16 @@ QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind) {
     return QStringLiteral("%1_%2.png").arg(exportBaseName(imageName), mapKindWord(kind));
 }
 
-void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
+void applyMapUniforms(ShaderInstance& shader, MapKind kind, const Settings& s, ImageRef image,
                       QSizeF size) {
     if (kind == MapKind::Normal)
-        applyNormalUniforms(shader, f, std::move(image), size);
+        applyNormalUniforms(shader, s, std::move(image), size);
     else
-        applyHeightUniforms(shader, f, std::move(image), size);
+        applyHeightUniforms(shader, s, std::move(image), size);
 }
 
 Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKind kind,
-                           const StudioFields& f, const ImageRef& height, RenderFormat format,
+                           const Settings& s, const ImageRef& height, RenderFormat format,
                            int maxSide) {
     if (!program)
         return Error{QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind))};
@@ -29,7 +41,7 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
         return Error{QStringLiteral("there is no height image")};
     ShaderInstance instance(program);
     const QSizeF size(height->width(), height->height());
-    applyMapUniforms(instance, kind, f, height, size);
+    applyMapUniforms(instance, kind, s, height, size);
     return gpu.render(instance, rasterSize(size, maxSide), format);
 }
 

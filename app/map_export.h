@@ -2,9 +2,9 @@
 // The parts of a map export that do not depend on where the file goes: which program draws the
 // map, how its slots are filled, the raster size, the PNG settings and the proposed file name.
 // The studio's export and the command-line tool both go through these, so their files agree.
-#include "main_screen_state.h"
 #include "platform/gpu_renderer.h"
 #include "platform/png_encoder.h"
+#include "settings.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -18,17 +18,21 @@ enum class MapKind { Normal, Height };
 // "normal" or "height": the word in busy texts and file names.
 QString mapKindWord(MapKind kind);
 
+// The base of a proposed export file name: the image's name without its extension, every run of
+// characters other than letters, digits, '_' and '-' made one '_'; "texture" when nothing is left.
+QString exportBaseName(const std::optional<QString>& imageName);
+
 // {base}_{kind}.png, {base} from exportBaseName.
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind);
 
 // Fills the instance of the kind's program from the settings, as the live views do.
-void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
+void applyMapUniforms(ShaderInstance& shader, MapKind kind, const Settings& s, ImageRef image,
                       QSizeF size);
 
 // Renders the map of `height` at its full pixel size (each side clamped to 1..maxSide) with a
 // fresh instance of `program`.
 Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKind kind,
-                           const StudioFields& f, const ImageRef& height, RenderFormat format,
+                           const Settings& s, const ImageRef& height, RenderFormat format,
                            int maxSide);
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,

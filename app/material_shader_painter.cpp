@@ -1,11 +1,9 @@
 #include "material_shader_painter.h"
 
-#include "uniforms.h"
-
 namespace veltrane {
 
 void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    setLightSlots(*shader, lightPosition, shininess, specularIntensity, size);
+    setLightSlots(*shader, slots, size);
     shader->setImageSampler(0, image);
     shader->setImageSampler(1, normalMap);
     drawShader(painter, size, *shader, render);
@@ -13,11 +11,7 @@ void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderF
 
 bool MaterialPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {
     const auto* old = dynamic_cast<const MaterialPreviewPainter*>(&oldPainter);
-    return !old || !sameNumber(lightPosition.x(), old->lightPosition.x()) ||
-           !sameNumber(lightPosition.y(), old->lightPosition.y()) ||
-           !sameNumber(shininess, old->shininess) ||
-           !sameNumber(specularIntensity, old->specularIntensity) || image != old->image ||
-           normalMap != old->normalMap;
+    return !old || slots != old->slots || image != old->image || normalMap != old->normalMap;
 }
 
 } // namespace veltrane

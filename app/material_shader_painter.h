@@ -1,7 +1,6 @@
 #pragma once
+#include "uniforms.h"
 #include "view_painter.h"
-
-#include <QPointF>
 
 namespace veltrane {
 
@@ -9,13 +8,11 @@ namespace veltrane {
 class MaterialPreviewPainter final : public ViewPainter {
 public:
     MaterialPreviewPainter(ShaderRef shader, ImageRef image, ImageRef normalMap,
-                           QPointF lightPosition, double shininess, double specularIntensity)
+                           const LightSlots& slots)
         : shader(std::move(shader))
         , image(std::move(image))
         , normalMap(std::move(normalMap))
-        , lightPosition(lightPosition)
-        , shininess(shininess)
-        , specularIntensity(specularIntensity) {}
+        , slots(slots) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
     bool shouldRepaint(const ViewPainter& old) const override;
@@ -23,9 +20,7 @@ public:
     const ShaderRef shader;
     const ImageRef image;
     const ImageRef normalMap;
-    const QPointF lightPosition;
-    const double shininess;
-    const double specularIntensity;
+    const LightSlots slots;
 };
 
 } // namespace veltrane

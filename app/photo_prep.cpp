@@ -1,7 +1,5 @@
 #include "photo_prep.h"
 
-#include "main_screen_state.h"
-
 #include <QImage>
 #include <algorithm>
 #include <bit>
@@ -48,15 +46,15 @@ int clampIndex(long long i, long long n) {
 
 } // namespace
 
-PhotoPrepOptions photoPrepOptionsFrom(const StudioFields& f) {
+PhotoPrepOptions photoPrepOptionsFrom(const Settings& f) {
     PhotoPrepOptions o;
-    o.radius = f.detailRadius;
-    o.detailAmount = f.detailAmount;
-    o.smoothing = f.smoothing;
-    o.contrast = f.photoContrast;
-    o.invert = f.photoInvert;
-    o.channel = f.heightSource;
-    o.wrap = f.seamless;
+    o.radius = f.photoPrep.detailRadius;
+    o.detailAmount = f.photoPrep.detailAmount;
+    o.smoothing = f.photoPrep.smoothing;
+    o.contrast = f.photoPrep.contrast;
+    o.invert = f.photoPrep.invert;
+    o.channel = int(f.generator.heightSource);
+    o.wrap = f.generator.seamless;
     return o;
 }
 

@@ -3,14 +3,13 @@
 // local high-pass (the mean of 17 sparse samples around each pixel), then smoothing and
 // stretching the tones. Pure CPU code; it reads only its arguments.
 #include "platform/image.h"
+#include "settings.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 namespace veltrane {
-
-struct StudioFields;
 
 struct PhotoPrepOptions {
     double radius = 6;         // pixels; rounded and limited to 1..64
@@ -23,7 +22,7 @@ struct PhotoPrepOptions {
 };
 
 // The options a run takes from the studio's current settings.
-PhotoPrepOptions photoPrepOptionsFrom(const StudioFields& fields);
+PhotoPrepOptions photoPrepOptionsFrom(const Settings& settings);
 
 struct PhotoPrepOffset {
     int dx = 0;

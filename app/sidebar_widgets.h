@@ -3,6 +3,7 @@
 #include "main_screen.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -23,17 +24,9 @@ struct MainScreen::SidebarWidgets {
     QLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
     QWidget* photoControls = nullptr;
-    SwitchRow* photoPrep = nullptr;
-    SliderRow* photoSliders[4] = {};
-    SwitchRow* photoInvert = nullptr;
     QComboBox* heightSource = nullptr;
-    SliderRow* strength = nullptr;
-    Chip* kernelChips[3] = {};
-    SwitchRow* generatorSwitches[3] = {};
-    SliderRow* lightSliders[2] = {};
+    std::vector<std::pair<Chip*, Kernel>> kernelChips;
     SwitchRow* autoRotate = nullptr;
-    SliderRow* heightSliders[2] = {};
-    SwitchRow* invertHeight = nullptr;
     QLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;

@@ -1,65 +1,63 @@
 #include "stage_layout.h"
 
-#include "main_screen_state.h"
+#include "studio_fields.h"
 
 #include <algorithm>
 
 namespace veltrane {
 
-QString kernelLabel(double filterScale) {
-    if (filterScale == 1)
-        return QStringLiteral("3×3");
-    if (filterScale == 2)
-        return QStringLiteral("5×5");
-    return QStringLiteral("7×7");
+QString kernelLabel(Kernel kernel) {
+    return QStringLiteral("%1×%1").arg(kernelSize(kernel));
 }
 
 QString renderBadgeText(const StudioFields& f) {
     const QString convention =
-        f.invertGreen ? QStringLiteral("DirectX Y\u2212") : QStringLiteral("OpenGL Y+");
+        f.generator.invertGreen ? QStringLiteral("DirectX Y\u2212") : QStringLiteral("OpenGL Y+");
     const QString size =
         f.heightImage
             ? QStringLiteral("%1 × %2").arg(f.heightImage->width()).arg(f.heightImage->height())
             : QString();
     const QString name = f.imageName.value_or(QString());
     switch (f.activeTab) {
-    case 0:
+    case Tab::Normal:
         return size + QStringLiteral(" · ") + convention + QStringLiteral(" · ") +
-               kernelLabel(f.filterScale) + QStringLiteral(" kernel") +
-               (f.photoPrepEnabled ? QStringLiteral(" · photo prep") : QString());
-    case 1:
+               kernelLabel(f.generator.kernel) + QStringLiteral(" kernel") +
+               (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString());
+    case Tab::Material:
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · material preview");
-    case 2:
+    case Tab::Sphere:
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · sphere preview");
-    default:
-        return size + QStringLiteral(" · ") +
-               (f.photoPrepEnabled ? QStringLiteral("photo prep · ") : QString()) +
-               QStringLiteral("height / displacement");
+    case Tab::Height:
+        break;
     }
+    return size + QStringLiteral(" · ") +
+           (f.photoPrep.enabled ? QStringLiteral("photo prep · ") : QString()) +
+           QStringLiteral("height / displacement");
 }
 
-QString footerDescription(int tab) {
+QString footerDescription(Tab tab) {
     switch (tab) {
-    case 0:
+    case Tab::Normal:
         return QStringLiteral("Sobel gradients → RGB surface normals.");
-    case 1:
+    case Tab::Material:
         return QStringLiteral(
             "Your image as the base material, lit with the generated normal map.");
-    case 2:
+    case Tab::Sphere:
         return QStringLiteral("Blinn-Phong lighting on a normal-mapped sphere.");
-    default:
-        return QStringLiteral("Luminance reshaped by depth, contrast and invert.");
+    case Tab::Height:
+        break;
     }
+    return QStringLiteral("Luminance reshaped by depth, contrast and invert.");
 }
 
-QString tabLabel(int tab) {
+QString tabLabel(Tab tab) {
     static const char* labels[] = {"Normal map", "Material preview", "3D light preview",
                                    "Height / displacement"};
-    return QString::fromUtf8(labels[std::clamp(tab, 0, 3)]);
+    return QString::fromUtf8(labels[std::clamp(int(tab), 0, 3)]);
 }
 
-QSizeF canvasBox(int tab, QSize image, QSizeF viewport) {
-    if (tab == 2)
+QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport) {
+    if (tab == Tab::Sphere)
         return {std::min(640.0, viewport.width()), std::min(640.0, viewport.height())};
     if (image.isEmpty())
         return {};
@@ -75,8 +73,7 @@ QSizeF canvasBox(int tab, QSize image, QSizeF viewport) {
 }
 
 bool veilShown(const StudioFields& f) {
-    return f.busy || f.buildingNormals ||
-           ((f.activeTab == 1 || f.activeTab == 2) && !f.normalPreview);
+    return f.busy || f.buildingNormals || (isLitTab(f.activeTab) && !f.normalPreview);
 }
 
 QString veilText(const StudioFields& f) {

@@ -1,6 +1,8 @@
 #pragma once
 // What the stage shows, worked out from the state alone: the badge text, the footer text, the
 // canvas box of each tab and whether the busy veil covers the viewport.
+#include "settings.h"
+
 #include <QSize>
 #include <QSizeF>
 #include <QString>
@@ -10,12 +12,12 @@ namespace veltrane {
 struct StudioFields;
 
 QString renderBadgeText(const StudioFields& f);
-QString footerDescription(int tab);
-QString tabLabel(int tab);
-QString kernelLabel(double filterScale); // "3×3", "5×5" or "7×7"
-// The framed canvas box: tab 2 a 640 square clamped per axis to the viewport; the others the
-// largest box of the image's aspect ratio inside both 720×720 and the viewport.
-QSizeF canvasBox(int tab, QSize image, QSizeF viewport);
+QString footerDescription(Tab tab);
+QString tabLabel(Tab tab);
+QString kernelLabel(Kernel kernel); // "3×3", "5×5" or "7×7"
+// The framed canvas box: the sphere tab a 640 square clamped per axis to the viewport; the others
+// the largest box of the image's aspect ratio inside both 720×720 and the viewport.
+QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport);
 bool veilShown(const StudioFields& f);
 QString veilText(const StudioFields& f);
 

@@ -7,7 +7,6 @@
 
 #include <QCoroFuture>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
@@ -19,16 +18,6 @@ struct ExportError {
 };
 
 } // namespace
-
-QString exportBaseName(const std::optional<QString>& imageName) {
-    // \z rather than $: a name ending in a newline still has its extension removed.
-    static const QRegularExpression extension(QStringLiteral("\\.[^.]+\\z"));
-    static const QRegularExpression unsafe(QStringLiteral("[^a-zA-Z0-9_-]+"));
-    QString name = imageName.value_or(QStringLiteral("texture"));
-    name.remove(extension);
-    name.replace(unsafe, QStringLiteral("_"));
-    return name.isEmpty() ? QStringLiteral("texture") : name;
-}
 
 QString MainScreenState::baseName() const {
     return exportBaseName(f_.imageName);

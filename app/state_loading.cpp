@@ -138,7 +138,7 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
         f.sourceImage = image;
         f.heightImage = image;
         f.imageName = name;
-        f.photoPrepEnabled = photo;
+        f.photoPrep.enabled = photo;
         f.normalsStale = true;
         f.busy = false;
         f.buildingNormals = false;

@@ -27,7 +27,7 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
     const ImageRef source = f_.sourceImage;
     if (!source)
         co_return;
-    if (!f_.photoPrepEnabled) {
+    if (!f_.photoPrep.enabled) {
         if (!present_)
             co_return;
         setState([&](StudioFields& f) {

@@ -1,47 +1,51 @@
-// Presets and the one follow-up every generator change goes through.
+// Presets, setting changes and the follow-up each change runs.
 #include "main_screen_state.h"
 #include "presets.h"
 
 namespace veltrane {
 
 void MainScreenState::applyPreset(const QString& name) {
-    for (const QuickPreset& p : kQuickPresets) {
-        if (name != QLatin1String(p.name))
-            continue;
-        setState([&](StudioFields& f) {
-            f.bumpStrength = p.bumpStrength;
-            f.invertRed = p.invertRed;
-            f.invertGreen = p.invertGreen;
-            f.heightSource = p.heightSource;
-            f.filterScale = p.filterScale;
-            f.seamless = p.seamless;
-        });
-        onGeneratorChanged();
-        return;
-    }
+    if (const QuickPreset* p = findQuickPreset(name))
+        changeSettings(FollowUp::NormalPreview, [p](Settings& s) { veltrane::applyPreset(s, *p); });
 }
 
 void MainScreenState::applyPhotoPreset(const QString& name) {
-    for (const PhotoPreset& p : kPhotoPresets) {
-        if (name != QLatin1String(p.name))
-            continue;
-        setState([&](StudioFields& f) {
-            f.photoPrepEnabled = true;
-            f.detailRadius = p.detailRadius;
-            f.detailAmount = p.detailAmount;
-            f.smoothing = p.smoothing;
-            f.photoContrast = p.photoContrast;
-            f.photoInvert = p.photoInvert;
-        });
+    if (const PhotoPreset* p = findPhotoPreset(name))
+        changeSettings(FollowUp::PhotoPrep,
+                       [p](Settings& s) { veltrane::applyPhotoPreset(s, *p); });
+}
+
+void MainScreenState::setSetting(const NumberSetting& row, double value) {
+    changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = value; });
+}
+
+void MainScreenState::setSetting(const SwitchSetting& row, bool on) {
+    changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = on; });
+}
+
+void MainScreenState::changeSettings(FollowUp followUp,
+                                     const std::function<void(Settings&)>& change) {
+    setState([&](StudioFields& f) { change(f); });
+    runFollowUp(followUp);
+}
+
+void MainScreenState::runFollowUp(FollowUp followUp) {
+    switch (followUp) {
+    case FollowUp::PhotoPrep:
         schedulePhotoPrep();
-        return;
+        break;
+    case FollowUp::NormalPreview:
+        onGeneratorChanged();
+        break;
+    case FollowUp::None:
+        break;
     }
 }
 
 void MainScreenState::onGeneratorChanged() {
     // With photo prep on the filter reads the channel and the edge wrapping itself, and its
     // finished run refreshes the preview.
-    if (f_.photoPrepEnabled)
+    if (f_.photoPrep.enabled)
         schedulePhotoPrep();
     else
         scheduleNormalPreview();

@@ -11,10 +11,6 @@ namespace veltrane {
 namespace {
 constexpr int kPreviewDebounceMs = 120;
 constexpr int kMaxRasterSide = kRasterSizeLimit;
-
-bool isLitTab(int tab) {
-    return tab == 1 || tab == 2;
-}
 } // namespace
 
 void MainScreenState::scheduleNormalPreview(bool immediate) {

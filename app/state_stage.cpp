@@ -9,27 +9,28 @@ constexpr double kLightRadius = 0.9;
 constexpr double kDragSpan = 2.6; // a view's width or height maps to -1.3 .. +1.3
 } // namespace
 
-void MainScreenState::selectTab(int index) {
-    setState([index](StudioFields& f) { f.activeTab = index; });
-    if ((index == 1 || index == 2) && (f_.normalsStale || !f_.normalPreview))
+void MainScreenState::selectTab(Tab tab) {
+    setState([tab](StudioFields& f) { f.activeTab = tab; });
+    if (isLitTab(tab) && (f_.normalsStale || !f_.normalPreview))
         scheduleNormalPreview(/*immediate=*/true);
 }
 
 void MainScreenState::onLightTick(double value) {
-    if (!f_.autoRotateLight || (f_.activeTab != 1 && f_.activeTab != 2))
+    if (!f_.lighting.autoRotate || !isLitTab(f_.activeTab))
         return;
     const double angle = value * 2 * M_PI;
     setState([angle](StudioFields& f) {
-        f.lightPosition = QPointF(kLightRadius * std::cos(angle), kLightRadius * std::sin(angle));
+        f.lighting.lightPosition =
+            QPointF(kLightRadius * std::cos(angle), kLightRadius * std::sin(angle));
     });
 }
 
 void MainScreenState::dragLight(QPointF pos, QSizeF size) {
-    if (f_.autoRotateLight || size.width() <= 0 || size.height() <= 0)
+    if (f_.lighting.autoRotate || size.width() <= 0 || size.height() <= 0)
         return;
     setState([&](StudioFields& f) {
-        f.lightPosition = QPointF((pos.x() / size.width() - 0.5) * kDragSpan,
-                                  -(pos.y() / size.height() - 0.5) * kDragSpan);
+        f.lighting.lightPosition = QPointF((pos.x() / size.width() - 0.5) * kDragSpan,
+                                           -(pos.y() / size.height() - 0.5) * kDragSpan);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "status_pill.h"
 
-#include "main_screen_state.h"
 #include "palette.h"
+#include "studio_fields.h"
 
 #include <QFontMetrics>
 #include <QPainter>

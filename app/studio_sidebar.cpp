@@ -5,11 +5,11 @@
 #include "main_screen.h"
 #include "palette.h"
 #include "presets.h"
+#include "settings_table.h"
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
 #include "stage_layout.h"
 #include "studio_slider.h"
-#include "uniforms.h"
 
 #include <QComboBox>
 #include <QPainter>
@@ -21,95 +21,6 @@
 
 namespace veltrane {
 namespace {
-
-enum class FollowUp { None, PhotoPrep, Generator };
-
-struct SliderDef {
-    const char* label;
-    double StudioFields::*field;
-    double min, max;
-    int divisions;
-    int decimals; // 0: rounded to a whole number, half away from zero
-    FollowUp follow;
-    const char* tip;
-};
-
-constexpr SliderDef kPhotoSliders[] = {
-    {"Detail radius", &StudioFields::detailRadius, 1, 32, 31, 0, FollowUp::PhotoPrep,
-     "Size of the lighting removed: larger keeps broader shapes"},
-    {"Detail amount", &StudioFields::detailAmount, 0, 1, 20, 2, FollowUp::PhotoPrep,
-     "How much of the fine detail goes into the height"},
-    {"Smoothing", &StudioFields::smoothing, 0, 1, 20, 2, FollowUp::PhotoPrep,
-     "Softens noise and print edges"},
-    {"Contrast", &StudioFields::photoContrast, 0.5, 3, 50, 2, FollowUp::PhotoPrep,
-     "Spreads the prepared heights around mid grey"},
-};
-constexpr SliderDef kStrengthSlider = {
-    "Bump strength",     &StudioFields::bumpStrength,         0.5, 10, 95, 1,
-    FollowUp::Generator, "Steepness of the generated normals"};
-constexpr SliderDef kLightSliders[] = {
-    {"Shininess", &StudioFields::shininess, 8, 128, 120, 0, FollowUp::None,
-     "Specular exponent: higher is a tighter highlight"},
-    {"Specular intensity", &StudioFields::specularIntensity, 0, 2, 40, 2, FollowUp::None,
-     "Brightness of the highlight"},
-};
-constexpr SliderDef kHeightSliders[] = {
-    {"Depth exponent", &StudioFields::depthExponent, 0.2, 3, 56, 2, FollowUp::None,
-     "Above 1 deepens valleys, below 1 lifts them"},
-    {"Contrast boost", &StudioFields::contrastBoost, 0.5, 2.5, 40, 2, FollowUp::None,
-     "Spreads heights around mid grey"},
-};
-
-struct SwitchDef {
-    const char* title;
-    const char* subtitle;
-    const char* subtitleOn; // null: the same subtitle either way
-    bool StudioFields::*field;
-    FollowUp follow;
-};
-
-constexpr SwitchDef kPhotoPrepSwitch = {"Enable photo prep",
-                                        "Remove broad lighting from colour images", nullptr,
-                                        &StudioFields::photoPrepEnabled, FollowUp::PhotoPrep};
-constexpr SwitchDef kPhotoInvertSwitch = {"Invert height", "Swap peaks and valleys", nullptr,
-                                          &StudioFields::photoInvert, FollowUp::PhotoPrep};
-constexpr SwitchDef kGeneratorSwitches[] = {
-    {"Invert red (X axis)", "Flip the horizontal gradient", nullptr, &StudioFields::invertRed,
-     FollowUp::Generator},
-    {"Invert green (Y axis)", "OpenGL standard (Y+)", "DirectX standard (Y\u2212)",
-     &StudioFields::invertGreen, FollowUp::Generator},
-    {"Seamless tiling", "Wrap edge gradients infinitely", nullptr, &StudioFields::seamless,
-     FollowUp::Generator},
-};
-constexpr SwitchDef kAutoRotateSwitch = {"Auto-rotate light", "Or drag the preview to aim it",
-                                         nullptr, &StudioFields::autoRotateLight, FollowUp::None};
-constexpr SwitchDef kInvertHeightSwitch = {"Invert height map", "Swap peaks and valleys", nullptr,
-                                           &StudioFields::invertHeightMap, FollowUp::None};
-
-struct ChipDef {
-    const char* label;
-    const char* name;
-};
-constexpr ChipDef kQuickChips[] = {
-    {"Default (OpenGL)", "Default"},      {"DirectX / Unreal", "DirectX"},
-    {"Fine Detail", "Fine Detail"},       {"Deep Surface", "Deep Surface"},
-    {"Seamless Tiled", "Seamless Tiled"},
-};
-constexpr struct {
-    const char* label;
-    double scale;
-} kKernelChips[] = {{"Fine 3×3", 1}, {"Medium 5×5", 2}, {"Soft 7×7", 3}};
-
-constexpr const char* kChannels[] = {"Luminance", "Red channel", "Green channel", "Blue channel",
-                                     "Alpha channel"};
-
-QString valueText(double v, int decimals) {
-    if (decimals == 0)
-        return QString::number(roundHalfAway(v));
-    // Half away from zero at the shown precision, as every value text of the studio.
-    const double scale = decimals == 1 ? 10 : 100;
-    return QString::number(double(roundHalfAway(v * scale)) / scale, 'f', decimals);
-}
 
 QWidget* flowRow(QWidget* parent, FlowLayout** layout, int spacing = 8) {
     auto* row = new QWidget(parent);
@@ -147,60 +58,73 @@ QIcon folderOpenIcon() {
 
 } // namespace
 
-void MainScreen::followUp(int kind) {
-    switch (FollowUp(kind)) {
-    case FollowUp::PhotoPrep:
-        state_->schedulePhotoPrep();
-        break;
-    case FollowUp::Generator:
-        state_->onGeneratorChanged();
-        break;
-    case FollowUp::None:
-        break;
-    }
+SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) {
+    auto* row = new SliderRow(QString::fromUtf8(def.label), def.min, def.max, def.steps, parent);
+    row->slider()->setToolTip(QString::fromUtf8(def.tip));
+    row->onChanged = [this, &def](double v) {
+        if (!rebuilding_)
+            state_->setSetting(def, v);
+    };
+    sw_->refreshers.push_back([row, &def](const StudioFields& f) {
+        row->setValue(def.value(f), settingValueText(def.value(f), def.decimals));
+    });
+    return row;
+}
+
+SwitchRow* MainScreen::settingSwitch(const SwitchSetting& def, QWidget* parent) {
+    auto* row =
+        new SwitchRow(QString::fromUtf8(def.label), QString::fromUtf8(def.subtitle), parent);
+    row->onToggled = [this, &def](bool on) {
+        if (!rebuilding_)
+            state_->setSetting(def, on);
+    };
+    sw_->refreshers.push_back([row, &def](const StudioFields& f) {
+        row->setValue(def.value(f));
+        if (def.subtitleOn)
+            row->setSubtitle(QString::fromUtf8(def.value(f) ? def.subtitleOn : def.subtitle));
+    });
+    return row;
+}
+
+void MainScreen::addSettingSliders(SettingGroup group, QWidget* parent,
+                                   const std::function<void(QWidget*)>& add) {
+    for (const NumberSetting& def : numberSettings())
+        if (def.group == group)
+            add(settingSlider(def, parent));
+}
+
+void MainScreen::addSettingSwitches(SettingGroup group, QWidget* parent,
+                                    const std::function<void(QWidget*)>& add) {
+    for (const SwitchSetting& def : switchSettings())
+        if (def.group == group && &def != &photoPrepSwitch())
+            add(settingSwitch(def, parent));
+}
+
+Chip* MainScreen::presetChip(const QString& label, QWidget* parent,
+                             const std::function<void()>& apply) {
+    auto* chip = new Chip(label, parent);
+    connect(chip, &QAbstractButton::clicked, this, apply);
+    sw_->presetChips.push_back(chip);
+    return chip;
 }
 
 void MainScreen::buildSidebarContent() {
     sw_ = std::make_unique<SidebarWidgets>();
     SidebarWidgets& w = *sw_;
     QWidget* host = sidebarColumn_->parentWidget();
-    auto add = [&](Panel* panel) {
+    w.panels[0] = buildSourcePanel(host);
+    w.panels[1] = buildQuickPresetPanel(host);
+    w.panels[2] = buildPhotoPanel(host);
+    w.panels[3] = buildDetailPanel(host);
+    w.panels[4] = buildLightingPanel(host);
+    w.panels[5] = buildHeightViewPanel(host);
+    w.panels[6] = buildExportPanel(host);
+    for (Panel* panel : w.panels)
         sidebarColumn_->insertWidget(sidebarColumn_->count() - 1, panel);
-    };
+}
 
-    auto makeSlider = [&](const SliderDef& def, QWidget* parent) {
-        auto* row =
-            new SliderRow(QString::fromUtf8(def.label), def.min, def.max, def.divisions, parent);
-        row->slider()->setToolTip(QString::fromUtf8(def.tip));
-        row->onChanged = [this, &def](double v) {
-            if (rebuilding_)
-                return;
-            state_->setState([&](StudioFields& f) { f.*def.field = v; });
-            followUp(int(def.follow));
-        };
-        w.refreshers.push_back([row, &def](const StudioFields& f) {
-            row->setValue(f.*def.field, valueText(f.*def.field, def.decimals));
-        });
-        return row;
-    };
-    auto makeSwitch = [&](const SwitchDef& def, QWidget* parent) {
-        auto* row =
-            new SwitchRow(QString::fromUtf8(def.title), QString::fromUtf8(def.subtitle), parent);
-        row->onToggled = [this, &def](bool on) {
-            if (rebuilding_)
-                return;
-            state_->setState([&](StudioFields& f) { f.*def.field = on; });
-            followUp(int(def.follow));
-        };
-        w.refreshers.push_back([row, &def](const StudioFields& f) {
-            row->setValue(f.*def.field);
-            if (def.subtitleOn)
-                row->setSubtitle(QString::fromUtf8(f.*def.field ? def.subtitleOn : def.subtitle));
-        });
-        return row;
-    };
-
-    // 1. Source.
+Panel* MainScreen::buildSourcePanel(QWidget* host) {
+    SidebarWidgets& w = *sw_;
     auto* source = new Panel(QStringLiteral("Source"), QStringLiteral("load or pick"), host);
     FlowLayout* buttons = nullptr;
     QWidget* buttonRow = flowRow(source, &buttons);
@@ -237,69 +161,52 @@ void MainScreen::buildSidebarContent() {
     for (ExampleGrid* g : w.grids)
         connect(g, &ExampleGrid::exampleClicked, this,
                 [this](const ExampleAsset& e) { state_->openExample(e); });
-    w.panels[0] = source;
-    add(source);
+    return source;
+}
 
-    // 2. Quick presets: chips that apply and never stay selected.
+// Chips that apply and never stay selected.
+Panel* MainScreen::buildQuickPresetPanel(QWidget* host) {
     auto* quick = new Panel(QStringLiteral("Quick presets"), {}, host);
     FlowLayout* chips = nullptr;
     QWidget* chipRow = flowRow(quick, &chips, 6);
-    for (const ChipDef& c : kQuickChips) {
-        auto* chip = new Chip(QString::fromUtf8(c.label), chipRow);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, &c] { state_->applyPreset(QString::fromUtf8(c.name)); });
-        chips->addWidget(chip);
-        w.presetChips.push_back(chip);
-    }
+    for (const QuickPreset& p : kQuickPresets)
+        chips->addWidget(presetChip(QString::fromUtf8(p.chipLabel), chipRow, [this, &p] {
+            state_->applyPreset(QString::fromUtf8(p.name));
+        }));
     quick->add(chipRow);
-    w.panels[1] = quick;
-    add(quick);
+    return quick;
+}
 
-    // 3. Photo → normal.
+Panel* MainScreen::buildPhotoPanel(QWidget* host) {
+    SidebarWidgets& w = *sw_;
     auto* photo =
         new Panel(QStringLiteral("Photo → normal"), QStringLiteral("standard images"), host);
-    w.photoPrep = makeSwitch(kPhotoPrepSwitch, photo);
-    photo->add(w.photoPrep);
+    photo->add(settingSwitch(photoPrepSwitch(), photo));
     w.photoControls = new QWidget(photo);
-    auto* photoColumn = new QVBoxLayout(w.photoControls);
-    photoColumn->setContentsMargins(0, 6, 0, 0);
-    photoColumn->setSpacing(8);
-    FlowLayout* photoChips = nullptr;
-    QWidget* photoChipRow = flowRow(w.photoControls, &photoChips, 6);
-    for (const PhotoPreset& p : kPhotoPresets) {
-        auto* chip = new Chip(QString::fromUtf8(p.name), photoChipRow);
-        connect(chip, &QAbstractButton::clicked, this,
-                [this, &p] { state_->applyPhotoPreset(QString::fromUtf8(p.name)); });
-        photoChips->addWidget(chip);
-        w.presetChips.push_back(chip);
-    }
-    photoColumn->addWidget(photoChipRow);
-    for (int i = 0; i < 4; ++i) {
-        w.photoSliders[i] = makeSlider(kPhotoSliders[i], w.photoControls);
-        photoColumn->addWidget(w.photoSliders[i]);
-    }
-    w.photoInvert = makeSwitch(kPhotoInvertSwitch, w.photoControls);
-    photoColumn->addWidget(w.photoInvert);
+    auto* column = new QVBoxLayout(w.photoControls);
+    column->setContentsMargins(0, 6, 0, 0);
+    column->setSpacing(8);
+    FlowLayout* chips = nullptr;
+    QWidget* chipRow = flowRow(w.photoControls, &chips, 6);
+    for (const PhotoPreset& p : kPhotoPresets)
+        chips->addWidget(presetChip(QString::fromUtf8(p.name), chipRow, [this, &p] {
+            state_->applyPhotoPreset(QString::fromUtf8(p.name));
+        }));
+    column->addWidget(chipRow);
+    const auto add = [column](QWidget* row) { column->addWidget(row); };
+    addSettingSliders(SettingGroup::PhotoPrep, w.photoControls, add);
+    addSettingSwitches(SettingGroup::PhotoPrep, w.photoControls, add);
     photo->add(w.photoControls);
-    w.panels[2] = photo;
-    add(photo);
+    return photo;
+}
 
-    // 4. Height & detail.
-    auto* detail = new Panel(QStringLiteral("Height & detail"), {}, host);
-    auto* sourceRow = new QWidget(detail);
-    auto* sourceLayout = new QHBoxLayout(sourceRow);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    auto* sourceLabel = new QLabel(QStringLiteral("Height source"), sourceRow);
-    QPalette muted = sourceLabel->palette();
-    muted.setColor(QPalette::WindowText, palette::mutedText);
-    sourceLabel->setPalette(muted);
-    sourceLayout->addWidget(sourceLabel, 1);
-    w.heightSource = new QComboBox(sourceRow);
-    w.heightSource->setObjectName(QStringLiteral("HeightSource"));
-    w.heightSource->setToolTip(QStringLiteral("Which channel of the image carries height"));
-    for (int i = 0; i < 5; ++i)
-        w.heightSource->addItem(QString::fromUtf8(kChannels[i]), i);
-    w.heightSource->setStyleSheet(
+QComboBox* MainScreen::buildHeightSourceBox(QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("HeightSource"));
+    box->setToolTip(QStringLiteral("Which channel of the image carries height"));
+    for (const ChannelChoice& c : channelChoices())
+        box->addItem(QString::fromUtf8(c.label), int(c.channel));
+    box->setStyleSheet(
         QStringLiteral(
             "QComboBox { background: %1; color: %2; border: 1px solid %3; "
             "border-radius: 7px; padding: 4px 10px; min-width: 120px; }"
@@ -310,66 +217,77 @@ void MainScreen::buildSidebarContent() {
             "selection-background-color: %5; border: 1px solid %3; }")
             .arg(palette::surface.name(), palette::text.name(), palette::control.name(),
                  palette::raised.name(), palette::accent.name()));
-    connect(w.heightSource, &QComboBox::activated, this, [this](int index) {
+    connect(box, &QComboBox::activated, this, [this, box](int index) {
         if (rebuilding_ || index < 0)
             return;
-        const QVariant value = sw_->heightSource->itemData(index);
+        const QVariant value = box->itemData(index);
         if (!value.isValid())
             return;
-        state_->setState([&](StudioFields& f) { f.heightSource = value.toInt(); });
-        state_->onGeneratorChanged();
+        state_->changeSettings(FollowUp::NormalPreview, [&](Settings& s) {
+            s.generator.heightSource = Channel(value.toInt());
+        });
     });
+    return box;
+}
+
+Panel* MainScreen::buildDetailPanel(QWidget* host) {
+    SidebarWidgets& w = *sw_;
+    auto* detail = new Panel(QStringLiteral("Height & detail"), {}, host);
+    auto* sourceRow = new QWidget(detail);
+    auto* sourceLayout = new QHBoxLayout(sourceRow);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    auto* sourceLabel = new QLabel(QStringLiteral("Height source"), sourceRow);
+    QPalette muted = sourceLabel->palette();
+    muted.setColor(QPalette::WindowText, palette::mutedText);
+    sourceLabel->setPalette(muted);
+    sourceLayout->addWidget(sourceLabel, 1);
+    w.heightSource = buildHeightSourceBox(sourceRow);
     sourceLayout->addWidget(w.heightSource);
     detail->add(sourceRow);
-    w.strength = makeSlider(kStrengthSlider, detail);
-    detail->add(w.strength);
-    auto* kernelLabel = new QLabel(QStringLiteral("Detail filter scale"), detail);
-    kernelLabel->setPalette(muted);
-    detail->add(kernelLabel);
+    const auto add = [detail](QWidget* row) { detail->add(row); };
+    addSettingSliders(SettingGroup::Generator, detail, add);
+    auto* kernelTitle = new QLabel(QStringLiteral("Detail filter scale"), detail);
+    kernelTitle->setPalette(muted);
+    detail->add(kernelTitle);
     FlowLayout* kernels = nullptr;
     QWidget* kernelRow = flowRow(detail, &kernels, 6);
-    for (int i = 0; i < 3; ++i) {
-        w.kernelChips[i] = new Chip(QString::fromUtf8(kKernelChips[i].label), kernelRow);
-        w.kernelChips[i]->setToolTip(
-            QStringLiteral("Sobel kernel size: larger kernels give softer normals"));
-        const double scale = kKernelChips[i].scale;
-        connect(w.kernelChips[i], &QAbstractButton::clicked, this, [this, scale] {
-            state_->setState([&](StudioFields& f) { f.filterScale = scale; });
-            state_->onGeneratorChanged();
+    for (const KernelChoice& k : kernelChoices()) {
+        auto* chip = new Chip(QString::fromUtf8(k.label), kernelRow);
+        chip->setToolTip(QStringLiteral("Sobel kernel size: larger kernels give softer normals"));
+        const Kernel kernel = k.kernel;
+        connect(chip, &QAbstractButton::clicked, this, [this, kernel] {
+            state_->changeSettings(FollowUp::NormalPreview,
+                                   [kernel](Settings& s) { s.generator.kernel = kernel; });
         });
-        kernels->addWidget(w.kernelChips[i]);
+        kernels->addWidget(chip);
+        w.kernelChips.push_back({chip, kernel});
     }
     detail->add(kernelRow);
-    for (int i = 0; i < 3; ++i) {
-        w.generatorSwitches[i] = makeSwitch(kGeneratorSwitches[i], detail);
-        detail->add(w.generatorSwitches[i]);
-    }
-    w.panels[3] = detail;
-    add(detail);
+    addSettingSwitches(SettingGroup::Generator, detail, add);
+    return detail;
+}
 
-    // 5. Lighting preview.
+Panel* MainScreen::buildLightingPanel(QWidget* host) {
     auto* lighting = new Panel(QStringLiteral("Lighting preview"), {}, host);
-    for (int i = 0; i < 2; ++i) {
-        w.lightSliders[i] = makeSlider(kLightSliders[i], lighting);
-        lighting->add(w.lightSliders[i]);
-    }
-    w.autoRotate = makeSwitch(kAutoRotateSwitch, lighting);
-    lighting->add(w.autoRotate);
-    w.panels[4] = lighting;
-    add(lighting);
+    const auto add = [lighting](QWidget* row) { lighting->add(row); };
+    addSettingSliders(SettingGroup::Lighting, lighting, add);
+    addSettingSwitches(SettingGroup::Lighting, lighting, [&](QWidget* row) {
+        sw_->autoRotate = static_cast<SwitchRow*>(row); // the group's one switch
+        add(row);
+    });
+    return lighting;
+}
 
-    // 6. Displacement / height.
+Panel* MainScreen::buildHeightViewPanel(QWidget* host) {
     auto* height = new Panel(QStringLiteral("Displacement / height"), {}, host);
-    for (int i = 0; i < 2; ++i) {
-        w.heightSliders[i] = makeSlider(kHeightSliders[i], height);
-        height->add(w.heightSliders[i]);
-    }
-    w.invertHeight = makeSwitch(kInvertHeightSwitch, height);
-    height->add(w.invertHeight);
-    w.panels[5] = height;
-    add(height);
+    const auto add = [height](QWidget* row) { height->add(row); };
+    addSettingSliders(SettingGroup::HeightView, height, add);
+    addSettingSwitches(SettingGroup::HeightView, height, add);
+    return height;
+}
 
-    // 7. Export.
+Panel* MainScreen::buildExportPanel(QWidget* host) {
+    SidebarWidgets& w = *sw_;
     auto* exporting = new Panel(QStringLiteral("Export"), QStringLiteral("PNG"), host);
     FlowLayout* exportButtons = nullptr;
     QWidget* exportRow = flowRow(exporting, &exportButtons);
@@ -390,16 +308,15 @@ void MainScreen::buildSidebarContent() {
     w.exportSummary = smallText(QString(), palette::faintText, exporting);
     w.exportSummary->setObjectName(QStringLiteral("ExportSummary"));
     exporting->add(w.exportSummary);
-    w.panels[6] = exporting;
-    add(exporting);
+    return exporting;
 }
 
 void MainScreen::refreshSidebar(const StudioFields& f) {
     SidebarWidgets& w = *sw_;
-    const int tab = f.activeTab;
-    w.panels[3]->setVisible(tab == 0 || tab == 1 || tab == 2);
-    w.panels[4]->setVisible(tab == 1 || tab == 2);
-    w.panels[5]->setVisible(tab == 3);
+    const Tab tab = f.activeTab;
+    w.panels[3]->setVisible(tab != Tab::Height);
+    w.panels[4]->setVisible(isLitTab(tab));
+    w.panels[5]->setVisible(tab == Tab::Height);
 
     if (f.imageName && f.sourceImage)
         w.sourceInfo->setText(QStringLiteral("%1 · %2 × %3")
@@ -412,21 +329,21 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     for (ExampleGrid* g : w.grids)
         g->setSelectedPath(selected);
 
-    w.photoControls->setVisible(f.photoPrepEnabled);
+    w.photoControls->setVisible(f.photoPrep.enabled);
     for (const auto& refresh : w.refreshers)
         refresh(f);
-    w.autoRotate->setSubtitle(tab == 2 ? QStringLiteral("Or drag the sphere to aim it")
-                                       : QStringLiteral("Or drag the preview to aim it"));
+    w.autoRotate->setSubtitle(tab == Tab::Sphere ? QStringLiteral("Or drag the sphere to aim it")
+                                                 : QStringLiteral("Or drag the preview to aim it"));
     {
         const QSignalBlocker block(w.heightSource);
-        w.heightSource->setCurrentIndex(w.heightSource->findData(f.heightSource));
+        w.heightSource->setCurrentIndex(w.heightSource->findData(int(f.generator.heightSource)));
     }
-    for (int i = 0; i < 3; ++i)
-        w.kernelChips[i]->setSelected(f.filterScale == kKernelChips[i].scale);
+    for (const auto& [chip, kernel] : w.kernelChips)
+        chip->setSelected(f.generator.kernel == kernel);
     w.exportSummary->setText(
-        (f.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
-        QStringLiteral(" · ") + kernelLabel(f.filterScale) + QStringLiteral(" kernel") +
-        (f.photoPrepEnabled ? QStringLiteral(" · photo prep") : QString()));
+        (f.generator.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
+        QStringLiteral(" · ") + kernelLabel(f.generator.kernel) + QStringLiteral(" kernel") +
+        (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString()));
 }
 
 std::vector<Panel*> MainScreen::visiblePanels() const {

@@ -62,7 +62,7 @@ QWidget* MainScreen::buildStageArea() {
     tabs_ = new TabStrip(stage);
     connect(tabs_, &TabStrip::tabClicked, this, [this](int i) {
         if (!rebuilding_)
-            state_->selectTab(i);
+            state_->selectTab(Tab(i));
     });
     column->addWidget(tabs_, 0, Qt::AlignLeft);
 
@@ -105,7 +105,8 @@ QWidget* MainScreen::buildStageArea() {
     badge_->hide();
 
     auto* footer = new QHBoxLayout;
-    footerText_ = textLabel(footerDescription(0), palette::faintText, 12, QFont::Normal, stage);
+    footerText_ =
+        textLabel(footerDescription(Tab::Normal), palette::faintText, 12, QFont::Normal, stage);
     footerText_->setObjectName(QStringLiteral("FooterDescription"));
     footer->addWidget(footerText_, 1);
     auto* local = textLabel(QStringLiteral("Local processing · no uploads"), palette::faintText, 12,
@@ -167,37 +168,34 @@ void MainScreen::layoutCanvas() {
 
 PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     switch (f.activeTab) {
-    case 0:
-        return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, f.bumpStrength,
-                                                     f.invertRed, f.invertGreen, f.normalChannel(),
-                                                     f.filterScale, f.seamless);
-    case 1:
+    case Tab::Normal:
+        return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f));
+    case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
         return std::make_shared<MaterialPreviewPainter>(f.materialShader, f.heightImage,
-                                                        f.normalPreview, f.lightPosition,
-                                                        f.shininess, f.specularIntensity);
-    case 2:
+                                                        f.normalPreview, lightSlots(f));
+    case Tab::Sphere:
         if (!f.normalPreview)
             return nullptr;
-        return std::make_shared<LightingPreviewPainter>(
-            f.lightingShader, f.normalPreview, f.lightPosition, f.shininess, f.specularIntensity);
-    default:
-        return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
-                                                           f.depthExponent, f.contrastBoost,
-                                                           f.invertHeightMap);
+        return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
+                                                        lightSlots(f));
+    case Tab::Height:
+        break;
     }
+    return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
+                                                       f.heightView);
 }
 
 void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
-    tabs_->setActive(f.activeTab);
+    tabs_->setActive(int(f.activeTab));
     footerText_->setText(footerDescription(f.activeTab));
     QWidget* page = !shadersReady ? loadingPage_ : !f.heightImage ? emptyPage_ : canvasPage_;
     viewportPages_->setCurrentWidget(page);
     if (page == canvasPage_) {
         PainterRef painter = buildPainterForTab(f);
         framed_->showPlaceholder(!painter);
-        framed_->setDragEnabled(f.activeTab == 1 || f.activeTab == 2);
+        framed_->setDragEnabled(isLitTab(f.activeTab));
         framed_->canvas()->setPainter(std::move(painter));
     } else {
         framed_->canvas()->setPainter(nullptr);

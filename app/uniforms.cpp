@@ -19,25 +19,22 @@ int roundHalfAway(double v) {
     return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
 }
 
-NormalSlots normalSlots(const StudioFields& f) {
-    return {f.bumpStrength,    f.invertRed,   f.invertGreen,
-            f.normalChannel(), f.filterScale, f.seamless};
+NormalSlots normalSlots(const Settings& s) {
+    NormalSlots slots = s.generator;
+    slots.heightSource = s.normalChannel();
+    return slots;
 }
 
 void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image, QSizeF size) {
     shader.setFloat(0, float(size.width()));
     shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(s.strength));
+    shader.setFloat(2, float(s.bumpStrength));
     shader.setFloat(3, sign(s.invertRed));
     shader.setFloat(4, sign(s.invertGreen));
-    shader.setFloat(5, float(s.channel));
-    shader.setFloat(6, float(s.filterScale));
+    shader.setFloat(5, float(int(s.heightSource)));
+    shader.setFloat(6, float(int(s.kernel)));
     shader.setFloat(7, onOff(s.seamless));
     shader.setImageSampler(0, std::move(image));
-}
-
-HeightSlots heightSlots(const StudioFields& f) {
-    return {f.depthExponent, f.contrastBoost, f.invertHeightMap};
 }
 
 void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size) {
@@ -49,25 +46,26 @@ void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image
     shader.setImageSampler(0, std::move(image));
 }
 
-void setLightSlots(ShaderInstance& shader, QPointF light, double shininess,
-                   double specularIntensity, QSizeF size) {
+LightSlots lightSlots(const Settings& s) {
+    return {s.lighting.lightPosition, s.lighting.shininess, s.lighting.specularIntensity};
+}
+
+void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size) {
     shader.setFloat(0, float(size.width()));
     shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(light.x()));
-    shader.setFloat(3, float(light.y()));
+    shader.setFloat(2, float(s.light.x()));
+    shader.setFloat(3, float(s.light.y()));
     shader.setFloat(4, float(kLightDepth));
-    shader.setFloat(5, float(shininess));
-    shader.setFloat(6, float(specularIntensity));
+    shader.setFloat(5, float(s.shininess));
+    shader.setFloat(6, float(s.specularIntensity));
 }
 
-void applyNormalUniforms(ShaderInstance& shader, const StudioFields& f, ImageRef image,
-                         QSizeF size) {
-    setNormalSlots(shader, normalSlots(f), std::move(image), size);
+void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
+    setNormalSlots(shader, normalSlots(s), std::move(image), size);
 }
 
-void applyHeightUniforms(ShaderInstance& shader, const StudioFields& f, ImageRef image,
-                         QSizeF size) {
-    setHeightSlots(shader, heightSlots(f), std::move(image), size);
+void applyHeightUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
+    setHeightSlots(shader, s.heightView, std::move(image), size);
 }
 
 QSizeF fitSize(QSize image) {

@@ -31,11 +31,6 @@ using PainterRef = std::shared_ptr<const ViewPainter>;
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render);
 
-// Numeric comparison in which a value that is not a number never equals.
-inline bool sameNumber(double a, double b) {
-    return a == b;
-}
-
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {
     static constexpr int kCell = 22;

@@ -144,7 +144,7 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength,
         f.sourceImage = height;
         f.heightImage = height;
         f.imageName = QStringLiteral("Noise field");
-        f.bumpStrength = strength;
+        f.generator.bumpStrength = strength;
     });
     state.start(); // its program load fails quietly: no asset bundle here
     QStringList messages;

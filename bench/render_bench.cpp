@@ -35,7 +35,7 @@ ImageRef heightImage(int side) {
 void normalRender(benchmark::State& state) {
     const int side = int(state.range(0));
     NormalSlots s;
-    s.filterScale = double(state.range(1));
+    s.kernel = Kernel(state.range(1));
     ImageRef height = heightImage(2048);
     ShaderInstance shader(g_normal);
     const QSizeF size(side, side);
@@ -66,7 +66,7 @@ void sphereRender(benchmark::State& state) {
     double angle = 0;
     for (auto _ : state) {
         angle += 0.05; // a new light position every frame, as while it turns
-        setLightSlots(shader, {0.9 * std::cos(angle), 0.9 * std::sin(angle)}, 32, 0.8,
+        setLightSlots(shader, {{0.9 * std::cos(angle), 0.9 * std::sin(angle)}, 32, 0.8},
                       QSizeF(640, 640));
         shader.setImageSampler(0, *map);
         auto out = g_gpu->render(shader, QSize(640, 640));

@@ -44,12 +44,12 @@ ViewCanvas* canvas() {
 
 // Shows the tab and waits until its view has a painter and no work is under way.
 bool showTab(int tab) {
-    g_screen->state().selectTab(tab);
+    g_screen->state().selectTab(Tab(tab));
     const bool settled = waitUntil(
         [tab] {
             const StudioFields& f = g_screen->state().fields();
-            const bool lit = tab == 1 || tab == 2;
-            return f.activeTab == tab && !f.busy && !f.buildingNormals &&
+            const bool lit = isLitTab(Tab(tab));
+            return f.activeTab == Tab(tab) && !f.busy && !f.buildingNormals &&
                    (!lit || (f.normalPreview && !f.normalsStale)) && canvas()->painter() &&
                    canvas()->isVisible();
         },
@@ -69,7 +69,8 @@ void changeView(int tab, int frame) {
         g_screen->state().onLightTick((frame % 600) / 600.0);
     } else {
         const double strength = 2.0 + 0.01 * (frame % 2);
-        g_screen->state().setState([strength](StudioFields& f) { f.bumpStrength = strength; });
+        g_screen->state().setState(
+            [strength](StudioFields& f) { f.generator.bumpStrength = strength; });
     }
 }
 

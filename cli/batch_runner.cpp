@@ -1,6 +1,5 @@
 #include "batch_runner.h"
 
-#include "main_screen_state.h"
 #include "map_export.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
@@ -246,7 +245,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         return maps;
     }
     ImageRef height = std::move(*source);
-    if (options.settings.photoPrepEnabled) {
+    if (options.settings.photoPrep.enabled) {
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
         } catch (const std::bad_alloc&) {

@@ -1,9 +1,8 @@
 #pragma once
-// The command line of veltrane-cli: what it asks for, parsed into settings the studio's own code
-// takes (StudioFields), so every option means exactly what the studio's control of the same name
-// means.
-#include "main_screen_state.h"
+// The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
+// code takes, so every option means exactly what the studio's control of the same name means.
 #include "platform/result.h"
+#include "settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,7 +24,7 @@ struct Options {
     int bits = 8;
     int maxSize = 2048;
     // Generator, photo prep and height view settings; the rest keep their defaults.
-    StudioFields settings;
+    Settings settings;
     bool quiet = false;
     bool help = false;
     bool version = false;

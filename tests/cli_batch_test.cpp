@@ -4,6 +4,7 @@
 #include "batch_runner.h"
 #include "cli_options.h"
 #include "main_screen_state.h"
+#include "map_export.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
@@ -194,42 +195,42 @@ INSTANTIATE_TEST_SUITE_P(
                    args({"--preset", "Deep Surface", "--directx", "--invert-red", "--seamless",
                          "--strength", "7"}),
                    [](StudioFields& f) {
-                       f.bumpStrength = 7;
-                       f.filterScale = 2;
-                       f.invertGreen = true;
-                       f.invertRed = true;
-                       f.seamless = true;
+                       f.generator.bumpStrength = 7;
+                       f.generator.kernel = Kernel::Medium;
+                       f.generator.invertGreen = true;
+                       f.generator.invertRed = true;
+                       f.generator.seamless = true;
                    }},
         StudioCase{"red_channel_7x7_normal", true, true, false,
                    args({"--kernel", "7", "--channel", "red"}),
                    [](StudioFields& f) {
-                       f.filterScale = 3;
-                       f.heightSource = 1;
+                       f.generator.kernel = Kernel::Soft;
+                       f.generator.heightSource = Channel::Red;
                    }},
         StudioCase{"reshaped_height", false, false, false,
                    args({"--depth-exponent", "2", "--contrast-boost", "1.5", "--invert-height"}),
                    [](StudioFields& f) {
-                       f.depthExponent = 2;
-                       f.contrastBoost = 1.5;
-                       f.invertHeightMap = true;
+                       f.heightView.depthExponent = 2;
+                       f.heightView.contrastBoost = 1.5;
+                       f.heightView.invert = true;
                    }},
         StudioCase{"photo_prep_normal", true, true, true,
                    args({"--photo-preset", "Soft surface", "--channel", "green", "--seamless"}),
                    [](StudioFields& f) {
-                       f.detailRadius = 14;
-                       f.detailAmount = 0.5;
-                       f.smoothing = 0.4;
-                       f.photoContrast = 1.15;
-                       f.heightSource = 2;
-                       f.seamless = true;
+                       f.photoPrep.detailRadius = 14;
+                       f.photoPrep.detailAmount = 0.5;
+                       f.photoPrep.smoothing = 0.4;
+                       f.photoPrep.contrast = 1.15;
+                       f.generator.heightSource = Channel::Green;
+                       f.generator.seamless = true;
                    }},
         StudioCase{"photo_prep_height", true, false, true,
                    args({"--photo-prep", "--detail-radius", "3", "--photo-invert",
                          "--contrast-boost", "2"}),
                    [](StudioFields& f) {
-                       f.detailRadius = 3;
-                       f.photoInvert = true;
-                       f.contrastBoost = 2;
+                       f.photoPrep.detailRadius = 3;
+                       f.photoPrep.invert = true;
+                       f.heightView.contrastBoost = 2;
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

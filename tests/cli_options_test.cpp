@@ -23,18 +23,19 @@ TEST(CliOptions, DefaultsAreTheStudios) {
     EXPECT_EQ(r->bits, 8);
     EXPECT_EQ(r->maxSize, 2048);
     EXPECT_FALSE(r->output || r->outDir || r->overwrite || r->quiet);
-    const StudioFields& f = r->settings;
-    EXPECT_EQ(f.bumpStrength, 2.5);
-    EXPECT_EQ(f.filterScale, 1);
-    EXPECT_EQ(f.heightSource, 0);
-    EXPECT_FALSE(f.invertRed || f.invertGreen || f.seamless || f.photoPrepEnabled);
-    EXPECT_EQ(f.detailRadius, 6);
-    EXPECT_EQ(f.detailAmount, 0.8);
-    EXPECT_EQ(f.smoothing, 0.1);
-    EXPECT_EQ(f.photoContrast, 1.1);
-    EXPECT_EQ(f.depthExponent, 1);
-    EXPECT_EQ(f.contrastBoost, 1);
-    EXPECT_FALSE(f.photoInvert || f.invertHeightMap);
+    const Settings& f = r->settings;
+    EXPECT_EQ(f.generator.bumpStrength, 2.5);
+    EXPECT_EQ(f.generator.kernel, Kernel::Fine);
+    EXPECT_EQ(f.generator.heightSource, Channel::Luminance);
+    EXPECT_FALSE(f.generator.invertRed || f.generator.invertGreen || f.generator.seamless ||
+                 f.photoPrep.enabled);
+    EXPECT_EQ(f.photoPrep.detailRadius, 6);
+    EXPECT_EQ(f.photoPrep.detailAmount, 0.8);
+    EXPECT_EQ(f.photoPrep.smoothing, 0.1);
+    EXPECT_EQ(f.photoPrep.contrast, 1.1);
+    EXPECT_EQ(f.heightView.depthExponent, 1);
+    EXPECT_EQ(f.heightView.contrastBoost, 1);
+    EXPECT_FALSE(f.photoPrep.invert || f.heightView.invert);
 }
 
 // --- Settings and presets ----------------------------------------------------------------------
@@ -65,28 +66,28 @@ void PrintTo(const SettingCase& c, std::ostream* os) {
 
 class CliSettings : public ::testing::TestWithParam<SettingCase> {};
 
-TEST_P(CliSettings, SetTheStudioFields) {
+TEST_P(CliSettings, SetTheStudioSettings) {
     const SettingCase& c = GetParam();
     const Result<Options> r = parseArguments(c.arguments + args({"in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     Expected e;
     c.expect(e);
-    const StudioFields& f = r->settings;
-    EXPECT_EQ(f.bumpStrength, e.strength);
-    EXPECT_EQ(f.invertRed, e.invertRed);
-    EXPECT_EQ(f.invertGreen, e.invertGreen);
-    EXPECT_EQ(f.heightSource, e.channel);
-    EXPECT_EQ(f.filterScale, e.scale);
-    EXPECT_EQ(f.seamless, e.seamless);
-    EXPECT_EQ(f.photoPrepEnabled, e.photo);
-    EXPECT_EQ(f.detailRadius, e.radius);
-    EXPECT_EQ(f.detailAmount, e.amount);
-    EXPECT_EQ(f.smoothing, e.smoothing);
-    EXPECT_EQ(f.photoContrast, e.contrast);
-    EXPECT_EQ(f.photoInvert, e.photoInvert);
-    EXPECT_EQ(f.depthExponent, e.depth);
-    EXPECT_EQ(f.contrastBoost, e.boost);
-    EXPECT_EQ(f.invertHeightMap, e.invertHeight);
+    const Settings& f = r->settings;
+    EXPECT_EQ(f.generator.bumpStrength, e.strength);
+    EXPECT_EQ(f.generator.invertRed, e.invertRed);
+    EXPECT_EQ(f.generator.invertGreen, e.invertGreen);
+    EXPECT_EQ(int(f.generator.heightSource), e.channel);
+    EXPECT_EQ(int(f.generator.kernel), e.scale);
+    EXPECT_EQ(f.generator.seamless, e.seamless);
+    EXPECT_EQ(f.photoPrep.enabled, e.photo);
+    EXPECT_EQ(f.photoPrep.detailRadius, e.radius);
+    EXPECT_EQ(f.photoPrep.detailAmount, e.amount);
+    EXPECT_EQ(f.photoPrep.smoothing, e.smoothing);
+    EXPECT_EQ(f.photoPrep.contrast, e.contrast);
+    EXPECT_EQ(f.photoPrep.invert, e.photoInvert);
+    EXPECT_EQ(f.heightView.depthExponent, e.depth);
+    EXPECT_EQ(f.heightView.contrastBoost, e.boost);
+    EXPECT_EQ(f.heightView.invert, e.invertHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -239,7 +240,7 @@ TEST(CliOptions, DoubleDashEndsOptions) {
     const Result<Options> r = parseArguments(args({"--", "-odd.png", "--seamless"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->inputs, args({"-odd.png", "--seamless"}));
-    EXPECT_FALSE(r->settings.seamless);
+    EXPECT_FALSE(r->settings.generator.seamless);
 }
 
 TEST(CliOptions, HelpAndVersionNeedNoInput) {

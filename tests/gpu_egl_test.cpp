@@ -32,7 +32,7 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         ImageRef height = grey8(16, 4, [&](int x, int) { return c.step * x; });
         ShaderInstance shader(*program);
         NormalSlots s;
-        s.strength = 15;
+        s.bumpStrength = 15;
         setNormalSlots(shader, s, height, QSizeF(16, 4));
         auto out = gpu.render(shader, QSize(16, 4));
         ASSERT_TRUE(out.ok()) << out.error().toStdString();

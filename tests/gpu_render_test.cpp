@@ -77,10 +77,10 @@ protected:
 
 NormalSlots slots(double strength, double filterScale, bool seamless = false, int channel = 0) {
     NormalSlots s;
-    s.strength = strength;
-    s.filterScale = filterScale;
+    s.bumpStrength = strength;
+    s.kernel = Kernel(filterScale);
     s.seamless = seamless;
-    s.channel = channel;
+    s.heightSource = Channel(channel);
     return s;
 }
 
@@ -332,7 +332,7 @@ double luma(Px p) {
 TEST_F(Gpu, SphereIsLitFromTheLightsSide) {
     auto sphere = [&](const ImageRef& normals, QPointF light) {
         ShaderInstance shader(program(kLighting));
-        setLightSlots(shader, light, 32, 0.8, QSizeF(64, 64));
+        setLightSlots(shader, {light, 32, 0.8}, QSizeF(64, 64));
         shader.setImageSampler(0, normals);
         auto out = gpu().render(shader, QSize(64, 64));
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
@@ -360,7 +360,7 @@ TEST_F(Gpu, SphereIsLitFromTheLightsSide) {
 TEST_F(Gpu, MaterialLightsTheBaseImage) {
     auto material = [&](const ImageRef& base, const ImageRef& normals, QPointF light) {
         ShaderInstance shader(program(kMaterial));
-        setLightSlots(shader, light, 32, 0.8, QSizeF(32, 32));
+        setLightSlots(shader, {light, 32, 0.8}, QSizeF(32, 32));
         shader.setImageSampler(0, base);
         shader.setImageSampler(1, normals);
         auto out = gpu().render(shader, QSize(32, 32));

@@ -97,8 +97,8 @@ struct Snapshot {
     double bump;
 
     static Snapshot of(const StudioFields& f) {
-        return {f.sourceImage,     f.heightImage,      f.normalPreview, f.imageName,
-                f.selectedExample, f.photoPrepEnabled, f.normalsStale,  f.bumpStrength};
+        return {f.sourceImage,     f.heightImage,       f.normalPreview, f.imageName,
+                f.selectedExample, f.photoPrep.enabled, f.normalsStale,  f.generator.bumpStrength};
     }
     void expectSame(const StudioFields& f) const {
         EXPECT_EQ(f.sourceImage, source);
@@ -106,9 +106,9 @@ struct Snapshot {
         EXPECT_EQ(f.normalPreview, preview);
         EXPECT_EQ(f.imageName, name);
         EXPECT_EQ(f.selectedExample, selected);
-        EXPECT_EQ(f.photoPrepEnabled, photoPrep);
+        EXPECT_EQ(f.photoPrep.enabled, photoPrep);
         EXPECT_EQ(f.normalsStale, stale);
-        EXPECT_EQ(f.bumpStrength, bump);
+        EXPECT_EQ(f.generator.bumpStrength, bump);
     }
 };
 
@@ -211,7 +211,7 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
 
     EXPECT_EQ(f().imageName, "Brick height");
     EXPECT_EQ(f().selectedExample, kBrickKey);
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     ASSERT_TRUE(f().sourceImage);
     EXPECT_EQ(f().sourceImage->size(), QSize(1024, 1024));
     EXPECT_EQ(f().heightImage, f().sourceImage);
@@ -332,30 +332,30 @@ TEST_P(PhotoFlag, SetsPhotoPrepAndKeepsEveryOtherSetting) {
     const bool photo = GetParam();
     startStudio();
     state->setState([&](StudioFields& s) {
-        s.photoPrepEnabled = !photo;
+        s.photoPrep.enabled = !photo;
         s.normalsStale = false;
         s.buildingNormals = true;
-        s.bumpStrength = 7;
-        s.heightSource = 2;
-        s.invertGreen = true;
-        s.detailRadius = 12;
-        s.shininess = 64;
-        s.depthExponent = 2;
-        s.activeTab = 3;
+        s.generator.bumpStrength = 7;
+        s.generator.heightSource = Channel::Green;
+        s.generator.invertGreen = true;
+        s.photoPrep.detailRadius = 12;
+        s.lighting.shininess = 64;
+        s.heightView.depthExponent = 2;
+        s.activeTab = Tab::Height;
     });
     QCoro::Task<> loading = state->loadBytes(flatPng(40, 30), "flagged", photo);
     finish(loading);
     ASSERT_TRUE(waitFor([&] { return !f().busy; }));
-    EXPECT_EQ(f().photoPrepEnabled, photo);
+    EXPECT_EQ(f().photoPrep.enabled, photo);
     EXPECT_TRUE(f().normalsStale);
     EXPECT_FALSE(f().buildingNormals);
-    EXPECT_EQ(f().bumpStrength, 7);
-    EXPECT_EQ(f().heightSource, 2);
-    EXPECT_TRUE(f().invertGreen);
-    EXPECT_EQ(f().detailRadius, 12);
-    EXPECT_EQ(f().shininess, 64);
-    EXPECT_EQ(f().depthExponent, 2);
-    EXPECT_EQ(f().activeTab, 3);
+    EXPECT_EQ(f().generator.bumpStrength, 7);
+    EXPECT_EQ(f().generator.heightSource, Channel::Green);
+    EXPECT_TRUE(f().generator.invertGreen);
+    EXPECT_EQ(f().photoPrep.detailRadius, 12);
+    EXPECT_EQ(f().lighting.shininess, 64);
+    EXPECT_EQ(f().heightView.depthExponent, 2);
+    EXPECT_EQ(f().activeTab, Tab::Height);
     const Sample decoding{true, QStringLiteral("Decoding flagged…")};
     EXPECT_NE(std::find(rebuilds.begin(), rebuilds.end(), decoding), rebuilds.end());
 }
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Load, PhotoFlag, ::testing::Bool());
 
 TEST_F(Loading, ATextureOnALitTabStartsItsPreviewAtOnce) {
     startStudio();
-    state->setState([](StudioFields& s) { s.activeTab = 1; });
+    state->setState([](StudioFields& s) { s.activeTab = Tab::Material; });
     QCoro::Task<> loading = state->loadBytes(flatPng(64, 32), "lit");
     finish(loading);
     ASSERT_TRUE(waitFor([&] { return !gpu->calls.empty() && f().normalPreview; }));
@@ -386,9 +386,9 @@ TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
     state->setState([](StudioFields& s) {
         s.heightImage = test::solidImage(8, 8);
         s.normalPreview = test::solidImage(4, 4);
-        s.photoPrepEnabled = true;
+        s.photoPrep.enabled = true;
         s.normalsStale = false;
-        s.bumpStrength = 4.5;
+        s.generator.bumpStrength = 4.5;
     });
     settle();
     const Snapshot before = Snapshot::of(f());
@@ -510,7 +510,7 @@ TEST_F(Loading, AMissingAssetSaysSoAndKeepsTheImageAndTheMark) {
         EXPECT_EQ(f().selectedExample, c.key);
         EXPECT_EQ(f().sourceImage, source);
         EXPECT_EQ(f().imageName, "Brick height");
-        EXPECT_FALSE(f().photoPrepEnabled);
+        EXPECT_FALSE(f().photoPrep.enabled);
     }
 }
 
@@ -539,7 +539,7 @@ class PickedFileName : public Loading, public ::testing::WithParamInterface<cons
 TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     const QString name = QString::fromUtf8(GetParam());
     startStudio();
-    state->setState([](StudioFields& s) { s.photoPrepEnabled = true; });
+    state->setState([](StudioFields& s) { s.photoPrep.enabled = true; });
     bool busyWhileOpen = true;
     dialogs->onOpen = [&] { busyWhileOpen = f().busy; };
     dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12)});
@@ -549,7 +549,7 @@ TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     EXPECT_FALSE(busyWhileOpen);
     EXPECT_EQ(f().imageName, name);
     EXPECT_FALSE(f().selectedExample);
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     ASSERT_TRUE(f().sourceImage);
     EXPECT_EQ(f().sourceImage->size(), QSize(24, 12));
     EXPECT_FALSE(f().busy);
@@ -652,13 +652,13 @@ TEST_F(Loading, APhotoLoadsWithPhotoPrepAndATextureSwitchesItOff) {
     ASSERT_TRUE(waitFor([&] { return f().imageName == "Minifig side" && !f().busy; }));
     EXPECT_EQ(atRead[photo.pathText()].message, "Loading Minifig side…");
     EXPECT_TRUE(atRead[photo.pathText()].busy);
-    EXPECT_TRUE(f().photoPrepEnabled);
+    EXPECT_TRUE(f().photoPrep.enabled);
     EXPECT_EQ(f().sourceImage->size(), QSize(1024, 768));
 
     state->openExample(texture);
     ASSERT_TRUE(waitFor([&] { return f().imageName == "Noise height" && !f().busy; }));
     EXPECT_EQ(atRead[texture.pathText()].selected, texture.pathText());
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     EXPECT_EQ(f().selectedExample, texture.pathText());
     EXPECT_TRUE(messages.empty());
 }
@@ -723,7 +723,7 @@ TEST_F(Loading, OverlappingLoadsKeepTheImageDecodedLastAndMarkTheLoadStartedLast
     ASSERT_TRUE(waitFor([&] { return f().imageName == "Slow height" && !f().busy; }));
     settle();
     EXPECT_EQ(f().sourceImage->size(), QSize(2048, 2048));
-    EXPECT_FALSE(f().photoPrepEnabled); // the install that stays decides
+    EXPECT_FALSE(f().photoPrep.enabled); // the install that stays decides
     EXPECT_EQ(f().selectedExample, quick.pathText());
     EXPECT_TRUE(messages.empty());
     state->framePresented();

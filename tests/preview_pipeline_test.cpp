@@ -64,7 +64,7 @@ protected:
 
 TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
     install(test::solidImage(64, 64));
-    for (int tab : {0, 3}) {
+    for (Tab tab : {Tab::Normal, Tab::Height}) {
         state->setState([&](StudioFields& f) {
             f.activeTab = tab;
             f.normalsStale = false;
@@ -80,7 +80,7 @@ TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
 
 TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
     install(test::solidImage(2048, 512));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     for (int i = 0; i < 5; ++i) {
         state->scheduleNormalPreview();
         timers->advance(100);
@@ -105,7 +105,7 @@ TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
 
 TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Sphere; });
     const int before = Image::liveCount();
     state->scheduleNormalPreview(true);
     state->scheduleNormalPreview(true);
@@ -121,7 +121,7 @@ TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
 
 TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
     settle();
     const ImageRef previous = state->fields().normalPreview;
@@ -140,7 +140,7 @@ TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
 
 TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     QSignalSpy messages(state.get(), &MainScreenState::messageShown);
     gpu->failRenders = true;
     state->scheduleNormalPreview(true);
@@ -150,7 +150,7 @@ TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
 }
 
 TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
     settle();
     EXPECT_TRUE(gpu->calls.empty());
@@ -161,7 +161,7 @@ TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
 
 TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
     settle();
     std::weak_ptr<const Image> first = state->fields().normalPreview;
@@ -175,7 +175,7 @@ TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
 
 TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview();
     EXPECT_TRUE(state->normalPreviewTimerPending());
     state->end();
@@ -186,22 +186,22 @@ TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
 
 TEST_F(PreviewPipeline, SelectingALitTabRendersOnlyWhenStaleOrMissing) {
     install(test::solidImage(32, 32));
-    state->selectTab(0);
-    state->selectTab(3);
+    state->selectTab(Tab::Normal);
+    state->selectTab(Tab::Height);
     settle();
     EXPECT_TRUE(gpu->calls.empty()); // tabs 0 and 3 never render
-    state->selectTab(1);
+    state->selectTab(Tab::Material);
     settle();
     EXPECT_EQ(gpu->calls.size(), 1u);
-    state->selectTab(2);
-    state->selectTab(1);
+    state->selectTab(Tab::Sphere);
+    state->selectTab(Tab::Material);
     settle();
     EXPECT_EQ(gpu->calls.size(), 1u); // fresh and present: reused
     // A setting change on tab 0, then tab 2: at once, not after the debounce.
-    state->selectTab(0);
-    state->setState([](StudioFields& f) { f.bumpStrength = 5; });
+    state->selectTab(Tab::Normal);
+    state->setState([](StudioFields& f) { f.generator.bumpStrength = 5; });
     state->scheduleNormalPreview();
-    state->selectTab(2);
+    state->selectTab(Tab::Sphere);
     settle();
     EXPECT_EQ(gpu->calls.size(), 2u);
     EXPECT_EQ(gpu->calls.back().floats[2], 5.0f);

@@ -35,10 +35,10 @@ TEST_P(RenderBadge, TextForTabAndSettings) {
     StudioFields f;
     f.heightImage = test::solidImage(1024, 512);
     f.imageName = QStringLiteral("Brick height");
-    f.activeTab = c.tab;
-    f.photoPrepEnabled = c.photoPrep;
-    f.invertGreen = c.directX;
-    f.filterScale = c.filterScale;
+    f.activeTab = Tab(c.tab);
+    f.photoPrep.enabled = c.photoPrep;
+    f.generator.invertGreen = c.directX;
+    f.generator.kernel = Kernel(c.filterScale);
     EXPECT_EQ(renderBadgeText(f), QString::fromUtf8(c.text));
 }
 
@@ -67,7 +67,7 @@ class CanvasBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(CanvasBox, FitsTheTabsRules) {
     const BoxCase c = GetParam();
-    EXPECT_EQ(canvasBox(c.tab, c.image, c.viewport), c.box);
+    EXPECT_EQ(canvasBox(Tab(c.tab), c.image, c.viewport), c.box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stage, CanvasBox,
@@ -87,25 +87,25 @@ protected:
         p.timers = std::make_shared<test::FakeTimerService>();
         state = std::make_unique<MainScreenState>(p);
     }
-    QPointF light() const { return state->fields().lightPosition; }
+    QPointF light() const { return state->fields().lighting.lightPosition; }
     std::unique_ptr<MainScreenState> state;
 };
 
 TEST_F(Light, CirclesOnTheLitTabsOnly) {
-    for (int tab : {0, 3}) {
+    for (Tab tab : {Tab::Normal, Tab::Height}) {
         state->setState([&](StudioFields& f) { f.activeTab = tab; });
         state->onLightTick(0.25);
         EXPECT_EQ(light(), QPointF(0.9, 0.0));
     }
-    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Sphere; });
     state->onLightTick(0.25);
     EXPECT_NEAR(light().x(), 0.0, 1e-12);
     EXPECT_DOUBLE_EQ(light().y(), 0.9);
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->onLightTick(0.5);
     EXPECT_DOUBLE_EQ(light().x(), -0.9);
     EXPECT_NEAR(light().y(), 0.0, 1e-12);
-    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    state->setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     state->onLightTick(0.0);
     EXPECT_DOUBLE_EQ(light().x(), -0.9); // frozen where the last tick left it
 }
@@ -113,7 +113,7 @@ TEST_F(Light, CirclesOnTheLitTabsOnly) {
 TEST_F(Light, DragsAimItOnlyWithAutoRotationOff) {
     state->dragLight({320, 320}, {640, 640});
     EXPECT_EQ(light(), QPointF(0.9, 0.0));
-    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    state->setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     struct {
         QPointF at;
         QPointF light;
@@ -176,7 +176,7 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
         QTest::mouseClick(screen->tabs()->button(tab), Qt::LeftButton);
         test::waitUntil([&] { return !screen->state().fields().buildingNormals; });
         test::settle();
-        EXPECT_EQ(screen->state().fields().activeTab, tab);
+        EXPECT_EQ(screen->state().fields().activeTab, Tab(tab));
         EXPECT_EQ(screen->footer()->text(), QString::fromUtf8(footers[tab]));
         EXPECT_TRUE(screen->tabs()->button(tab)->selected());
         EXPECT_EQ(screen->badge()->text(), renderBadgeText(screen->state().fields()));
@@ -218,12 +218,12 @@ TEST_F(StageWindow, APhotoTileHighlightsAtOnceAndSwitchesPhotoPrepOn) {
         return screen->state().fields().imageName == QStringLiteral("Minifig front") &&
                !screen->state().fields().busy;
     }));
-    EXPECT_TRUE(screen->state().fields().photoPrepEnabled);
+    EXPECT_TRUE(screen->state().fields().photoPrep.enabled);
     QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Noise height")),
                       Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return screen->state().fields().imageName == QStringLiteral("Noise height"); }));
-    EXPECT_FALSE(screen->state().fields().photoPrepEnabled);
+    EXPECT_FALSE(screen->state().fields().photoPrep.enabled);
 }
 
 TEST_F(StageWindow, TheEmptyStageOffersTheBrickExample) {
@@ -270,23 +270,24 @@ TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
     waitForBrick();
     QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
     test::settle();
-    screen->state().setState([](StudioFields& f) { f.autoRotateLight = false; });
+    screen->state().setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     test::settle();
     FramedCanvas* view = screen->framedCanvas();
     ASSERT_EQ(view->size(), QSize(640, 640));
-    const QPointF frozen = screen->state().fields().lightPosition; // where the last tick left it
+    const QPointF frozen =
+        screen->state().fields().lighting.lightPosition; // where the last tick left it
     test::settle(40);
-    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100)); // a tap moves nothing
-    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
     QTest::mouseMove(view, QPoint(320, 320));
     QMouseEvent move(QEvent::MouseMove, QPointF(320, 320), view->mapToGlobal(QPointF(320, 320)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
-    EXPECT_NEAR(screen->state().fields().lightPosition.x(), 0.0, 1e-9);
-    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.0, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.x(), 0.0, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.y(), 0.0, 1e-9);
 }
 
 } // namespace
