@@ -2,6 +2,7 @@
 // through the save dialog.
 #include "main_screen_state.h"
 #include "map_export.h"
+#include "messages.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 
@@ -78,7 +79,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (!encoded || encoded->isEmpty()) {
                 if (!encoded)
                     qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
-                failure = ExportError{QStringLiteral("Bad state: PNG encoding failed")};
+                failure = ExportError{messages::encodingFailed()};
                 break;
             }
 
@@ -121,7 +122,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
     if (gone())
         co_return;
     if (failure)
-        showMessage(QStringLiteral("Export failed: %1").arg(failure->text));
+        showMessage(messages::exportFailed(failure->text));
     else if (saved)
         showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
     setState([](StudioFields& f) { f.busy = false; });

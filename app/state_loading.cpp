@@ -1,6 +1,7 @@
 // Bringing programs and images into the studio: the four fragment programs at start-up, examples
 // from the asset bundle, files from the open dialog, all through one decoding path.
 #include "main_screen_state.h"
+#include "messages.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
@@ -55,7 +56,7 @@ QCoro::Task<> MainScreenState::loadShaders() {
             co_return;
     }
     if (!error.isEmpty()) {
-        qWarning().noquote() << QStringLiteral("Shader / asset load error: %1").arg(error);
+        qWarning().noquote() << messages::assetLoadError(error);
         if (self && present_)
             setState([](StudioFields& f) { f.busy = false; });
         co_return;
@@ -125,7 +126,7 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
         co_return; // the decoded image is released with this frame
     if (!decoded) {
         setState([](StudioFields& f) { f.busy = false; });
-        showMessage(QStringLiteral("Could not decode that image: %1").arg(decoded.error()));
+        showMessage(messages::couldNotDecodeImage(decoded.error()));
         co_return;
     }
     ImageRef image = std::move(*decoded);
@@ -158,7 +159,7 @@ QCoro::Task<> MainScreenState::pickImage() {
     if (!self)
         co_return;
     if (!picked) {
-        showMessage(QStringLiteral("Could not open the image: %1").arg(picked.error()));
+        showMessage(messages::couldNotOpenImage(picked.error()));
         co_return;
     }
     if (!*picked)

@@ -1,5 +1,6 @@
 // The photo prep runner: debounced runs of the filter whose grey result becomes the height image.
 #include "main_screen_state.h"
+#include "messages.h"
 #include "photo_prep.h"
 
 #include <QCoroFuture>
@@ -57,7 +58,7 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
         try {
             return Result<ImageRef>(filter(source, options));
         } catch (const std::bad_alloc&) {
-            return Result<ImageRef>(Error{QStringLiteral("not enough memory")});
+            return Result<ImageRef>(Error{messages::notEnoughMemory()});
         } catch (const std::exception& e) {
             return Result<ImageRef>(Error{QString::fromLocal8Bit(e.what())});
         }
@@ -70,8 +71,8 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
         co_return;
     if (!result || !*result) {
         setState([](StudioFields& f) { f.busy = false; });
-        showMessage(QStringLiteral("Photo prep failed: %1")
-                        .arg(result ? QStringLiteral("the filter gave no image") : result.error()));
+        showMessage(messages::photoPrepFailed(result ? QStringLiteral("the filter gave no image")
+                                                     : result.error()));
         co_return;
     }
     ImageRef prepared = std::move(*result);

@@ -1,6 +1,7 @@
 #include "batch_runner.h"
 
 #include "map_export.h"
+#include "messages.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_writer.h"
@@ -149,16 +150,16 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
+            return Error{messages::couldNotOpenImage(file.errorString())};
         const QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
-            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
+            return Error{messages::couldNotOpenImage(file.errorString())};
         Result<ImageRef> image = decodeImage(bytes, maxSide);
         if (!image)
-            return Error{QStringLiteral("Could not decode that image: %1").arg(image.error())};
+            return Error{messages::couldNotDecodeImage(image.error())};
         return image;
     } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Could not decode that image: not enough memory")};
+        return Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
 }
 
@@ -182,14 +183,14 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
             Result<QByteArray> png = encodeMap(map.image, bits);
             map.image.reset();
             if (!png || png->isEmpty()) {
-                w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
+                w.error = messages::exportFailed(messages::encodingFailed());
             } else if (!overwrite && QFileInfo::exists(map.path)) {
                 w.kept = true; // appeared since the run looked: still not ours to replace
             } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
-                w.error = QStringLiteral("Export failed: %1").arg(ok.error());
+                w.error = messages::exportFailed(ok.error());
             }
         } catch (const std::bad_alloc&) {
-            w.error = QStringLiteral("Export failed: not enough memory");
+            w.error = messages::exportFailed(messages::notEnoughMemory());
         }
         results.push_back(std::move(w));
     }
@@ -231,7 +232,7 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
     if (!failed && needHeight)
         failed = load("shaders/displacement_map.frag", gpu.height);
     if (failed)
-        return Error{QStringLiteral("Shader / asset load error: %1").arg(*failed)};
+        return Error{messages::assetLoadError(*failed)};
     return gpu;
 }
 
@@ -249,7 +250,8 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
         } catch (const std::bad_alloc&) {
-            failures << QStringLiteral("%1: Photo prep failed: not enough memory").arg(job.input);
+            failures << QStringLiteral("%1: %2").arg(
+                job.input, messages::photoPrepFailed(messages::notEnoughMemory()));
             return maps;
         }
     }
@@ -264,7 +266,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
                                          normal ? MapKind::Normal : MapKind::Height,
                                          options.settings, height, format, options.maxSize);
         if (!map)
-            failures << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
+            failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(map.error()));
         else
             maps.push_back({out.path, std::move(*map)});
     }
