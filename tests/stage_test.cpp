@@ -1,7 +1,7 @@
 #include "example_grid.h"
 #include "main_screen.h"
 #include "pill_label.h"
-#include "stage_layout.h"
+#include "stage_display.h"
 #include "stage_widgets.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"

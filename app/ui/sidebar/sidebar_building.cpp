@@ -8,7 +8,7 @@
 #include "settings_table.h"
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
-#include "stage_layout.h"
+#include "stage_display.h"
 #include "studio_slider.h"
 
 #include <QComboBox>

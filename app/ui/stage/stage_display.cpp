@@ -1,4 +1,4 @@
-#include "stage_layout.h"
+#include "stage_display.h"
 
 #include "studio_fields.h"
 

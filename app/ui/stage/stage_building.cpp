@@ -10,7 +10,7 @@
 #include "platform/gpu_renderer.h"
 #include "sidebar_blocks.h"
 #include "spinner.h"
-#include "stage_layout.h"
+#include "stage_display.h"
 #include "stage_widgets.h"
 #include "view_canvas.h"
 
