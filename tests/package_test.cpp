@@ -1,11 +1,11 @@
 // The Debian package that `make package` makes from this build, unpacked into a temporary root as
 // dpkg would lay it out: what it holds, what it declares, and that its programs run from there.
 #include "support/files.h"
+#include "support/process.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,33 +21,12 @@ const QString kVersion = QStringLiteral(VELTRANE_VERSION);
 const QString kAppId = QStringLiteral(VELTRANE_APP_ID);
 const QList<int> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
-
-// Runs a program with no display and no library path of the build, as a user's shell would.
-Outcome run(const QString& program, const QStringList& arguments, const QString& workDir = {}) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name :
-         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "LD_LIBRARY_PATH"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    process.start(program, arguments);
-    Outcome o;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return o;
-    o.status = process.exitCode();
-    o.out = QString::fromUtf8(process.readAllStandardOutput());
-    o.err = QString::fromUtf8(process.readAllStandardError());
-    return o;
-}
+using Outcome = veltrane::test::ProcessOutcome;
+using veltrane::test::runProcess;
 
 QString architecture() {
-    return run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
+    return runProcess(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")})
+        .out.trimmed();
 }
 
 class Package : public ::testing::Test {
@@ -57,7 +36,7 @@ protected:
                    .arg(kVersion, architecture());
         root_ = std::make_unique<QTemporaryDir>();
         const Outcome unpacked =
-            run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb_, root_->path()});
+            runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb_, root_->path()});
         unpackError_ = unpacked.status == 0
                            ? QString()
                            : QStringLiteral("dpkg-deb -x %1: %2").arg(deb_, unpacked.err);
@@ -70,7 +49,8 @@ protected:
         return root_->filePath(QStringLiteral("usr/") + inside);
     }
     static QString control(const QString& field) {
-        return run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, field}).out.trimmed();
+        return runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, field})
+            .out.trimmed();
     }
 
     static inline QString deb_;
@@ -105,7 +85,8 @@ TEST_F(Package, HoldsBothProgramsFreeOfBuildPathsAndTheirManPages) {
             << program;
     }
     // The CLI's man page is its --help: every long option it lists is documented there.
-    const Outcome help = run(path(QStringLiteral("bin/veltrane-cli")), {QStringLiteral("--help")});
+    const Outcome help =
+        runProcess(path(QStringLiteral("bin/veltrane-cli")), {QStringLiteral("--help")});
     ASSERT_EQ(help.status, 0);
     QStringList options;
     for (const QRegularExpressionMatch& m :
@@ -115,7 +96,7 @@ TEST_F(Package, HoldsBothProgramsFreeOfBuildPathsAndTheirManPages) {
     ASSERT_GT(options.size(), 20);
     const auto manPage = [](const QString& program) {
         const QString page = path(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
-        const Outcome text = run(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
+        const Outcome text = runProcess(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
         EXPECT_EQ(text.status, 0) << page.toStdString();
         EXPECT_TRUE(text.out.contains(QStringLiteral(".TH %1 \"1\"").arg(program.toUpper())))
             << page.toStdString();
@@ -131,12 +112,13 @@ TEST_F(Package, HoldsBothProgramsFreeOfBuildPathsAndTheirManPages) {
 
 TEST_F(Package, ProgramsPrintTheProjectVersionWithoutADisplay) {
     for (const char* program : {"veltrane", "veltrane-cli"}) {
-        const Outcome o = run(path(QStringLiteral("bin/") + QLatin1String(program)),
-                              {QStringLiteral("--version")});
+        const Outcome o = runProcess(path(QStringLiteral("bin/") + QLatin1String(program)),
+                                     {QStringLiteral("--version")});
         EXPECT_EQ(o.status, 0) << program << o.err.toStdString();
         EXPECT_EQ(o.out, QStringLiteral("%1 %2\n").arg(QLatin1String(program), kVersion));
     }
-    const Outcome help = run(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
+    const Outcome help =
+        runProcess(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options]\n")))
         << help.out.toStdString();
@@ -152,11 +134,12 @@ TEST_F(Package, PackagedCliMakesTheSameMapsAsTheBuiltOne) {
     for (const auto& [program, folder] :
          {std::pair{path(QStringLiteral("bin/veltrane-cli")), QStringLiteral("packaged")},
           std::pair{QStringLiteral(VELTRANE_CLI_PATH), QStringLiteral("built")}}) {
-        const Outcome o = run(program,
-                              {QStringLiteral("-q"), QStringLiteral("-m"),
-                               maps.join(QLatin1Char(',')), QStringLiteral("--photo-preset"),
-                               QStringLiteral("Soft surface"), QStringLiteral("-d"), folder, input},
-                              work.path());
+        const Outcome o =
+            runProcess(program,
+                       {QStringLiteral("-q"), QStringLiteral("-m"), maps.join(QLatin1Char(',')),
+                        QStringLiteral("--photo-preset"), QStringLiteral("Soft surface"),
+                        QStringLiteral("-d"), folder, input},
+                       work.path());
         ASSERT_EQ(o.status, 0) << folder.toStdString() << ": " << o.err.toStdString();
     }
     for (const QString& map : maps) {
@@ -196,7 +179,7 @@ TEST_F(Package, DesktopEntryAndMetainfoPassTheirValidators) {
     if (const QString tool =
             QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
         !tool.isEmpty()) {
-        const Outcome o = run(tool, {desktop});
+        const Outcome o = runProcess(tool, {desktop});
         EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
         // It reports hints on stdout and still succeeds; the entry should need none.
         EXPECT_TRUE(o.out.trimmed().isEmpty()) << o.out.toStdString();
@@ -205,8 +188,8 @@ TEST_F(Package, DesktopEntryAndMetainfoPassTheirValidators) {
     if (const QString tool = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
         !tool.isEmpty()) {
         // The tree check also finds the desktop entry the metainfo launches.
-        const Outcome o =
-            run(tool, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), root_->path()});
+        const Outcome o = runProcess(
+            tool, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), root_->path()});
         EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
         ranOne = true;
     }
