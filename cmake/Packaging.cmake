@@ -41,9 +41,9 @@ if(HELP2MAN)
     list(GET entry 0 program)
     list(GET entry 1 other)
     list(GET entry 2 summary)
-    file(WRITE ${man_dir}/${program}.h2m "[SEE ALSO]\n.BR ${other} (1)\n")
+    # Written only when its text changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${man_dir}/${program}.h2m CONTENT "[SEE ALSO]\n.BR ${other} (1)\n")
     add_custom_command(OUTPUT ${man_dir}/${program}.1.gz
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${HELP2MAN} --no-info --section=1 --name=${summary}
         --source=Veltrane --manual=Veltrane --include=${man_dir}/${program}.h2m
         --output=${man_dir}/${program}.1 $<TARGET_FILE:${program}>
