@@ -3,11 +3,12 @@
 # the AppStream metainfo and the man pages. Its dependencies are read from the binaries.
 include(GNUInstallDirs)
 
-set(VELTRANE_APP_ID "org.veltrane.Veltrane")
-set(VELTRANE_HOMEPAGE "https://veltrane.org" CACHE STRING "The project's public home page")
+# The same identity as the macOS bundle's identifier.
+set(VELTRANE_APP_ID "app.veltrane.studio")
+set(VELTRANE_HOMEPAGE "https://veltrane.app" CACHE STRING "The project's public home page")
 set(VELTRANE_SCREENSHOT_URL "${VELTRANE_HOMEPAGE}/screenshots/studio.png" CACHE STRING
   "Where docs/screenshot.png is published, for software centres")
-set(VELTRANE_CONTACT "The Veltrane developers <team@veltrane.org>" CACHE STRING
+set(VELTRANE_CONTACT "The Veltrane developers <team@veltrane.app>" CACHE STRING
   "Maintainer of the Debian package")
 
 # Icon: the logo itself as the scalable one, and PNGs at the fixed sizes that panels and menus ask
