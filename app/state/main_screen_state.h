@@ -2,6 +2,7 @@
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
+#include "map_export.h"
 #include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -93,6 +94,7 @@ public:
     // Export. Renders the normal map (normal = true) or the height map at the height image's
     // full size, encodes it, asks where to save it and writes it; reports through notices only.
     QCoro::Task<> exportMap(bool normal);
+    struct ExportOutcome;
     // The proposed file name's base: the image name without its extension, made file-safe.
     QString baseName() const;
 
@@ -111,6 +113,8 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
+    QCoro::Task<ExportOutcome> exportSteps(MapKind kind, QString file);
+
     Platform platform_;
     StudioFields f_;
     bool present_ = false;

@@ -5,18 +5,46 @@
 #include "messages.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
+#include "wait_guard.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
+
+// How an export ended. Gone: the screen ended during a wait; nothing more is said or touched.
+struct MainScreenState::ExportOutcome {
+    enum Kind { Saved, Cancelled, Failed, Gone } kind = Failed;
+    QString error; // for Failed: the text after "Export failed: "
+};
+
 namespace {
 
-// One export's own failure: the text after "Export failed: ".
-struct ExportError {
-    QString text;
-};
+using Outcome = MainScreenState::ExportOutcome;
+
+Outcome failed(const QString& error) {
+    return {Outcome::Failed, error};
+}
+Outcome ended(Outcome::Kind kind) {
+    return {kind, {}};
+}
+
+// 8 bits on the thread pool; the encoder keeps an opaque normal map as RGB and the grey height
+// map as grey.
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image) {
+    // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
+    QFuture<Result<QByteArray>> encoding =
+        QtConcurrent::run([image = std::move(image)] { return encodeMap(image, 8); });
+    co_return co_await encoding;
+}
+
+// Through a temporary file beside the target: a failed write leaves any existing file as it was
+// instead of half-overwritten.
+QCoro::Task<Result<bool>> writeOffThread(QString path, QByteArray bytes) {
+    QFuture<Result<bool>> writing = QtConcurrent::run(
+        [path, bytes = std::move(bytes)] { return writeFileAtomically(path, bytes); });
+    co_return co_await writing;
+}
 
 } // namespace
 
@@ -29,103 +57,82 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
         showMessage(QStringLiteral("Load an image first."));
         co_return;
     }
-    const MapKind mapKind = normal ? MapKind::Normal : MapKind::Height;
-    const QString kind = mapKindWord(mapKind);
+    const MapKind kind = normal ? MapKind::Normal : MapKind::Height;
     setState([&](StudioFields& f) {
         f.busy = true;
-        f.busyMessage = QStringLiteral("Rendering %1 map…").arg(kind);
+        f.busyMessage = QStringLiteral("Rendering %1 map…").arg(mapKindWord(kind));
     });
-    QPointer<MainScreenState> self(this);
-    // The screen may end at any wait; then the export drops what it has and says nothing.
-    const auto gone = [&] { return !self || !present_; };
-
-    std::optional<ExportError> failure;
-    bool saved = false;
-    const QString file = proposedMapFile(f_.imageName, mapKind);
+    const WaitGuard guard(this);
+    const QString file = proposedMapFile(f_.imageName, kind);
+    Outcome outcome;
     try {
-        do {
-            const ImageRef input = f_.heightImage;
-            const QSizeF size(input->width(), input->height());
-            const ProgramRef program = normal ? f_.normalProgram : f_.displacementProgram;
-            if (!program) {
-                failure = ExportError{QStringLiteral("the %1 program is not loaded").arg(kind)};
-                break;
-            }
-            // A fresh instance: the live views' instances keep their own uniforms.
-            ShaderInstance instance(program);
-            // Settings are read when the render runs; later changes do not reach the file.
-            const Configure configure = [this, input, mapKind](ShaderInstance& s, QSizeF sz) {
-                applyMapUniforms(s, mapKind, f_, input, sz);
-            };
-            // Named tasks and futures: g++ 12 destroys temporaries of a co_await expression twice.
-            QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
-            Result<ImageRef> rendered = co_await rendering;
-            if (gone())
-                co_return; // the rendered image goes with this frame
-            if (!rendered) {
-                failure = ExportError{rendered.error()};
-                break;
-            }
-
-            // 8 bits; the encoder keeps an opaque normal map as RGB and the grey height map as
-            // grey.
-            ImageRef image = std::move(*rendered);
-            QFuture<Result<QByteArray>> encoding =
-                QtConcurrent::run([image] { return encodeMap(image, 8); });
-            Result<QByteArray> encoded = co_await encoding;
-            image.reset(); // only the bytes are needed from here on
-            if (gone())
-                co_return;
-            if (!encoded || encoded->isEmpty()) {
-                if (!encoded)
-                    qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
-                failure = ExportError{messages::encodingFailed()};
-                break;
-            }
-
-            if (!platform_.dialogs) {
-                failure = ExportError{QStringLiteral("no file dialog is available")};
-                break;
-            }
-            QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
-                QStringLiteral("Save %1").arg(file), file, QStringLiteral("png"));
-            Result<std::optional<QString>> chosen = co_await asking;
-            if (gone())
-                co_return;
-            if (!chosen) {
-                failure = ExportError{chosen.error()};
-                break;
-            }
-            if (!*chosen)
-                break; // cancelled: nothing written, nothing said
-
-            // Through a temporary file beside the target: a failed write leaves any existing file
-            // as it was instead of half-overwritten.
-            const QString path = **chosen;
-            QByteArray bytes = std::move(*encoded);
-            QFuture<Result<bool>> writing = QtConcurrent::run(
-                [path, bytes = std::move(bytes)] { return writeFileAtomically(path, bytes); });
-            Result<bool> written = co_await writing;
-            if (gone())
-                co_return;
-            if (!written) {
-                failure = ExportError{written.error()};
-                break;
-            }
-            saved = true;
-        } while (false);
+        QCoro::Task<Outcome> steps = exportSteps(kind, file);
+        outcome = co_await steps;
     } catch (const std::exception& e) {
         // A service that throws instead of returning its error still ends the export cleanly.
-        failure = ExportError{QString::fromUtf8(e.what())};
+        outcome = failed(QString::fromUtf8(e.what()));
     }
-
-    if (gone())
+    if (outcome.kind == Outcome::Gone || !guard.present())
         co_return;
-    if (failure)
-        showMessage(messages::exportFailed(failure->text));
-    else if (saved)
+    if (outcome.kind == Outcome::Failed)
+        showMessage(messages::exportFailed(outcome.error));
+    else if (outcome.kind == Outcome::Saved)
         showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
     setState([](StudioFields& f) { f.busy = false; });
+}
+
+// Render, encode, ask where, write; each wait is followed by the guard's check.
+QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(MapKind kind,
+                                                                         QString file) {
+    const WaitGuard guard(this);
+    const ImageRef input = f_.heightImage;
+    const ProgramRef program = kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram;
+    if (!program)
+        co_return failed(QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind)));
+
+    // A fresh instance: the live views' instances keep their own uniforms.
+    ShaderInstance instance(program);
+    // Settings are read when the render runs; later changes do not reach the file.
+    const Configure configure = [this, input, kind](ShaderInstance& s, QSizeF sz) {
+        applyMapUniforms(s, kind, f_, input, sz);
+    };
+    QCoro::Task<Result<ImageRef>> rendering =
+        renderShader(instance, QSizeF(input->width(), input->height()), configure);
+    Result<ImageRef> rendered = co_await rendering;
+    if (!guard.present())
+        co_return ended(Outcome::Gone); // the rendered image goes with this frame
+    if (!rendered)
+        co_return failed(rendered.error());
+
+    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered));
+    Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
+    if (!guard.present())
+        co_return ended(Outcome::Gone);
+    if (!encoded || encoded->isEmpty()) {
+        if (!encoded)
+            qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
+        co_return failed(messages::encodingFailed());
+    }
+
+    if (!platform_.dialogs)
+        co_return failed(QStringLiteral("no file dialog is available"));
+    QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
+        QStringLiteral("Save %1").arg(file), file, QStringLiteral("png"));
+    Result<std::optional<QString>> chosen = co_await asking;
+    if (!guard.present())
+        co_return ended(Outcome::Gone);
+    if (!chosen)
+        co_return failed(chosen.error());
+    if (!*chosen)
+        co_return ended(Outcome::Cancelled); // nothing written, nothing said
+
+    QCoro::Task<Result<bool>> writing = writeOffThread(**chosen, std::move(*encoded));
+    Result<bool> written = co_await writing;
+    if (!guard.present())
+        co_return ended(Outcome::Gone);
+    if (!written)
+        co_return failed(written.error());
+    co_return ended(Outcome::Saved);
 }
 
 } // namespace veltrane

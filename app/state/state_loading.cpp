@@ -5,10 +5,10 @@
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
+#include "wait_guard.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
@@ -27,7 +27,7 @@ constexpr ProgramSlot kPrograms[] = {
 } // namespace
 
 QCoro::Task<> MainScreenState::loadShaders() {
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     ProgramRef programs[4];
     QString error;
     for (int i = 0; i < 4 && error.isEmpty(); ++i) {
@@ -52,12 +52,12 @@ QCoro::Task<> MainScreenState::loadShaders() {
         // One program a turn of the event loop: the window stays live while llvmpipe compiles.
         QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await yielding;
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     if (!error.isEmpty()) {
         qWarning().noquote() << messages::assetLoadError(error);
-        if (self && present_)
+        if (guard.present())
             setState([](StudioFields& f) { f.busy = false; });
         co_return;
     }
@@ -79,7 +79,7 @@ QCoro::Task<> MainScreenState::loadShaders() {
 }
 
 QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo) {
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     f_.selectedExample = path;
     setState([&](StudioFields& f) {
         f.busy = true;
@@ -89,7 +89,7 @@ QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo)
     // or the next state change would replace it before any rebuild saw it.
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
-    if (!self || !present_)
+    if (!guard.present())
         co_return;
     Result<QByteArray> bytes =
         platform_.assets
@@ -108,7 +108,7 @@ QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo)
 QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool photo) {
     if (!present_)
         co_return;
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Decoding %1…").arg(name);
@@ -122,7 +122,7 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
     Result<ImageRef> decoded = co_await decoding;
-    if (!self || !present_)
+    if (!guard.present())
         co_return; // the decoded image is released with this frame
     if (!decoded) {
         setState([](StudioFields& f) { f.busy = false; });
@@ -153,10 +153,10 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
 QCoro::Task<> MainScreenState::pickImage() {
     if (!platform_.dialogs)
         co_return;
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     QCoro::Task<Result<std::optional<PickedFile>>> asking = platform_.dialogs->openImage();
     Result<std::optional<PickedFile>> picked = co_await asking;
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (!picked) {
         showMessage(messages::couldNotOpenImage(picked.error()));

@@ -2,9 +2,9 @@
 #include "main_screen_state.h"
 #include "messages.h"
 #include "photo_prep.h"
+#include "wait_guard.h"
 
 #include <QCoroFuture>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 
@@ -51,7 +51,7 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
                                       : [](const ImageRef& image, const PhotoPrepOptions& o) {
                                             return applyPhotoPrep(image, o);
                                         };
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     // On the thread pool, so the window stays live while the filter works. Named future: g++ 12
     // may destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> filtering = QtConcurrent::run([filter, source, options] {
@@ -67,7 +67,7 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
     // Stale: the screen went, a newer run started, or a new image was installed meanwhile (its
     // load advanced nothing here, so the source it started from tells). Never shown, so the
     // result goes at once; busy belongs to whoever made this run stale.
-    if (!self || !present_ || generation != photoPrepGeneration_ || f_.sourceImage != source)
+    if (!guard.present() || generation != photoPrepGeneration_ || f_.sourceImage != source)
         co_return;
     if (!result || !*result) {
         setState([](StudioFields& f) { f.busy = false; });

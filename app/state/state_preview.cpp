@@ -1,9 +1,9 @@
 // The offscreen normal preview that the material and sphere views sample.
 #include "main_screen_state.h"
 #include "uniforms.h"
+#include "wait_guard.h"
 
 #include <QCoroTimer>
-#include <QPointer>
 #include <algorithm>
 #include <chrono>
 
@@ -38,7 +38,7 @@ QCoro::Task<> MainScreenState::rebuildNormalPreview() {
             f.buildingNormals = true;
             f.normalsStale = false;
         });
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     ShaderInstance instance(f_.normalProgram);
     // Settings are read when the render runs. Named, not a temporary: g++ 12 destroys
     // temporaries of a co_await expression twice.
@@ -47,7 +47,7 @@ QCoro::Task<> MainScreenState::rebuildNormalPreview() {
     };
     QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
     Result<ImageRef> result = co_await rendering;
-    if (!self || !present_ || generation != normalPreviewGeneration_)
+    if (!guard.present() || generation != normalPreviewGeneration_)
         co_return; // an outdated or orphaned result is dropped here, never shown
     if (!result) {
         setState([](StudioFields& f) { f.buildingNormals = false; });
@@ -66,10 +66,10 @@ QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shad
                                                             const Configure& configure,
                                                             RenderFormat format) {
     // Let the event loop paint the busy state first; a newer request may supersede this one.
-    QPointer<MainScreenState> self(this);
+    const WaitGuard guard(this);
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
-    if (!self)
+    if (!guard.alive())
         co_return Error{QStringLiteral("the studio has closed")};
     if (!platform_.gpu)
         co_return Error{QStringLiteral("no OpenGL renderer is available")};
