@@ -273,9 +273,115 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
     return maps;
 }
 
-} // namespace
-
 // --- The run -----------------------------------------------------------------------------------
+
+// Which programs the planned outputs need.
+struct Needs {
+    bool normal = false;
+    bool height = false;
+};
+Needs programsNeeded(const std::vector<Job>& jobs) {
+    Needs needs;
+    for (const Job& job : jobs) {
+        for (const PlannedOutput& out : job.outputs) {
+            needs.normal |= out.map == MapChoice::Normal;
+            needs.height |= out.map == MapChoice::Height;
+        }
+    }
+    return needs;
+}
+
+// Opens the GPU into `gpu` when the run draws; a prep-only run works without OpenGL. Returns the
+// exit status of a run that cannot go on.
+std::optional<int> openGpuFor(const Options& options, const GpuFactory& makeGpu, Needs needs,
+                              Reporter& reporter, Gpu& gpu) {
+    if (!needs.normal && !needs.height)
+        return std::nullopt;
+    Result<Gpu> opened = openGpu(options, makeGpu, needs.normal, needs.height);
+    if (!opened) {
+        reporter.error(opened.error());
+        return 1;
+    }
+    gpu = std::move(*opened);
+    const int limit = gpu.renderer->deviceMaxSide();
+    if (options.maxSize > limit) {
+        reporter.error(QStringLiteral("--max-size %1 is more than this GPU takes (%2)")
+                           .arg(options.maxSize)
+                           .arg(limit));
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// Each input's failures so far, reported in input order once its files are written, with the
+// progress line after each.
+class Settlement {
+public:
+    Settlement(const std::vector<Job>& jobs, Reporter& reporter, RunTotals& totals, bool quiet)
+        : jobs_(jobs)
+        , reporter_(reporter)
+        , totals_(totals)
+        , quiet_(quiet) {
+        for (const Job& job : jobs)
+            failures_.push_back(job.problems);
+    }
+
+    QStringList& failuresOf(std::size_t input) { return failures_[input]; }
+
+    // Takes the finished writes of `input` into its failures and the totals, then reports every
+    // input up to it.
+    void collect(std::future<std::vector<Written>>& writing, std::size_t input) {
+        if (!writing.valid())
+            return;
+        for (const Written& w : writing.get()) {
+            if (!w.error.isEmpty()) {
+                failures_[input] << QStringLiteral("%1: %2").arg(w.path, w.error);
+            } else if (w.kept) {
+                ++totals_.kept;
+                if (!quiet_)
+                    reporter_.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
+            } else {
+                ++totals_.written;
+            }
+        }
+        settleUpTo(input + 1);
+    }
+
+    void settleUpTo(std::size_t end) {
+        const bool batch = jobs_.size() > 1;
+        for (; settled_ < end; ++settled_) {
+            for (const QString& line : failures_[settled_])
+                reporter_.error(line);
+            if (!failures_[settled_].isEmpty())
+                ++totals_.failed;
+            if (batch && !quiet_)
+                reporter_.progress(int(settled_ + 1), int(jobs_.size()), jobs_[settled_].input);
+        }
+    }
+
+private:
+    const std::vector<Job>& jobs_;
+    Reporter& reporter_;
+    RunTotals& totals_;
+    const bool quiet_;
+    std::vector<QStringList> failures_;
+    std::size_t settled_ = 0; // inputs before this one are reported
+};
+
+QString summaryLine(const RunTotals& totals, double seconds, bool batch) {
+    QString line = QStringLiteral("%1 %2: %3 failed; %4 written, %5 left in place (%6 s")
+                       .arg(totals.inputs)
+                       .arg(totals.inputs == 1 ? QStringLiteral("input") : QStringLiteral("inputs"))
+                       .arg(totals.failed)
+                       .arg(totals.written)
+                       .arg(totals.kept)
+                       .arg(seconds, 0, 'f', 2);
+    if (batch && seconds > 0)
+        line += QStringLiteral(", %1 inputs/s").arg(totals.inputs / seconds, 0, 'f', 1);
+    return line + QLatin1Char(')');
+}
+
+} // namespace
 
 int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeGpu,
              RunTotals* totalsOut) {
@@ -283,29 +389,23 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     clock.start();
     RunTotals totals;
     totals.inputs = int(options.inputs.size());
-    const bool quiet = options.quiet;
     const auto finish = [&](int status) {
         totals.seconds = double(clock.nsecsElapsed()) / 1e9;
         if (totalsOut)
             *totalsOut = totals;
         return status;
     };
+    const auto failAll = [&](int status) {
+        totals.failed = totals.inputs;
+        return finish(status);
+    };
 
     if (options.outDir && !QDir().mkpath(*options.outDir)) {
         reporter.error(QStringLiteral("Could not create the folder %1").arg(*options.outDir));
-        totals.failed = totals.inputs;
-        return finish(1);
+        return failAll(1);
     }
 
-    std::vector<Job> jobs = plan(options, reporter, quiet, totals);
-    bool needNormal = false, needHeight = false;
-    for (const Job& job : jobs) {
-        for (const PlannedOutput& out : job.outputs) {
-            needNormal |= out.map == MapChoice::Normal;
-            needHeight |= out.map == MapChoice::Height;
-        }
-    }
-
+    std::vector<Job> jobs = plan(options, reporter, options.quiet, totals);
     const auto decodeAsync = [&](const Job& job) {
         return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
     };
@@ -321,63 +421,14 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     if (following < jobs.size())
         decoding = decodeAsync(jobs[following]);
 
-    // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
     Gpu gpu;
-    if (needNormal || needHeight) {
-        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight);
-        if (!opened) {
-            reporter.error(opened.error());
-            totals.failed = totals.inputs;
-            return finish(1);
-        }
-        gpu = std::move(*opened);
-        const int limit = gpu.renderer->deviceMaxSide();
-        if (options.maxSize > limit) {
-            reporter.error(QStringLiteral("--max-size %1 is more than this GPU takes (%2)")
-                               .arg(options.maxSize)
-                               .arg(limit));
-            totals.failed = totals.inputs;
-            return finish(2);
-        }
-    }
+    if (const std::optional<int> status =
+            openGpuFor(options, makeGpu, programsNeeded(jobs), reporter, gpu))
+        return failAll(*status);
 
-    const bool batch = jobs.size() > 1;
-
-    // Per input: its failures so far, settled once its files are written.
-    std::vector<QStringList> failures(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        failures[i] = jobs[i].problems;
-
+    Settlement settlement(jobs, reporter, totals, options.quiet);
     std::future<std::vector<Written>> writing;
     std::size_t writingFor = 0;
-    std::size_t settled = 0; // inputs before this one are reported
-    const auto settleUpTo = [&](std::size_t end) {
-        for (; settled < end; ++settled) {
-            for (const QString& line : failures[settled])
-                reporter.error(line);
-            if (!failures[settled].isEmpty())
-                ++totals.failed;
-            if (batch && !quiet)
-                reporter.progress(int(settled + 1), int(jobs.size()), jobs[settled].input);
-        }
-    };
-    const auto collectWrites = [&] {
-        if (!writing.valid())
-            return;
-        for (const Written& w : writing.get()) {
-            if (!w.error.isEmpty()) {
-                failures[writingFor] << QStringLiteral("%1: %2").arg(w.path, w.error);
-            } else if (w.kept) {
-                ++totals.kept;
-                if (!quiet)
-                    reporter.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
-            } else {
-                ++totals.written;
-            }
-        }
-        settleUpTo(writingFor + 1);
-    };
-
     for (std::size_t i = following; i < jobs.size(); i = following) {
         Result<ImageRef> source = decoding.get();
         following = nextWork(i + 1);
@@ -385,34 +436,22 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
             decoding = decodeAsync(jobs[following]); // overlaps this input's work
 
         std::vector<Rendered> maps =
-            makeMaps(options, gpu, jobs[i], std::move(source), failures[i]);
+            makeMaps(options, gpu, jobs[i], std::move(source), settlement.failuresOf(i));
         // The height image is gone; so goes its texture, before the encoder needs the memory.
         if (gpu.renderer)
             gpu.renderer->releaseUnusedTextures();
 
         // One input's files in flight at a time keeps memory to about two inputs' worth.
-        collectWrites();
+        settlement.collect(writing, writingFor);
         writing = std::async(std::launch::async, encodeAndWrite, std::move(maps), options.bits,
                              options.overwrite);
         writingFor = i;
     }
-    collectWrites();
-    settleUpTo(jobs.size());
+    settlement.collect(writing, writingFor);
+    settlement.settleUpTo(jobs.size());
 
-    if (!quiet) {
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        QString line =
-            QStringLiteral("%1 %2: %3 failed; %4 written, %5 left in place (%6 s")
-                .arg(totals.inputs)
-                .arg(totals.inputs == 1 ? QStringLiteral("input") : QStringLiteral("inputs"))
-                .arg(totals.failed)
-                .arg(totals.written)
-                .arg(totals.kept)
-                .arg(seconds, 0, 'f', 2);
-        if (batch && seconds > 0)
-            line += QStringLiteral(", %1 inputs/s").arg(totals.inputs / seconds, 0, 'f', 1);
-        reporter.summary(line + QLatin1Char(')'));
-    }
+    if (!options.quiet)
+        reporter.summary(summaryLine(totals, double(clock.nsecsElapsed()) / 1e9, jobs.size() > 1));
     return finish(totals.failed > 0 ? 1 : 0);
 }
 
