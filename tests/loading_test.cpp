@@ -7,9 +7,9 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
+#include "support/wait.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThreadPool>
@@ -59,23 +59,6 @@ QByteArray noisyPng(int w, int h) {
         rng.fillRange(row, w);
     }
     return encodePng(image);
-}
-
-// Spins the event loop until `done` holds or the time runs out.
-template <typename Pred> bool waitFor(Pred done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
-// Lets queued continuations and the coalesced rebuild run.
-void settle() {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(1);
 }
 
 bool anyProgramField(const StudioFields& f) {
@@ -145,15 +128,15 @@ protected:
     // Starts the screen and waits until the default example is in.
     void startStudio() {
         state->start();
-        ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
-        settle();
+        ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
+        test::settle();
         rebuilds.clear();
         messages.clear();
     }
 
     void finish(const QCoro::Task<>& task) {
-        ASSERT_TRUE(waitFor([&] { return task.isReady(); }));
-        settle();
+        ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }));
+        test::settle();
     }
 
     QStringList loadErrors() const { return log.filter(kLogPrefix); }
@@ -185,8 +168,8 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
                        f().busyMessage};
     };
     state->start();
-    ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
+    test::settle();
 
     std::vector<QString> expectedReads;
     for (const char* key : test::kProgramKeys)
@@ -248,7 +231,7 @@ TEST_P(ProgramLoadFailure, LogsOnceStoresNothingAndSkipsTheExample) {
     }
     state->setState([](StudioFields& s) { s.busy = true; });
     state->start();
-    ASSERT_TRUE(waitFor([&] { return !loadErrors().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !loadErrors().isEmpty(); }));
     QTest::qWait(20);
 
     const QStringList errors = loadErrors();
@@ -345,7 +328,7 @@ TEST_P(PhotoFlag, SetsPhotoPrepAndKeepsEveryOtherSetting) {
     });
     QCoro::Task<> loading = state->loadBytes(flatPng(40, 30), "flagged", photo);
     finish(loading);
-    ASSERT_TRUE(waitFor([&] { return !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !f().busy; }));
     EXPECT_EQ(f().photoPrep.enabled, photo);
     EXPECT_TRUE(f().normalsStale);
     EXPECT_FALSE(f().buildingNormals);
@@ -367,7 +350,7 @@ TEST_F(Loading, ATextureOnALitTabStartsItsPreviewAtOnce) {
     state->setState([](StudioFields& s) { s.activeTab = Tab::Material; });
     QCoro::Task<> loading = state->loadBytes(flatPng(64, 32), "lit");
     finish(loading);
-    ASSERT_TRUE(waitFor([&] { return !gpu->calls.empty() && f().normalPreview; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !gpu->calls.empty() && f().normalPreview; }));
     EXPECT_EQ(timers->started(), 0); // no debounce
     EXPECT_EQ(gpu->calls.size(), 1u);
     EXPECT_EQ(gpu->calls[0].samplers[0], f().heightImage);
@@ -390,7 +373,7 @@ TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
         s.normalsStale = false;
         s.generator.bumpStrength = 4.5;
     });
-    settle();
+    test::settle();
     const Snapshot before = Snapshot::of(f());
     const int live = Image::liveCount();
     QCoro::Task<> loading = state->loadBytes(GetParam().bytes(), "broken.png");
@@ -466,8 +449,8 @@ TEST_P(GoneDuringDecode, InstallsNothingAndReleasesTheDecodedImage) {
         state.reset();
     else
         state->end();
-    ASSERT_TRUE(waitFor([&] { return loading.isReady(); }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return loading.isReady(); }));
+    test::settle();
     EXPECT_EQ(Image::liveCount(), live);
     EXPECT_TRUE(messages.empty());
     if (state) {
@@ -503,7 +486,7 @@ TEST_F(Loading, AMissingAssetSaysSoAndKeepsTheImageAndTheMark) {
         messages.clear();
         const ImageRef source = f().sourceImage;
         c.start();
-        settle();
+        test::settle();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], c.message);
         EXPECT_FALSE(f().busy);
@@ -618,7 +601,7 @@ TEST_P(ReferenceExample, OpensTheViewerAndLoadsNothing) {
     startStudio();
     const Snapshot before = Snapshot::of(f());
     state->openExample(example);
-    settle();
+    test::settle();
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0], example.pathText());
     EXPECT_EQ(assets->readsOf(example.pathText()), 0);
@@ -649,14 +632,14 @@ TEST_F(Loading, APhotoLoadsWithPhotoPrepAndATextureSwitchesItOff) {
     EXPECT_EQ(f().selectedExample, photo.pathText()); // marked at once
     EXPECT_TRUE(f().busy);
     EXPECT_EQ(f().busyMessage, "Loading Minifig side…");
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Minifig side" && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Minifig side" && !f().busy; }));
     EXPECT_EQ(atRead[photo.pathText()].message, "Loading Minifig side…");
     EXPECT_TRUE(atRead[photo.pathText()].busy);
     EXPECT_TRUE(f().photoPrep.enabled);
     EXPECT_EQ(f().sourceImage->size(), QSize(1024, 768));
 
     state->openExample(texture);
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Noise height" && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Noise height" && !f().busy; }));
     EXPECT_EQ(atRead[texture.pathText()].selected, texture.pathText());
     EXPECT_FALSE(f().photoPrep.enabled);
     EXPECT_EQ(f().selectedExample, texture.pathText());
@@ -667,7 +650,7 @@ TEST_F(Loading, TheSelectedExampleLoadsAgain) {
     startStudio();
     std::weak_ptr<const Image> first = f().sourceImage;
     state->openExample(kBrickExample);
-    ASSERT_TRUE(waitFor([&] { return f().sourceImage != first.lock() && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().sourceImage != first.lock() && !f().busy; }));
     EXPECT_EQ(assets->readsOf(kBrickKey), 2);
     EXPECT_EQ(f().imageName, "Brick height");
     EXPECT_EQ(f().selectedExample, kBrickKey);
@@ -685,12 +668,12 @@ protected:
 
     // Both decodes are queued once both assets have been read.
     void waitForBoth(const ExampleAsset& a, const ExampleAsset& b) {
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             return assets->readsOf(a.pathText()) == 1 && assets->readsOf(b.pathText()) == 1;
         }));
         ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-        settle();
-        ASSERT_TRUE(waitFor([&] { return !f().busy; }));
+        test::settle();
+        ASSERT_TRUE(test::waitUntil([&] { return !f().busy; }));
     }
 };
 
@@ -719,9 +702,9 @@ TEST_F(Loading, OverlappingLoadsKeepTheImageDecodedLastAndMarkTheLoadStartedLast
     state->openExample(slow);
     state->openExample(quick);
     EXPECT_EQ(f().selectedExample, quick.pathText());
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Quick photo"; }));
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Slow height" && !f().busy; }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Quick photo"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Slow height" && !f().busy; }));
+    test::settle();
     EXPECT_EQ(f().sourceImage->size(), QSize(2048, 2048));
     EXPECT_FALSE(f().photoPrep.enabled); // the install that stays decides
     EXPECT_EQ(f().selectedExample, quick.pathText());

@@ -2,6 +2,7 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
+#include "support/wait.h"
 #include "uniforms.h"
 
 #include <QCoreApplication>
@@ -51,12 +52,6 @@ protected:
         });
     }
 
-    // Lets queued continuations (the render's yield) run.
-    void settle() {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(1);
-    }
-
     std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
     std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
     std::unique_ptr<MainScreenState> state;
@@ -71,7 +66,7 @@ TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
         });
         state->scheduleNormalPreview(true);
         state->scheduleNormalPreview(false);
-        settle();
+        test::settle();
         EXPECT_TRUE(state->fields().normalsStale);
         EXPECT_EQ(timers->started(), 0);
         EXPECT_TRUE(gpu->calls.empty());
@@ -85,13 +80,13 @@ TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
         state->scheduleNormalPreview();
         timers->advance(100);
     }
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     timers->advance(19);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     timers->advance(1);
-    settle();
+    test::settle();
     ASSERT_EQ(gpu->calls.size(), 1u);
     EXPECT_EQ(gpu->calls[0].pixels, QSize(768, 192));
     EXPECT_EQ(gpu->calls[0].floats[0], 768.0f);
@@ -110,7 +105,7 @@ TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
     state->scheduleNormalPreview(true);
     state->scheduleNormalPreview(true);
     EXPECT_TRUE(state->fields().buildingNormals);
-    settle();
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 2u);
     EXPECT_EQ(state->normalPreviewGeneration(), 2);
     ASSERT_TRUE(state->fields().normalPreview);
@@ -123,13 +118,13 @@ TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
     install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     const ImageRef previous = state->fields().normalPreview;
     ASSERT_TRUE(previous);
     QSignalSpy messages(state.get(), &MainScreenState::messageShown);
     gpu->failRenders = true;
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_EQ(state->fields().normalPreview, previous);
     EXPECT_FALSE(state->fields().buildingNormals);
     EXPECT_FALSE(state->fields().normalsStale);
@@ -145,14 +140,14 @@ TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
     gpu->failRenders = true;
     state->scheduleNormalPreview(true);
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_EQ(messages.count(), 1); // only the current render speaks
 }
 
 TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
     state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     EXPECT_TRUE(state->fields().normalsStale);
     EXPECT_FALSE(state->fields().buildingNormals);
@@ -163,10 +158,10 @@ TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
     install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     std::weak_ptr<const Image> first = state->fields().normalPreview;
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_NE(state->fields().normalPreview, first.lock());
     EXPECT_FALSE(first.expired()); // the frame on screen may still paint it
     state->framePresented();
@@ -180,7 +175,7 @@ TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
     EXPECT_TRUE(state->normalPreviewTimerPending());
     state->end();
     timers->advance(1000);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
 }
 
@@ -188,21 +183,21 @@ TEST_F(PreviewPipeline, SelectingALitTabRendersOnlyWhenStaleOrMissing) {
     install(test::solidImage(32, 32));
     state->selectTab(Tab::Normal);
     state->selectTab(Tab::Height);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty()); // tabs 0 and 3 never render
     state->selectTab(Tab::Material);
-    settle();
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 1u);
     state->selectTab(Tab::Sphere);
     state->selectTab(Tab::Material);
-    settle();
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 1u); // fresh and present: reused
     // A setting change on tab 0, then tab 2: at once, not after the debounce.
     state->selectTab(Tab::Normal);
     state->setState([](StudioFields& f) { f.generator.bumpStrength = 5; });
     state->scheduleNormalPreview();
     state->selectTab(Tab::Sphere);
-    settle();
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 2u);
     EXPECT_EQ(gpu->calls.back().floats[2], 5.0f);
 }

@@ -6,6 +6,7 @@
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
 #include "toggle_switch.h"
 
 #include <QComboBox>
@@ -42,21 +43,27 @@ protected:
         return titles;
     }
     SliderRow* slider(const QString& label) const {
-        auto* s = screen->findChild<StudioSlider*>(QStringLiteral("Slider:") + label);
-        return s ? qobject_cast<SliderRow*>(s->parentWidget()) : nullptr;
+        return rowOf<SliderRow>(
+            test::need<StudioSlider>(screen, QStringLiteral("Slider:") + label));
     }
     SwitchRow* switchRow(const QString& title) const {
-        auto* s = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:") + title);
-        return s ? qobject_cast<SwitchRow*>(s->parentWidget()) : nullptr;
+        return rowOf<SwitchRow>(
+            test::need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title));
     }
     Chip* chip(const QString& label) const {
-        for (Chip* c : screen->findChildren<Chip*>())
-            if (c->text() == label)
-                return c;
-        return nullptr;
+        return test::needWhere<Chip>(
+            screen.get(), [&](Chip* c) { return c->text() == label; },
+            QStringLiteral("chip \"%1\"").arg(label));
+    }
+    template <typename Row> static Row* rowOf(QWidget* control) {
+        auto* row = qobject_cast<Row*>(control->parentWidget());
+        if (!row)
+            throw test::MissingWidget("a control outside its row: " +
+                                      control->objectName().toStdString());
+        return row;
     }
     QString summary() const {
-        return screen->findChild<QLabel*>(QStringLiteral("ExportSummary"))->text();
+        return test::need<QLabel>(screen, QStringLiteral("ExportSummary"))->text();
     }
     void refresh() { test::settle(5); }
     void selectTab(Tab tab) {
@@ -100,9 +107,9 @@ TEST_F(Sidebar, DefaultsReadAsTheStudioStarts) {
     EXPECT_FALSE(chip("Medium 5×5")->selected());
     EXPECT_FALSE(chip("Soft 7×7")->selected());
     EXPECT_FALSE(slider("Detail radius")->isVisibleTo(screen.get())); // photo prep is off
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("SourceInfo"))->text(),
+    EXPECT_EQ(test::need<QLabel>(screen, QStringLiteral("SourceInfo"))->text(),
               "Brick height · 1024 × 1024");
-    EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("HeightSource"))->currentText(),
+    EXPECT_EQ(test::need<QComboBox>(screen, QStringLiteral("HeightSource"))->currentText(),
               "Luminance");
 }
 
@@ -158,7 +165,7 @@ TEST_F(Sidebar, GeneratorChangesGoToPhotoPrepOrThePreview) {
         slider("Bump strength")->slider()->setValue(30);
         QTest::mouseClick(chip("Soft 7×7"), Qt::LeftButton);
         QTest::mouseClick(switchRow("Seamless tiling")->toggle(), Qt::LeftButton);
-        auto* source = screen->findChild<QComboBox*>(QStringLiteral("HeightSource"));
+        auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
         source->setCurrentIndex(1);
         Q_EMIT source->activated(1);
     };

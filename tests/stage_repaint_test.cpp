@@ -6,6 +6,7 @@
 #include "studio_slider.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
 #include "view_canvas.h"
 
 #include <QSignalSpy>
@@ -160,8 +161,8 @@ TEST_P(NormalViewRebuilds, RepaintOnlyForWhatTheViewReads) {
     ASSERT_TRUE(showTab(0));
     StudioSlider* slider = nullptr;
     if (c.slider) {
-        slider = screen_->findChild<StudioSlider*>(QStringLiteral("Slider:") +
-                                                   QString::fromUtf8(c.slider));
+        slider = test::need<StudioSlider>(screen_,
+                                          QStringLiteral("Slider:") + QString::fromUtf8(c.slider));
         ASSERT_NE(slider, nullptr) << c.slider;
     }
     const int start = slider ? slider->value() : 0;

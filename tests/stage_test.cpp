@@ -8,6 +8,7 @@
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -158,7 +159,7 @@ TEST_F(StageWindow, StartsOnTheBrickExampleWithItsBadgeAndTile) {
     EXPECT_EQ(f.imageName, QStringLiteral("Brick height"));
     EXPECT_TRUE(screen->badge()->isVisible());
     EXPECT_EQ(screen->badge()->text(), QStringLiteral("1024 × 1024 · OpenGL Y+ · 3×3 kernel"));
-    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"));
+    auto* tile = test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"));
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->selected());
     EXPECT_EQ(screen->footer()->text(), QStringLiteral("Sobel gradients → RGB surface normals."));
@@ -189,37 +190,37 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {
     waitForBrick();
     const ImageRef before = screen->state().fields().heightImage;
-    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick normal"));
+    auto* tile = test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick normal"));
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile, Qt::LeftButton);
-    auto* viewer = screen->findChild<QDialog*>(QStringLiteral("ReferenceViewer"));
+    auto* viewer = test::need<QDialog>(screen, QStringLiteral("ReferenceViewer"));
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceTitle"))->text(),
+    EXPECT_EQ(test::need<QLabel>(viewer, QStringLiteral("ReferenceTitle"))->text(),
               QStringLiteral("Brick normal \u2014 reference"));
-    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceCaption"))->text(),
+    EXPECT_EQ(test::need<QLabel>(viewer, QStringLiteral("ReferenceCaption"))->text(),
               QStringLiteral("Bundled reference normal map."));
-    EXPECT_FALSE(viewer->findChild<QLabel*>(QStringLiteral("ReferenceImage"))->pixmap().isNull());
+    EXPECT_FALSE(test::need<QLabel>(viewer, QStringLiteral("ReferenceImage"))->pixmap().isNull());
     EXPECT_LE(viewer->sizeHint().width(), 620 + 60);
     test::settle();
     EXPECT_EQ(screen->state().fields().heightImage, before);
     EXPECT_FALSE(tile->selected());
-    EXPECT_TRUE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    EXPECT_TRUE(test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"))->selected());
     viewer->reject();
 }
 
 TEST_F(StageWindow, APhotoTileHighlightsAtOnceAndSwitchesPhotoPrepOn) {
     waitForBrick();
-    auto* photo = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Minifig front"));
+    auto* photo = test::need<ExampleTile>(screen, QStringLiteral("Tile:Minifig front"));
     QTest::mouseClick(photo, Qt::LeftButton);
     test::settle(5);
     EXPECT_TRUE(photo->selected());
-    EXPECT_FALSE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    EXPECT_FALSE(test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"))->selected());
     ASSERT_TRUE(test::waitUntil([&] {
         return screen->state().fields().imageName == QStringLiteral("Minifig front") &&
                !screen->state().fields().busy;
     }));
     EXPECT_TRUE(screen->state().fields().photoPrep.enabled);
-    QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Noise height")),
+    QTest::mouseClick(test::need<ExampleTile>(screen, QStringLiteral("Tile:Noise height")),
                       Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return screen->state().fields().imageName == QStringLiteral("Noise height"); }));
@@ -235,10 +236,10 @@ TEST_F(StageWindow, TheEmptyStageOffersTheBrickExample) {
         f.selectedExample.reset();
     });
     test::settle();
-    auto* empty = screen->findChild<QWidget*>(QStringLiteral("EmptyStage"));
+    auto* empty = test::need<QWidget>(screen, QStringLiteral("EmptyStage"));
     ASSERT_TRUE(empty && empty->isVisible());
     EXPECT_FALSE(screen->badge()->isVisible());
-    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("LoadBrickExample")),
+    QTest::mouseClick(test::need<QPushButton>(screen, QStringLiteral("LoadBrickExample")),
                       Qt::LeftButton);
     waitForBrick();
     EXPECT_EQ(screen->state().fields().imageName, QStringLiteral("Brick height"));
@@ -249,7 +250,7 @@ TEST_F(StageWindow, TheSpinnerStaysWhileProgramsLoadEvenWithAnImage) {
     waitForBrick();
     screen->state().setState([](StudioFields& f) { f.lightingShader.reset(); });
     test::settle();
-    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("StageSpinner"))->isVisible());
+    EXPECT_TRUE(test::need<QWidget>(screen, QStringLiteral("StageSpinner"))->isVisible());
     EXPECT_TRUE(screen->badge()->isVisible()); // an image is present
     EXPECT_FALSE(screen->framedCanvas()->isVisible());
 }
