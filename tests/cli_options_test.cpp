@@ -2,6 +2,7 @@
 // combine, the usage errors, and where outputs go.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "settings_table.h"
 
 #include "support/files.h"
 #include <gtest/gtest.h>
@@ -208,6 +209,54 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Output options ----------------------------------------------------------------------------
+
+// Every setting of the table that the command line offers: named in --help with its range and
+// default, taken at both ends of its range, refused just outside it; a switch also as --no-NAME.
+TEST(CliOptions, EveryTableSettingIsAnOptionWithItsRange) {
+    const QString help = helpText();
+    for (const NumberSetting& row : numberSettings()) {
+        if (!row.cli)
+            continue;
+        const QString option = QStringLiteral("--") + QLatin1String(row.key);
+        EXPECT_TRUE(help.contains(option + QStringLiteral(" X"))) << row.key;
+        EXPECT_TRUE(help.contains(QStringLiteral("%1 to %2 (default %3)")
+                                      .arg(row.min)
+                                      .arg(row.max)
+                                      .arg(row.defaultValue())))
+            << row.key;
+        const QStringList photo =
+            row.group == SettingGroup::PhotoPrep ? args({"--photo-prep"}) : QStringList();
+        for (double v : {row.min, row.max}) {
+            const Result<Options> r =
+                parseArguments(photo + QStringList{option, QString::number(v), "in.png"});
+            ASSERT_TRUE(r.ok()) << row.key << " " << r.error().toStdString();
+            EXPECT_EQ(row.value(r->settings), v) << row.key;
+        }
+        const double outside = row.max + (row.max - row.min) / row.steps;
+        EXPECT_FALSE(
+            parseArguments(photo + QStringList{option, QString::number(outside), "in.png"}).ok())
+            << row.key;
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (!row.cliHelp)
+            continue;
+        const QString option = QStringLiteral("--") + QLatin1String(row.key);
+        EXPECT_TRUE(help.contains(option)) << row.key;
+        const QStringList photo = row.group == SettingGroup::PhotoPrep && &row != &photoPrepSwitch()
+                                      ? args({"--photo-prep"})
+                                      : QStringList();
+        const Result<Options> on = parseArguments(photo + QStringList{option, "in.png"});
+        ASSERT_TRUE(on.ok()) << row.key << " " << on.error().toStdString();
+        EXPECT_TRUE(row.value(on->settings)) << row.key;
+        const Result<Options> off = parseArguments(
+            photo +
+            QStringList{option, QStringLiteral("--no-") + QLatin1String(row.key), "in.png"});
+        if (&row == &photoPrepSwitch())
+            continue; // off again, with nothing else named, is just the default
+        ASSERT_TRUE(off.ok()) << row.key;
+        EXPECT_FALSE(row.value(off->settings)) << row.key;
+    }
+}
 
 TEST(CliOptions, MapsKeepTheirOrderWithoutRepeats) {
     const Result<Options> r = parseArguments(args({"-m", "height, normal,height", "in.png"}));

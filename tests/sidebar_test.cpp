@@ -1,5 +1,6 @@
 #include "main_screen.h"
 #include "presets.h"
+#include "settings_table.h"
 #include "sidebar_blocks.h"
 #include "studio_slider.h"
 #include "support/fake_gpu.h"
@@ -126,6 +127,35 @@ TEST_F(Sidebar, PhotoPrepOnShowsItsControlsAndTheSummarySaysSo) {
     EXPECT_TRUE(switchRow("Invert height")->isVisibleTo(screen.get()));
     EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · photo prep");
     EXPECT_TRUE(screen->state().photoPrepTimerPending()); // the filter runs 260 ms later
+}
+
+// The settings table makes the controls: every row has its slider or switch, at the row's
+// default, and a real drag to the slider's end or a click on the switch reaches the field.
+TEST_F(Sidebar, EveryTableRowHasItsControl) {
+    screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
+    // The tab that shows the row's panel: clicks reach only what is on screen.
+    const auto showGroup = [&](SettingGroup group) {
+        selectTab(group == SettingGroup::HeightView ? Tab::Height : Tab::Material);
+    };
+    for (const NumberSetting& row : numberSettings()) {
+        showGroup(row.group);
+        SliderRow* s = slider(QString::fromUtf8(row.label));
+        EXPECT_EQ(s->text(),
+                  QStringLiteral("%1: %2").arg(QString::fromUtf8(row.label),
+                                               settingValueText(row.defaultValue(), row.decimals)));
+        EXPECT_EQ(s->slider()->maximum(), row.steps) << row.key;
+        s->slider()->setValue(row.steps);
+        EXPECT_EQ(row.value(screen->state().fields()), row.max) << row.key;
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (&row == &photoPrepSwitch())
+            continue; // turning it off would hide the photo prep rows
+        showGroup(row.group);
+        SwitchRow* sw = switchRow(QString::fromUtf8(row.label));
+        EXPECT_EQ(row.value(screen->state().fields()), row.defaultValue()) << row.key;
+        QTest::mouseClick(sw->toggle(), Qt::LeftButton);
+        EXPECT_EQ(row.value(screen->state().fields()), !row.defaultValue()) << row.key;
+    }
 }
 
 TEST_F(Sidebar, TheGreenSwitchNamesTheConvention) {

@@ -73,6 +73,8 @@ public:
     void applyPhotoPreset(const QString& name);
     void setSetting(const NumberSetting& row, double value);
     void setSetting(const SwitchSetting& row, bool on);
+    void setHeightSource(Channel channel);
+    void setKernel(Kernel kernel);
     void changeSettings(FollowUp followUp, const std::function<void(Settings&)>& change);
     void runFollowUp(FollowUp followUp);
     // The follow-up of every generator setting: photo prep when it is on, else the preview.

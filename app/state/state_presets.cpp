@@ -23,6 +23,16 @@ void MainScreenState::setSetting(const SwitchSetting& row, bool on) {
     changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = on; });
 }
 
+// The height source and the kernel are generator settings too: the normal map goes stale.
+void MainScreenState::setHeightSource(Channel channel) {
+    changeSettings(FollowUp::NormalPreview,
+                   [channel](Settings& s) { s.generator.heightSource = channel; });
+}
+
+void MainScreenState::setKernel(Kernel kernel) {
+    changeSettings(FollowUp::NormalPreview, [kernel](Settings& s) { s.generator.kernel = kernel; });
+}
+
 void MainScreenState::changeSettings(FollowUp followUp,
                                      const std::function<void(Settings&)>& change) {
     setState([&](StudioFields& f) { change(f); });

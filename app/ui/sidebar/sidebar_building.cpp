@@ -223,9 +223,7 @@ QComboBox* MainScreen::buildHeightSourceBox(QWidget* parent) {
         const QVariant value = box->itemData(index);
         if (!value.isValid())
             return;
-        state_->changeSettings(FollowUp::NormalPreview, [&](Settings& s) {
-            s.generator.heightSource = Channel(value.toInt());
-        });
+        state_->setHeightSource(Channel(value.toInt()));
     });
     return box;
 }
@@ -255,10 +253,8 @@ Panel* MainScreen::buildDetailPanel(QWidget* host) {
         auto* chip = new Chip(QString::fromUtf8(k.label), kernelRow);
         chip->setToolTip(QStringLiteral("Sobel kernel size: larger kernels give softer normals"));
         const Kernel kernel = k.kernel;
-        connect(chip, &QAbstractButton::clicked, this, [this, kernel] {
-            state_->changeSettings(FollowUp::NormalPreview,
-                                   [kernel](Settings& s) { s.generator.kernel = kernel; });
-        });
+        connect(chip, &QAbstractButton::clicked, this,
+                [this, kernel] { state_->setKernel(kernel); });
         kernels->addWidget(chip);
         w.kernelChips.push_back({chip, kernel});
     }
