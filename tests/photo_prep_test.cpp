@@ -1,4 +1,3 @@
-#include "main_screen_state.h"
 #include "photo_prep.h"
 
 #include <QImage>
@@ -124,8 +123,8 @@ TEST(PhotoPrepOptions, DefaultsAreTheStudioDefaults) {
     EXPECT_FALSE(o.wrap);
 }
 
-TEST(PhotoPrepOptions, TakenFromTheStudioFields) {
-    StudioFields f;
+TEST(PhotoPrepOptions, TakenFromTheStudioSettings) {
+    Settings f;
     f.photoPrep.detailRadius = 17;
     f.photoPrep.detailAmount = 0.25;
     f.photoPrep.smoothing = 0.75;
