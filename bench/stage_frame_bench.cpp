@@ -11,10 +11,13 @@
 //    for the update the new painter had already asked for (from the canvas's kept image), so
 //    this reads higher than a frame of the running studio.
 // Each frame includes the rebuild of the whole window.
+#include "busy_veil.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
-#include "stage_widgets.h"
+#include "tab_strip.h"
 #include "veltrane_app.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,13 +1,16 @@
 // Which rebuilds repaint the stage's view: the real window with its GL renderer, the default
 // example loaded, ticks of the light and unrelated changes driven by hand. The light's own
 // controller is paused so that only the ticks a test sends move the light.
+#include "busy_veil.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
-#include "stage_widgets.h"
 #include "studio_slider.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
+#include "tab_strip.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,14 +1,17 @@
+#include "busy_veil.h"
 #include "example_grid.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
 #include "pill_label.h"
 #include "stage_display.h"
-#include "stage_widgets.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
+#include "tab_strip.h"
+#include "viewport.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,6 +1,8 @@
 // The stage: tab strip, viewport with its layers, the render badge and the footer; the empty
 // stage, the reference viewer and the quick tour.
+#include "busy_veil.h"
 #include "displacement_shader_painter.h"
+#include "framed_canvas.h"
 #include "lighting_shader_painter.h"
 #include "main_screen.h"
 #include "material_shader_painter.h"
@@ -11,8 +13,9 @@
 #include "sidebar_blocks.h"
 #include "spinner.h"
 #include "stage_display.h"
-#include "stage_widgets.h"
+#include "tab_strip.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
