@@ -267,10 +267,15 @@ Panel* MainScreen::buildLightingPanel(QWidget* host) {
     auto* lighting = new Panel(QStringLiteral("Lighting preview"), {}, host);
     const auto add = [lighting](QWidget* row) { lighting->add(row); };
     addSettingSliders(SettingGroup::Lighting, lighting, add);
-    addSettingSwitches(SettingGroup::Lighting, lighting, [&](QWidget* row) {
-        sw_->autoRotate = static_cast<SwitchRow*>(row); // the group's one switch
+    const SwitchSetting* autoRotate = findSwitchSetting(QStringLiteral("auto-rotate-light"));
+    for (const SwitchSetting& def : switchSettings()) {
+        if (def.group != SettingGroup::Lighting)
+            continue;
+        SwitchRow* row = settingSwitch(def, lighting);
+        if (&def == autoRotate)
+            sw_->autoRotate = row; // its subtitle names the view of the tab
         add(row);
-    });
+    }
     return lighting;
 }
 
