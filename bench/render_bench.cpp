@@ -1,7 +1,9 @@
 // Offscreen renders with read-back: the normal program at export and preview sizes for each
-// kernel, and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1 uses the EGL
+// kernel, the occlusion, curvature, roughness and ORM programs at export size (each should cost no
+// more than the 7×7 normal map), and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1 uses the EGL
 // surfaceless context instead of Qt's.
 #include "platform/gpu_renderer.h"
+#include "map_export.h"
 #include "uniforms.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +21,7 @@ namespace {
 
 std::shared_ptr<GpuRenderer> g_gpu;
 ProgramRef g_normal, g_lighting;
+std::map<SurfaceMap, ProgramRef> g_surface;
 
 ImageRef heightImage(int side) {
     QImage img(side, side, QImage::Format_RGBA8888);
@@ -50,6 +54,27 @@ void normalRender(benchmark::State& state) {
 BENCHMARK(normalRender)
     ->ArgsProduct({{768, 2048}, {1, 2, 3}})
     ->ArgNames({"side", "scale"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// At the default settings, which set the cost of the occlusion's taps no more than any other.
+void surfaceMapRender(benchmark::State& state) {
+    const auto map = SurfaceMap(state.range(0));
+    state.SetLabel(surfaceMapWord(map).toStdString());
+    ImageRef height = heightImage(2048);
+    ShaderInstance shader(g_surface.at(map));
+    const SurfaceMapOptions options;
+    for (auto _ : state) {
+        applySurfaceMapUniforms(shader, map, options, HeightInput{}, height, QSizeF(2048, 2048));
+        auto out = g_gpu->render(shader, QSize(2048, 2048));
+        if (!out)
+            state.SkipWithError(out.error().toUtf8().constData());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(surfaceMapRender)
+    ->DenseRange(0, 3)
+    ->ArgName("map")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -117,12 +142,15 @@ int main(int argc, char** argv) {
                      loadMs, firstMs, static_cast<long long>(clock.restart()));
     }
     g_lighting = load(QStringLiteral("shaders/lighting_preview.frag"));
+    for (SurfaceMap map : kSurfaceMaps)
+        g_surface[map] = load(surfaceProgramKey(map));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_normal.reset();
     g_lighting.reset();
+    g_surface.clear();
     g_gpu.reset();
     return 0;
 }

@@ -22,6 +22,7 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
+vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -35,6 +36,7 @@ const vec2 DIRECTIONS[8] =
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
+    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -46,15 +48,13 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-int edge(int i, int n) {
-    if (gWrap)
-        return i - n * int(floor(float(i) / float(n)));
-    return clamp(i, 0, n - 1);
-}
-
+// Wrapping multiplies by the reciprocal of the size instead of dividing: the half texel keeps
+// floor() off the exact multiples, where rounding could go either way.
 float heightAt(ivec2 offset) {
     ivec2 q = gCentre + offset;
-    return dot(texelFetch(uHeightMap, ivec2(edge(q.x, gSize.x), edge(q.y, gSize.y)), 0), gPick);
+    ivec2 t = gWrap ? q - gSize * ivec2(floor((vec2(q) + 0.5) * gInverseSize))
+                    : clamp(q, ivec2(0), gSize - 1);
+    return dot(texelFetch(uHeightMap, t, 0), gPick);
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.

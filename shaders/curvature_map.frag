@@ -20,6 +20,7 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
+vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -40,6 +41,7 @@ const vec2 TURNED[8] =
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
+    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -51,15 +53,13 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-int edge(int i, int n) {
-    if (gWrap)
-        return i - n * int(floor(float(i) / float(n)));
-    return clamp(i, 0, n - 1);
-}
-
+// Wrapping multiplies by the reciprocal of the size instead of dividing: the half texel keeps
+// floor() off the exact multiples, where rounding could go either way.
 float heightAt(ivec2 offset) {
     ivec2 q = gCentre + offset;
-    return dot(texelFetch(uHeightMap, ivec2(edge(q.x, gSize.x), edge(q.y, gSize.y)), 0), gPick);
+    ivec2 t = gWrap ? q - gSize * ivec2(floor((vec2(q) + 0.5) * gInverseSize))
+                    : clamp(q, ivec2(0), gSize - 1);
+    return dot(texelFetch(uHeightMap, t, 0), gPick);
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.
@@ -71,20 +71,22 @@ ivec2 roundAway(vec2 v) {
 // either way; a nudge far below one 16-bit step makes it come out as 128 everywhere.
 const float NUDGE = 1.0 / 262144.0;
 
+// Mean height of eight taps on a ring of radius rho, along the eight directions or turned.
+float ringMean(float rho, bool turned) {
+    float sum = 0.0;
+    for (int i = 0; i < 8; ++i)
+        sum += heightAt(roundAway((turned ? TURNED[i] : DIRECTIONS[i]) * max(rho, 1.0)));
+    return sum * 0.125;
+}
+
 // The height above the mean of three rings (a quarter, half and all of the radius), averaged:
 // positive on ridges and bumps, negative in creases and pits, zero on flats and even slopes.
+// The rings are written out one by one: llvmpipe would otherwise index the direction tables at
+// run time, which costs more than the taps.
 float bending(float radius) {
-    float h0 = heightAt(ivec2(0));
     float r = max(radius, 1.0);
-    float sum = 0.0;
-    for (int k = 0; k < 3; ++k) {
-        float rho = max(r * exp2(float(k) - 2.0), 1.0);
-        float ring = 0.0;
-        for (int i = 0; i < 8; ++i)
-            ring += heightAt(roundAway((k == 1 ? TURNED[i] : DIRECTIONS[i]) * rho));
-        sum += h0 - ring * 0.125;
-    }
-    return sum / 3.0;
+    float rings = ringMean(0.25 * r, false) + ringMean(0.5 * r, true) + ringMean(r, false);
+    return heightAt(ivec2(0)) - rings / 3.0;
 }
 
 void main() {

@@ -23,6 +23,7 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
+vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -43,6 +44,7 @@ const vec2 TURNED[8] =
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
+    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -54,15 +56,13 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-int edge(int i, int n) {
-    if (gWrap)
-        return i - n * int(floor(float(i) / float(n)));
-    return clamp(i, 0, n - 1);
-}
-
+// Wrapping multiplies by the reciprocal of the size instead of dividing: the half texel keeps
+// floor() off the exact multiples, where rounding could go either way.
 float heightAt(ivec2 offset) {
     ivec2 q = gCentre + offset;
-    return dot(texelFetch(uHeightMap, ivec2(edge(q.x, gSize.x), edge(q.y, gSize.y)), 0), gPick);
+    ivec2 t = gWrap ? q - gSize * ivec2(floor((vec2(q) + 0.5) * gInverseSize))
+                    : clamp(q, ivec2(0), gSize - 1);
+    return dot(texelFetch(uHeightMap, t, 0), gPick);
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.
@@ -74,23 +74,25 @@ ivec2 roundAway(vec2 v) {
 // either way; a nudge far below one 16-bit step makes it come out as 128 everywhere.
 const float NUDGE = 1.0 / 262144.0;
 
+// Sums of the differences from h0 over eight taps on a ring of radius rho, and of their squares.
+vec2 ringSpread(float h0, float rho, bool turned) {
+    vec2 sums = vec2(0.0);
+    for (int i = 0; i < 8; ++i) {
+        float d = heightAt(roundAway((turned ? TURNED[i] : DIRECTIONS[i]) * max(rho, 1.0))) - h0;
+        sums += vec2(d, d * d);
+    }
+    return sums;
+}
+
 // Local spread of the height: the standard deviation over the texel and two rings (half and all
-// of the radius), sums taken relative to the texel itself to keep float precision. A spread of an
-// eighth of the height range counts as full detail.
+// of the radius), the sums taken relative to the texel itself to keep float precision. A spread
+// of an eighth of the height range counts as full detail.
 float detail(float radius) {
     float h0 = heightAt(ivec2(0));
     float r = max(radius, 1.0);
-    float s = 0.0, s2 = 0.0;
-    for (int k = 0; k < 2; ++k) {
-        float rho = max(r * (0.5 + 0.5 * float(k)), 1.0);
-        for (int i = 0; i < 8; ++i) {
-            float d = heightAt(roundAway((k == 0 ? TURNED[i] : DIRECTIONS[i]) * rho)) - h0;
-            s += d;
-            s2 += d * d;
-        }
-    }
-    float mean = s / 17.0;
-    return clamp(8.0 * sqrt(max(s2 / 17.0 - mean * mean, 0.0)), 0.0, 1.0);
+    vec2 sums = ringSpread(h0, 0.5 * r, true) + ringSpread(h0, r, false);
+    float mean = sums.x / 17.0;
+    return clamp(8.0 * sqrt(max(sums.y / 17.0 - mean * mean, 0.0)), 0.0, 1.0);
 }
 
 // Base roughness moved by the detail: up, or down when inverted.
