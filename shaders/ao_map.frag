@@ -29,10 +29,6 @@ vec4 gPick;
 
 // The normal program's luminance weights, so every map reads the same height.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
-const float DIAGONAL = 0.70710678;
-const vec2 DIRECTIONS[8] =
-    vec2[8](vec2(1.0, 0.0), vec2(DIAGONAL, DIAGONAL), vec2(0.0, 1.0), vec2(-DIAGONAL, DIAGONAL),
-            vec2(-1.0, 0.0), vec2(-DIAGONAL, -DIAGONAL), vec2(0.0, -1.0), vec2(DIAGONAL, -DIAGONAL));
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
@@ -48,35 +44,67 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-// Wrapping multiplies by the reciprocal of the size instead of dividing: the half texel keeps
-// floor() off the exact multiples, where rounding could go either way.
-float heightAt(ivec2 offset) {
-    ivec2 q = gCentre + offset;
-    ivec2 t = gWrap ? q - gSize * ivec2(floor((vec2(q) + 0.5) * gInverseSize))
-                    : clamp(q, ivec2(0), gSize - 1);
-    return dot(texelFetch(uHeightMap, t, 0), gPick);
+// Column or row `offset` away from the texel, wrapped or repeating the edge. Wrapping multiplies
+// by the reciprocal of the size instead of dividing; the half texel keeps floor() off the exact
+// multiples, where rounding could go either way.
+int edge(int offset, int axis) {
+    int q = gCentre[axis] + offset;
+    int n = gSize[axis];
+    return gWrap ? q - n * int(floor((float(q) + 0.5) * gInverseSize[axis])) : clamp(q, 0, n - 1);
+}
+
+float tap(int x, int y) {
+    return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.
-ivec2 roundAway(vec2 v) {
-    return ivec2(sign(v) * floor(abs(v) + 0.5));
+int roundAway(float v) {
+    return int(v + 0.5 * sign(v));
+}
+
+// The taps of a ring are laid out so that each column and row is wrapped once and shared by the
+// taps on it: llvmpipe pays for every instruction of every tap.
+
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
+// texels away along each axis (at least one).
+void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
+    int a = max(roundAway(along), 1);
+    int d = max(roundAway(0.70710678 * across), 1);
+    int xa = edge(a, 0), xA = edge(-a, 0), ya = edge(a, 1), yA = edge(-a, 1);
+    int xd = edge(d, 0), xD = edge(-d, 0), yd = edge(d, 1), yD = edge(-d, 1);
+    axes = vec4(tap(xa, gCentre.y), tap(gCentre.x, ya), tap(xA, gCentre.y), tap(gCentre.x, yA));
+    diagonals = vec4(tap(xd, yd), tap(xD, yd), tap(xD, yD), tap(xd, yD));
+}
+
+// Along each of eight directions, the steepest rise within the radius: four steps a direction at
+// r·f² (f a quarter, a half, three quarters, all), the diagonals half a step further in to fill
+// the gaps; 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out:
+// llvmpipe runs a loop around this many taps as a loop, at twice the cost.
+vec4 gSteepAxes, gSteepDiagonals;
+
+void horizonStep(float h0, float r, float fa, float fd) {
+    float along = r * fa * fa, across = r * fd * fd;
+    vec4 axes, diagonals;
+    straightRing(along, across, axes, diagonals);
+    // Slopes over the taps' own distances.
+    float toAxis = 1.0 / float(max(roundAway(along), 1));
+    float toDiagonal = 0.70710678 / float(max(roundAway(0.70710678 * across), 1));
+    gSteepAxes = max(gSteepAxes, (axes - h0) * toAxis);
+    gSteepDiagonals = max(gSteepDiagonals, (diagonals - h0) * toDiagonal);
 }
 
 float occlusion(float radius, float strength) {
-    float h0 = heightAt(ivec2(0));
+    float h0 = tap(gCentre.x, gCentre.y);
     float r = max(radius, 1.0);
-    float open = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        float steepest = 0.0;
-        for (int k = 0; k < 4; ++k) {
-            // Every other direction takes its taps half a step further in, to fill the gaps.
-            float f = (float(k) + 1.0 - 0.5 * float(i & 1)) * 0.25;
-            ivec2 o = roundAway(DIRECTIONS[i] * max(r * f * f, 1.0));
-            steepest = max(steepest, (heightAt(o) - h0) / length(vec2(o)));
-        }
-        float t = strength * r * steepest;
-        open += 1.0 - t * inversesqrt(1.0 + t * t);
-    }
+    gSteepAxes = vec4(0.0);
+    gSteepDiagonals = vec4(0.0);
+    horizonStep(h0, r, 0.25, 0.125);
+    horizonStep(h0, r, 0.5, 0.375);
+    horizonStep(h0, r, 0.75, 0.625);
+    horizonStep(h0, r, 1.0, 0.875);
+    vec4 ta = strength * r * gSteepAxes, td = strength * r * gSteepDiagonals;
+    vec4 sines = ta * inversesqrt(1.0 + ta * ta) + td * inversesqrt(1.0 + td * td);
+    float open = 8.0 - dot(sines, vec4(1.0));
     return open * 0.125;
 }
 

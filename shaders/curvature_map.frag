@@ -27,17 +27,6 @@ vec4 gPick;
 
 // The normal program's luminance weights, so every map reads the same height.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
-const float DIAGONAL = 0.70710678;
-const vec2 DIRECTIONS[8] =
-    vec2[8](vec2(1.0, 0.0), vec2(DIAGONAL, DIAGONAL), vec2(0.0, 1.0), vec2(-DIAGONAL, DIAGONAL),
-            vec2(-1.0, 0.0), vec2(-DIAGONAL, -DIAGONAL), vec2(0.0, -1.0), vec2(DIAGONAL, -DIAGONAL));
-
-// The same eight directions turned by 22.5°, for rings that fill the gaps of their neighbours.
-const vec2 TURNED[8] =
-    vec2[8](vec2(0.92387953, 0.38268343), vec2(0.38268343, 0.92387953),
-            vec2(-0.38268343, 0.92387953), vec2(-0.92387953, 0.38268343),
-            vec2(-0.92387953, -0.38268343), vec2(-0.38268343, -0.92387953),
-            vec2(0.38268343, -0.92387953), vec2(0.92387953, -0.38268343));
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
@@ -53,40 +42,68 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-// Wrapping multiplies by the reciprocal of the size instead of dividing: the half texel keeps
-// floor() off the exact multiples, where rounding could go either way.
-float heightAt(ivec2 offset) {
-    ivec2 q = gCentre + offset;
-    ivec2 t = gWrap ? q - gSize * ivec2(floor((vec2(q) + 0.5) * gInverseSize))
-                    : clamp(q, ivec2(0), gSize - 1);
-    return dot(texelFetch(uHeightMap, t, 0), gPick);
+// Column or row `offset` away from the texel, wrapped or repeating the edge. Wrapping multiplies
+// by the reciprocal of the size instead of dividing; the half texel keeps floor() off the exact
+// multiples, where rounding could go either way.
+int edge(int offset, int axis) {
+    int q = gCentre[axis] + offset;
+    int n = gSize[axis];
+    return gWrap ? q - n * int(floor((float(q) + 0.5) * gInverseSize[axis])) : clamp(q, 0, n - 1);
+}
+
+float tap(int x, int y) {
+    return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.
-ivec2 roundAway(vec2 v) {
-    return ivec2(sign(v) * floor(abs(v) + 0.5));
+int roundAway(float v) {
+    return int(v + 0.5 * sign(v));
+}
+
+// The taps of a ring are laid out so that each column and row is wrapped once and shared by the
+// taps on it: llvmpipe pays for every instruction of every tap.
+
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
+// texels away along each axis (at least one).
+void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
+    int a = max(roundAway(along), 1);
+    int d = max(roundAway(0.70710678 * across), 1);
+    int xa = edge(a, 0), xA = edge(-a, 0), ya = edge(a, 1), yA = edge(-a, 1);
+    int xd = edge(d, 0), xD = edge(-d, 0), yd = edge(d, 1), yD = edge(-d, 1);
+    axes = vec4(tap(xa, gCentre.y), tap(gCentre.x, ya), tap(xA, gCentre.y), tap(gCentre.x, yA));
+    diagonals = vec4(tap(xd, yd), tap(xD, yd), tap(xD, yD), tap(xd, yD));
+}
+
+// Eight taps on a ring of radius rho turned 22.5° from the axes, filling the gaps between the
+// taps of a straight ring.
+void turnedRing(float rho, out vec4 first, out vec4 second) {
+    int p = max(roundAway(0.92387953 * rho), 1);
+    int q = roundAway(0.38268343 * rho);
+    int xp = edge(p, 0), xP = edge(-p, 0), yp = edge(p, 1), yP = edge(-p, 1);
+    int xq = edge(q, 0), xQ = edge(-q, 0), yq = edge(q, 1), yQ = edge(-q, 1);
+    first = vec4(tap(xp, yq), tap(xq, yp), tap(xQ, yp), tap(xP, yq));
+    second = vec4(tap(xP, yQ), tap(xQ, yP), tap(xq, yP), tap(xp, yQ));
 }
 
 // A value of exactly one half (flat curvature, a 0.5 base) is a rounding tie that drivers break
 // either way; a nudge far below one 16-bit step makes it come out as 128 everywhere.
 const float NUDGE = 1.0 / 262144.0;
 
-// Mean height of eight taps on a ring of radius rho, along the eight directions or turned.
-float ringMean(float rho, bool turned) {
-    float sum = 0.0;
-    for (int i = 0; i < 8; ++i)
-        sum += heightAt(roundAway((turned ? TURNED[i] : DIRECTIONS[i]) * max(rho, 1.0)));
-    return sum * 0.125;
+float sum(vec4 a, vec4 b) {
+    return dot(a + b, vec4(1.0));
 }
 
-// The height above the mean of three rings (a quarter, half and all of the radius), averaged:
-// positive on ridges and bumps, negative in creases and pits, zero on flats and even slopes.
-// The rings are written out one by one: llvmpipe would otherwise index the direction tables at
-// run time, which costs more than the taps.
+// The height above the mean of three rings (a quarter, half and all of the radius, the middle
+// one turned), averaged: positive on ridges and bumps, negative in creases and pits, zero on flats
+// and even slopes.
 float bending(float radius) {
     float r = max(radius, 1.0);
-    float rings = ringMean(0.25 * r, false) + ringMean(0.5 * r, true) + ringMean(r, false);
-    return heightAt(ivec2(0)) - rings / 3.0;
+    vec4 inner1, inner2, middle1, middle2, outer1, outer2;
+    straightRing(0.25 * r, 0.25 * r, inner1, inner2);
+    turnedRing(0.5 * r, middle1, middle2);
+    straightRing(r, r, outer1, outer2);
+    float rings = (sum(inner1, inner2) + sum(middle1, middle2) + sum(outer1, outer2)) * 0.125;
+    return tap(gCentre.x, gCentre.y) - rings / 3.0;
 }
 
 void main() {
