@@ -10,8 +10,8 @@ struct SettingRange {
 
 // Ambient occlusion: how open each texel is to the sky above the height field.
 struct AoOptions {
-    double radius = 16;  // how far the horizon is sought, in texels of the height image
-    double strength = 1; // how tall the relief is taken to be; 0 gives white
+    double radius = 24;  // how far the horizon is sought, in texels of the height image
+    double strength = 2; // how tall the relief is taken to be; 0 gives white
     static constexpr SettingRange kRadius{1, 64};
     static constexpr SettingRange kStrength{0, 4};
     bool operator==(const AoOptions&) const = default;
@@ -20,9 +20,9 @@ struct AoOptions {
 // Curvature: convex edges bright, concave creases dark, flat 0.5 grey.
 struct CurvatureOptions {
     double radius = 4;   // the size of the features that count, in texels
-    double strength = 2; // 0 gives flat grey
+    double strength = 6; // 0 gives flat grey
     static constexpr SettingRange kRadius{1, 32};
-    static constexpr SettingRange kStrength{0, 8};
+    static constexpr SettingRange kStrength{0, 20};
     bool operator==(const CurvatureOptions&) const = default;
 };
 

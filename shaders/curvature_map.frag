@@ -93,17 +93,16 @@ float sum(vec4 a, vec4 b) {
     return dot(a + b, vec4(1.0));
 }
 
-// The height above the mean of three rings (a quarter, half and all of the radius, the middle
-// one turned), averaged: positive on ridges and bumps, negative in creases and pits, zero on flats
-// and even slopes.
+// The height above the mean of two rings (half the radius, turned, and all of it), averaged:
+// positive on ridges and bumps, negative in creases and pits, zero on flats and even slopes. No
+// ring nearer in: the grain of a height image would speckle the map.
 float bending(float radius) {
     float r = max(radius, 1.0);
-    vec4 inner1, inner2, middle1, middle2, outer1, outer2;
-    straightRing(0.25 * r, 0.25 * r, inner1, inner2);
-    turnedRing(0.5 * r, middle1, middle2);
+    vec4 inner1, inner2, outer1, outer2;
+    turnedRing(0.5 * r, inner1, inner2);
     straightRing(r, r, outer1, outer2);
-    float rings = (sum(inner1, inner2) + sum(middle1, middle2) + sum(outer1, outer2)) * 0.125;
-    return tap(gCentre.x, gCentre.y) - rings / 3.0;
+    float rings = (sum(inner1, inner2) + sum(outer1, outer2)) * 0.0625;
+    return tap(gCentre.x, gCentre.y) - rings;
 }
 
 void main() {

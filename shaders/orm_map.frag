@@ -97,6 +97,7 @@ const float NUDGE = 1.0 / 262144.0;
 // the gaps; 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out:
 // llvmpipe runs a loop around this many taps as a loop, at twice the cost.
 vec4 gSteepAxes, gSteepDiagonals;
+const float BIAS = 0.3;
 
 void horizonStep(float h0, float r, float fa, float fd) {
     float along = r * fa * fa, across = r * fd * fd;
@@ -109,16 +110,28 @@ void horizonStep(float h0, float r, float fa, float fd) {
     gSteepDiagonals = max(gSteepDiagonals, (diagonals - h0) * toDiagonal);
 }
 
+// The first step also sets the height the rises are measured from: the texel's own, raised to
+// the mean of it and the step's axis taps where that is higher. A pit narrower than a sixteenth of
+// the radius is noise in the height rather than a cavity, and would speckle the map; ridges and
+// the floors of real cavities keep their own height.
 float occlusion(float radius, float strength) {
-    float h0 = tap(gCentre.x, gCentre.y);
     float r = max(radius, 1.0);
-    gSteepAxes = vec4(0.0);
-    gSteepDiagonals = vec4(0.0);
-    horizonStep(h0, r, 0.25, 0.125);
+    float along = r * 0.0625, across = r * 0.015625;
+    vec4 axes, diagonals;
+    straightRing(along, across, axes, diagonals);
+    float own = tap(gCentre.x, gCentre.y);
+    float h0 = max(own, (own + dot(axes, vec4(1.0))) * 0.2);
+    float toAxis = 1.0 / float(max(roundAway(along), 1));
+    float toDiagonal = 0.70710678 / float(max(roundAway(0.70710678 * across), 1));
+    gSteepAxes = max((axes - h0) * toAxis, 0.0);
+    gSteepDiagonals = max((diagonals - h0) * toDiagonal, 0.0);
     horizonStep(h0, r, 0.5, 0.375);
     horizonStep(h0, r, 0.75, 0.625);
     horizonStep(h0, r, 1.0, 0.875);
-    vec4 ta = strength * r * gSteepAxes, td = strength * r * gSteepDiagonals;
+    // Rises below about 17° are ignored (the usual angle bias of horizon-based occlusion): gentle
+    // waviness and fine grain of the height do not grey the whole map.
+    vec4 ta = max(strength * r * gSteepAxes - BIAS, 0.0);
+    vec4 td = max(strength * r * gSteepDiagonals - BIAS, 0.0);
     vec4 sines = ta * inversesqrt(1.0 + ta * ta) + td * inversesqrt(1.0 + td * td);
     float open = 8.0 - dot(sines, vec4(1.0));
     return open * 0.125;

@@ -85,9 +85,10 @@ void expectEverywhere(const ImageRef& out, Px expected) {
             ASSERT_EQ(at(out, x, y), expected) << x << "," << y;
 }
 
-// A field of 200 with one texel of 0 at (4, 4), and a field of 0 with a column of 255 at x = 4.
+// A field of 200 with a 3×3 pit of 0 around (4, 4), and a field of 0 with a column of 255 at x = 4.
 ImageRef pit() {
-    return grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 0 : 200; });
+    return grey8(9, 9,
+                 [](int x, int y) { return std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 0 : 200; });
 }
 ImageRef ridge(int value = 255) {
     return grey8(9, 9, [=](int x, int) { return x == 4 ? value : 0; });
@@ -126,31 +127,32 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
 
 // ---------------------------------------------------------------- ambient occlusion
 
-// Radius 1 puts every tap on a neighbour. At the pit (depth 200/255 = 0.784) an axis neighbour
-// rises at slope 0.784, a diagonal one at 0.784/√2 = 0.555; openness 1 - t/√(1 + t²) is 0.383
-// and 0.515, mean 0.449 → 114 (29421 of 65535). Strength 2 doubles the slopes: 52.8 → 53. The
-// ridge's top has nothing above it: white.
+// Radius 4 steps out to 1, 1, 2 and 4 texels along the axes and 1, 1, 1 and 2 along the
+// diagonals. From the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along
+// an axis and 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is
+// t = 1.269 and 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of
+// 65535). Strength 2: t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
 TEST_F(Maps, AoDarkensAPitAndLeavesARidgeOpen) {
-    ImageRef p = render(SurfaceMap::Ao, pit(), ao(1, 1));
-    ImageRef deep = render(SurfaceMap::Ao, pit(), ao(1, 2));
-    ImageRef p16 = render(SurfaceMap::Ao, pit(), ao(1, 1), {}, RenderFormat::Rgba16);
-    ImageRef r = render(SurfaceMap::Ao, ridge(), ao(1, 1));
+    ImageRef p = render(SurfaceMap::Ao, pit(), ao(4, 1));
+    ImageRef deep = render(SurfaceMap::Ao, pit(), ao(4, 2));
+    ImageRef p16 = render(SurfaceMap::Ao, pit(), ao(4, 1), {}, RenderFormat::Rgba16);
+    ImageRef r = render(SurfaceMap::Ao, ridge(), ao(4, 1));
     ASSERT_TRUE(p && deep && p16 && r);
-    EXPECT_NEAR(at(p, 4, 4).r, 114, 1);
-    EXPECT_NEAR(at(deep, 4, 4).r, 53, 1);
-    EXPECT_NEAR(at(p16, 4, 4).r, 29421, 8);
+    EXPECT_NEAR(at(p, 4, 4).r, 75, 1);
+    EXPECT_NEAR(at(deep, 4, 4).r, 22, 1);
+    EXPECT_NEAR(at(p16, 4, 4).r, 19189, 8);
     EXPECT_EQ(at(p, 4, 4).g, at(p, 4, 4).r);
     EXPECT_EQ(at(p, 4, 4).a, 255);
-    // Around the pit nothing rises: every other texel is white.
-    EXPECT_EQ(at(p, 3, 4).r, 255);
+    // Nothing rises around the field's corners, nor on the ridge's top; beside the ridge three of
+    // eight directions look up at it.
     EXPECT_EQ(at(p, 0, 0).r, 255);
+    EXPECT_EQ(at(p, 8, 8).r, 255);
     EXPECT_EQ(at(r, 4, 4).r, 255);
-    // Beside the ridge three of eight directions look up at it.
-    EXPECT_LT(at(r, 5, 4).r, 255);
+    EXPECT_LT(at(r, 5, 4).r, 200);
 }
 
-// With a larger radius and any strength above 0, a pit is darker than a ridge's top; strength 0
-// is white whatever the height.
+// At every radius and any strength above 0 a pit is darker than a ridge's top; strength 0 is
+// white whatever the height.
 TEST_F(Maps, AoPitIsDarkerThanRidgeAtEveryRadius) {
     for (double radius : {2.0, 4.0, 8.0, 16.0}) {
         SCOPED_TRACE(radius);
@@ -161,6 +163,14 @@ TEST_F(Maps, AoPitIsDarkerThanRidgeAtEveryRadius) {
         EXPECT_LT(at(p, 4, 4).r, 200);
         expectEverywhere(render(SurfaceMap::Ao, pit(), ao(radius, 0)), {255, 255, 255, 255});
     }
+}
+
+// Grain is not a cavity. A single texel 0 in 200 at radius 1: the texel is measured from the mean
+// of it and its four neighbours, 0.627, so its neighbours rise only 0.157 along the axes and 0.111
+// along the diagonals, below the bias: white.
+TEST_F(Maps, AoIgnoresPitsNarrowerThanItsFirstStep) {
+    ImageRef grain = grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 0 : 200; });
+    expectEverywhere(render(SurfaceMap::Ao, grain, ao(1, 1)), {255, 255, 255, 255});
 }
 
 // A tall column on the right edge: with seamless on, the left edge looks across the seam at it
@@ -177,20 +187,20 @@ TEST_F(Maps, AoLooksAcrossTheSeamOnlyWhenSeamless) {
 
 // ---------------------------------------------------------------- curvature
 
-// Radius 1 puts all three rings on the neighbours; the middle ring, turned 22.5°, rounds to the
-// four axis neighbours twice each. Strength 0.25:
-// - ridge top (column of 255 over 0): rings see 2/8, 4/8 and 2/8 of the column, so the height
-//   above their means is 0.75, 0.5, 0.75, mean 2/3; 0.5 + 0.25·2/3 = 2/3 → 170 (convex, bright).
-// - foot of the ridge (x = 5): -3/8, -2/8, -3/8, mean -1/3; 0.5 - 1/12 → 106.25 → 106.
-// - pit (one 0 in 255): every ring mean 1 above it; 0.5 - 0.25 → 63.75 → 64 (concave, dark).
+// Radius 1 puts both rings on the neighbours: the inner one, turned 22.5°, rounds to the four
+// axis neighbours twice each; the outer one takes the eight neighbours. Strength 0.25:
+// - ridge top (column of 255 over 0): the rings see 4/8 and 2/8 of the column, so the texel is
+//   1 - 6/16 = 0.625 above their mean; 0.5 + 0.25·0.625 = 0.65625 → 167.3 → 167 (convex, bright).
+// - foot of the ridge (x = 5): 2/8 and 3/8, -5/16; 0.5 - 0.078 → 107.6 → 108.
+// - pit (one 0 in 255): both ring means 1 above it; 0.5 - 0.25 → 63.75 → 64 (concave, dark).
 TEST_F(Maps, CurvatureIsBrightOnRidgesAndDarkInPits) {
     ImageRef r = render(SurfaceMap::Curvature, ridge(), curvature(1, 0.25));
     ImageRef p = render(SurfaceMap::Curvature,
                         grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 0 : 255; }),
                         curvature(1, 0.25));
     ASSERT_TRUE(r && p);
-    EXPECT_NEAR(at(r, 4, 4).r, 170, 1);
-    EXPECT_NEAR(at(r, 5, 4).r, 106, 1);
+    EXPECT_NEAR(at(r, 4, 4).r, 167, 1);
+    EXPECT_NEAR(at(r, 5, 4).r, 108, 1);
     EXPECT_EQ(at(r, 1, 4).r, 128); // flat, away from the ridge
     EXPECT_NEAR(at(p, 4, 4).r, 64, 1);
     EXPECT_EQ(at(p, 4, 4).g, at(p, 4, 4).b);
@@ -284,12 +294,13 @@ TEST_F(Maps, SeamlessOutputRollsWithItsInput) {
 // The maps read the normal map's height channel: the pit sits in red, green is flat.
 TEST_F(Maps, MapsReadTheChosenChannel) {
     ImageRef img = rgba8(9, 9, [](int x, int y) {
-        return std::array<int, 4>{x == 4 && y == 4 ? 0 : 200, 90, 40, 255};
+        const bool inPit = std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1;
+        return std::array<int, 4>{inPit ? 0 : 200, 90, 40, 255};
     });
-    ImageRef red = render(SurfaceMap::Ao, img, ao(1, 1), {1, false});
-    ImageRef green = render(SurfaceMap::Ao, img, ao(1, 1), {2, false});
+    ImageRef red = render(SurfaceMap::Ao, img, ao(4, 1), {1, false});
+    ImageRef green = render(SurfaceMap::Ao, img, ao(4, 1), {2, false});
     ASSERT_TRUE(red && green);
-    EXPECT_NEAR(at(red, 4, 4).r, 114, 1);
+    EXPECT_NEAR(at(red, 4, 4).r, 75, 1);
     EXPECT_EQ(at(green, 4, 4).r, 255);
 }
 
