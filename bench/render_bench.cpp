@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <map>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,31 @@ namespace {
 std::shared_ptr<GpuRenderer> g_gpu;
 ProgramRef g_normal, g_lighting;
 std::map<SurfaceMap, ProgramRef> g_surface;
+
+// CPU time of every thread of the process, llvmpipe's included: steadier than wall time on a
+// shared machine, where other work takes turns on the same cores.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Reports the process's CPU time per iteration as the counter "allCpu_ms".
+class AllThreadsCpu {
+public:
+    explicit AllThreadsCpu(benchmark::State& state)
+        : state_(state)
+        , start_(processCpuMs()) {}
+    ~AllThreadsCpu() {
+        if (state_.iterations() > 0)
+            state_.counters["allCpu_ms"] = (processCpuMs() - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    double start_;
+};
 
 ImageRef heightImage(int side) {
     QImage img(side, side, QImage::Format_RGBA8888);
@@ -43,6 +69,7 @@ void normalRender(benchmark::State& state) {
     ImageRef height = heightImage(2048);
     ShaderInstance shader(g_normal);
     const QSizeF size(side, side);
+    AllThreadsCpu cpu(state);
     for (auto _ : state) {
         setNormalSlots(shader, s, height, size);
         auto out = g_gpu->render(shader, QSize(side, side));
@@ -64,6 +91,7 @@ void surfaceMapRender(benchmark::State& state) {
     ImageRef height = heightImage(2048);
     ShaderInstance shader(g_surface.at(map));
     const SurfaceMapOptions options;
+    AllThreadsCpu cpu(state);
     for (auto _ : state) {
         applySurfaceMapUniforms(shader, map, options, HeightInput{}, height, QSizeF(2048, 2048));
         auto out = g_gpu->render(shader, QSize(2048, 2048));

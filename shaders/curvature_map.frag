@@ -20,7 +20,6 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
-vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -30,7 +29,6 @@ const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
-    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -42,13 +40,20 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-// Column or row `offset` away from the texel, wrapped or repeating the edge. Wrapping multiplies
-// by the reciprocal of the size instead of dividing; the half texel keeps floor() off the exact
-// multiples, where rounding could go either way.
+// Column or row `offset` away from the texel, wrapped or repeating the edge. No offset exceeds
+// the image's size (see reach()), so one step in either direction wraps it: cheaper than a floor
+// per tap.
 int edge(int offset, int axis) {
-    int q = gCentre[axis] + offset;
     int n = gSize[axis];
-    return gWrap ? q - n * int(floor((float(q) + 0.5) * gInverseSize[axis])) : clamp(q, 0, n - 1);
+    int q = gCentre[axis] + offset;
+    int wrapped = q < 0 ? q + n : (q >= n ? q - n : q);
+    return gWrap ? wrapped : clamp(q, 0, n - 1);
+}
+
+// A radius in texels, at least one and at most the image's smaller side: on an image smaller than
+// the radius, a larger one would only sample the same texels again.
+float reach(float radius) {
+    return clamp(radius, 1.0, float(min(gSize.x, gSize.y)));
 }
 
 float tap(int x, int y) {
@@ -97,7 +102,7 @@ float sum(vec4 a, vec4 b) {
 // positive on ridges and bumps, negative in creases and pits, zero on flats and even slopes. No
 // ring nearer in: the grain of a height image would speckle the map.
 float bending(float radius) {
-    float r = max(radius, 1.0);
+    float r = reach(radius);
     vec4 inner1, inner2, outer1, outer2;
     turnedRing(0.5 * r, inner1, inner2);
     straightRing(r, r, outer1, outer2);

@@ -23,7 +23,6 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
-vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -33,7 +32,6 @@ const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
-    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -45,13 +43,20 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-// Column or row `offset` away from the texel, wrapped or repeating the edge. Wrapping multiplies
-// by the reciprocal of the size instead of dividing; the half texel keeps floor() off the exact
-// multiples, where rounding could go either way.
+// Column or row `offset` away from the texel, wrapped or repeating the edge. No offset exceeds
+// the image's size (see reach()), so one step in either direction wraps it: cheaper than a floor
+// per tap.
 int edge(int offset, int axis) {
-    int q = gCentre[axis] + offset;
     int n = gSize[axis];
-    return gWrap ? q - n * int(floor((float(q) + 0.5) * gInverseSize[axis])) : clamp(q, 0, n - 1);
+    int q = gCentre[axis] + offset;
+    int wrapped = q < 0 ? q + n : (q >= n ? q - n : q);
+    return gWrap ? wrapped : clamp(q, 0, n - 1);
+}
+
+// A radius in texels, at least one and at most the image's smaller side: on an image smaller than
+// the radius, a larger one would only sample the same texels again.
+float reach(float radius) {
+    return clamp(radius, 1.0, float(min(gSize.x, gSize.y)));
 }
 
 float tap(int x, int y) {
@@ -77,25 +82,14 @@ void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) 
     diagonals = vec4(tap(xd, yd), tap(xD, yd), tap(xD, yD), tap(xd, yD));
 }
 
-// Eight taps on a ring of radius rho turned 22.5° from the axes, filling the gaps between the
-// taps of a straight ring.
-void turnedRing(float rho, out vec4 first, out vec4 second) {
-    int p = max(roundAway(0.92387953 * rho), 1);
-    int q = roundAway(0.38268343 * rho);
-    int xp = edge(p, 0), xP = edge(-p, 0), yp = edge(p, 1), yP = edge(-p, 1);
-    int xq = edge(q, 0), xQ = edge(-q, 0), yq = edge(q, 1), yQ = edge(-q, 1);
-    first = vec4(tap(xp, yq), tap(xq, yp), tap(xQ, yp), tap(xP, yq));
-    second = vec4(tap(xP, yQ), tap(xQ, yP), tap(xq, yP), tap(xp, yQ));
-}
-
 // A value of exactly one half (flat curvature, a 0.5 base) is a rounding tie that drivers break
 // either way; a nudge far below one 16-bit step makes it come out as 128 everywhere.
 const float NUDGE = 1.0 / 262144.0;
 
-// Along each of eight directions, the steepest rise within the radius: four steps a direction at
-// r·f² (f a quarter, a half, three quarters, all), the diagonals half a step further in to fill
-// the gaps; 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out:
-// llvmpipe runs a loop around this many taps as a loop, at twice the cost.
+// Along each of eight directions, the steepest rise within the radius: three steps a direction
+// at r·f² (f a third, two thirds, all), the diagonals half a step further in to fill the gaps;
+// 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out: llvmpipe
+// runs a loop around this many taps as a loop, at twice the cost.
 vec4 gSteepAxes, gSteepDiagonals;
 const float BIAS = 0.3;
 
@@ -111,12 +105,12 @@ void horizonStep(float h0, float r, float fa, float fd) {
 }
 
 // The first step also sets the height the rises are measured from: the texel's own, raised to
-// the mean of it and the step's axis taps where that is higher. A pit narrower than a sixteenth of
-// the radius is noise in the height rather than a cavity, and would speckle the map; ridges and
-// the floors of real cavities keep their own height.
+// the mean of it and the step's axis taps where that is higher. A pit narrower than a ninth of the
+// radius is noise in the height rather than a cavity, and would speckle the map; ridges and the
+// floors of real cavities keep their own height.
 float occlusion(float radius, float strength) {
-    float r = max(radius, 1.0);
-    float along = r * 0.0625, across = r * 0.015625;
+    float r = reach(radius);
+    float along = r / 9.0, across = r / 36.0;
     vec4 axes, diagonals;
     straightRing(along, across, axes, diagonals);
     float own = tap(gCentre.x, gCentre.y);
@@ -125,9 +119,8 @@ float occlusion(float radius, float strength) {
     float toDiagonal = 0.70710678 / float(max(roundAway(0.70710678 * across), 1));
     gSteepAxes = max((axes - h0) * toAxis, 0.0);
     gSteepDiagonals = max((diagonals - h0) * toDiagonal, 0.0);
-    horizonStep(h0, r, 0.5, 0.375);
-    horizonStep(h0, r, 0.75, 0.625);
-    horizonStep(h0, r, 1.0, 0.875);
+    horizonStep(h0, r, 2.0 / 3.0, 0.5);
+    horizonStep(h0, r, 1.0, 5.0 / 6.0);
     // Rises below about 17° are ignored (the usual angle bias of horizon-based occlusion): gentle
     // waviness and fine grain of the height do not grey the whole map.
     vec4 ta = max(strength * r * gSteepAxes - BIAS, 0.0);
@@ -143,19 +136,20 @@ vec2 spreadSums(float h0, vec4 v) {
     return vec2(dot(d, vec4(1.0)), dot(d, d));
 }
 
-// Local spread of the height: the standard deviation over the texel and two rings (half the
-// radius, turned, and all of it), the sums taken relative to the texel itself to keep float
-// precision. A spread of an eighth of the height range counts as full detail.
+// Local spread of the height: the standard deviation over the texel, its four axis neighbours at
+// half the radius and a ring of eight at the radius, the sums taken relative to the texel itself
+// to keep float precision. A spread of an eighth of the height range counts as full detail.
 float detail(float radius) {
     float h0 = tap(gCentre.x, gCentre.y);
-    float r = max(radius, 1.0);
-    vec4 inner1, inner2, outer1, outer2;
-    turnedRing(0.5 * r, inner1, inner2);
+    float r = reach(radius);
+    int a = max(roundAway(0.5 * r), 1);
+    vec4 inner = vec4(tap(edge(a, 0), gCentre.y), tap(gCentre.x, edge(a, 1)),
+                      tap(edge(-a, 0), gCentre.y), tap(gCentre.x, edge(-a, 1)));
+    vec4 outer1, outer2;
     straightRing(r, r, outer1, outer2);
-    vec2 sums = spreadSums(h0, inner1) + spreadSums(h0, inner2) + spreadSums(h0, outer1) +
-                spreadSums(h0, outer2);
-    float mean = sums.x / 17.0;
-    return clamp(8.0 * sqrt(max(sums.y / 17.0 - mean * mean, 0.0)), 0.0, 1.0);
+    vec2 sums = spreadSums(h0, inner) + spreadSums(h0, outer1) + spreadSums(h0, outer2);
+    float mean = sums.x / 13.0;
+    return clamp(8.0 * sqrt(max(sums.y / 13.0 - mean * mean, 0.0)), 0.0, 1.0);
 }
 
 // Base roughness moved by the detail: up, or down when inverted.

@@ -23,7 +23,6 @@ in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
-vec2 gInverseSize;
 ivec2 gCentre;
 bool gWrap;
 vec4 gPick;
@@ -33,7 +32,6 @@ const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
-    gInverseSize = 1.0 / vec2(gSize);
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -45,13 +43,20 @@ void setUp() {
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
 
-// Column or row `offset` away from the texel, wrapped or repeating the edge. Wrapping multiplies
-// by the reciprocal of the size instead of dividing; the half texel keeps floor() off the exact
-// multiples, where rounding could go either way.
+// Column or row `offset` away from the texel, wrapped or repeating the edge. No offset exceeds
+// the image's size (see reach()), so one step in either direction wraps it: cheaper than a floor
+// per tap.
 int edge(int offset, int axis) {
-    int q = gCentre[axis] + offset;
     int n = gSize[axis];
-    return gWrap ? q - n * int(floor((float(q) + 0.5) * gInverseSize[axis])) : clamp(q, 0, n - 1);
+    int q = gCentre[axis] + offset;
+    int wrapped = q < 0 ? q + n : (q >= n ? q - n : q);
+    return gWrap ? wrapped : clamp(q, 0, n - 1);
+}
+
+// A radius in texels, at least one and at most the image's smaller side: on an image smaller than
+// the radius, a larger one would only sample the same texels again.
+float reach(float radius) {
+    return clamp(radius, 1.0, float(min(gSize.x, gSize.y)));
 }
 
 float tap(int x, int y) {
@@ -77,17 +82,6 @@ void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) 
     diagonals = vec4(tap(xd, yd), tap(xD, yd), tap(xD, yD), tap(xd, yD));
 }
 
-// Eight taps on a ring of radius rho turned 22.5° from the axes, filling the gaps between the
-// taps of a straight ring.
-void turnedRing(float rho, out vec4 first, out vec4 second) {
-    int p = max(roundAway(0.92387953 * rho), 1);
-    int q = roundAway(0.38268343 * rho);
-    int xp = edge(p, 0), xP = edge(-p, 0), yp = edge(p, 1), yP = edge(-p, 1);
-    int xq = edge(q, 0), xQ = edge(-q, 0), yq = edge(q, 1), yQ = edge(-q, 1);
-    first = vec4(tap(xp, yq), tap(xq, yp), tap(xQ, yp), tap(xP, yq));
-    second = vec4(tap(xP, yQ), tap(xQ, yP), tap(xq, yP), tap(xp, yQ));
-}
-
 // A value of exactly one half (flat curvature, a 0.5 base) is a rounding tie that drivers break
 // either way; a nudge far below one 16-bit step makes it come out as 128 everywhere.
 const float NUDGE = 1.0 / 262144.0;
@@ -98,19 +92,20 @@ vec2 spreadSums(float h0, vec4 v) {
     return vec2(dot(d, vec4(1.0)), dot(d, d));
 }
 
-// Local spread of the height: the standard deviation over the texel and two rings (half the
-// radius, turned, and all of it), the sums taken relative to the texel itself to keep float
-// precision. A spread of an eighth of the height range counts as full detail.
+// Local spread of the height: the standard deviation over the texel, its four axis neighbours at
+// half the radius and a ring of eight at the radius, the sums taken relative to the texel itself
+// to keep float precision. A spread of an eighth of the height range counts as full detail.
 float detail(float radius) {
     float h0 = tap(gCentre.x, gCentre.y);
-    float r = max(radius, 1.0);
-    vec4 inner1, inner2, outer1, outer2;
-    turnedRing(0.5 * r, inner1, inner2);
+    float r = reach(radius);
+    int a = max(roundAway(0.5 * r), 1);
+    vec4 inner = vec4(tap(edge(a, 0), gCentre.y), tap(gCentre.x, edge(a, 1)),
+                      tap(edge(-a, 0), gCentre.y), tap(gCentre.x, edge(-a, 1)));
+    vec4 outer1, outer2;
     straightRing(r, r, outer1, outer2);
-    vec2 sums = spreadSums(h0, inner1) + spreadSums(h0, inner2) + spreadSums(h0, outer1) +
-                spreadSums(h0, outer2);
-    float mean = sums.x / 17.0;
-    return clamp(8.0 * sqrt(max(sums.y / 17.0 - mean * mean, 0.0)), 0.0, 1.0);
+    vec2 sums = spreadSums(h0, inner) + spreadSums(h0, outer1) + spreadSums(h0, outer2);
+    float mean = sums.x / 13.0;
+    return clamp(8.0 * sqrt(max(sums.y / 13.0 - mean * mean, 0.0)), 0.0, 1.0);
 }
 
 // Base roughness moved by the detail: up, or down when inverted.

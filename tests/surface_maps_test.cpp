@@ -127,8 +127,7 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
 
 // ---------------------------------------------------------------- ambient occlusion
 
-// Radius 4 steps out to 1, 1, 2 and 4 texels along the axes and 1, 1, 1 and 2 along the
-// diagonals. From the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along
+// Radius 4 steps out to 1, 2 and 4 texels along the axes and 1, 1 and 2 along the diagonals. From the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along
 // an axis and 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is
 // t = 1.269 and 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of
 // 65535). Strength 2: t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
@@ -220,17 +219,17 @@ TEST_F(Maps, CurvatureOfAnEvenSlopeIsFlatGrey) {
 
 // ---------------------------------------------------------------- roughness
 
-// A wrapped checker of 100 and 108 (steps of d = 8/255) at radius 1: the inner ring, turned 22.5°,
-// lands on the four axis neighbours twice each (8 taps of ±d), the outer ring on four axis (±d)
-// and four diagonal neighbours (0), plus the texel itself: 12 of 17 values differ by d, so the
-// spread is d·√(12/17 - (12/17)²) = 0.45564·d = 0.014295 and the detail 8× that, 0.11436. Base
-// 0.5 and range 1: 0.61436 → 156.7 → 157; inverted 0.38564 → 98.3 → 98, at every texel.
+// A wrapped checker of 100 and 108 (steps of d = 8/255) at radius 1: the inner taps are the four
+// axis neighbours (±d), the ring the four axis (±d) and four diagonal neighbours (0), plus the
+// texel itself: 8 of 13 values differ by d, so the spread is d·√(8/13 - (8/13)²) = 0.48651·d =
+// 0.015263 and the detail 8× that, 0.12210. Base 0.5 and range 1: 0.62210 → 158.6 → 159;
+// inverted 0.37790 → 96.4 → 96, at every texel.
 TEST_F(Maps, RoughnessFollowsTheLocalSpread) {
     ImageRef checker = grey8(8, 8, [](int x, int y) { return (x + y) % 2 ? 108 : 100; });
     expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.5, 1, false), {0, true}),
-                     {157, 157, 157, 255});
+                     {159, 159, 159, 255});
     expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.5, 1, true), {0, true}),
-                     {98, 98, 98, 255});
+                     {96, 96, 96, 255});
     // Range 0 leaves the base; a full checker (0 and 255) saturates the detail: 0.6 + 0.4 = 1.
     expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.3, 0, false), {0, true}),
                      {77, 77, 77, 255});
