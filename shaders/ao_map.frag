@@ -2,10 +2,11 @@
 // Ambient occlusion program: how open each texel is to the sky above the height field.
 //
 // Horizon-based: along eight directions the program finds the steepest rise within the radius
-// (four taps a direction, spaced closer near the texel so that narrow cracks are caught) and takes
-// 1 - sin(elevation) as that direction's openness; the map is the mean openness. Heights are
-// measured against the radius: at strength 1 a rise of the full height range at the radius's
-// distance stands at 45°, so a larger radius finds broader cavities without washing them out.
+// (three taps a direction, spaced closer near the texel so that narrow cracks are caught) and
+// takes 1 - sin(elevation) as that direction's openness; the map is the mean openness. Heights are
+// measured against the radius: at strength 1 (and before the angle bias below) a rise of the full
+// height range at the radius's distance stands at 45°, so a larger radius finds broader cavities
+// without washing them out.
 // Flat height and every texel with nothing above it are white; a pit is darker than a ridge.
 
 layout(std140) uniform Slots {
@@ -70,8 +71,9 @@ int roundAway(float v) {
 // The taps of a ring are laid out so that each column and row is wrapped once and shared by the
 // taps on it: llvmpipe pays for every instruction of every tap.
 
-// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
-// texels away along each axis (at least one).
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis
+// neighbours `along` texels away, then the four diagonal ones `across` texels away along each axis
+// (at least one).
 void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
     int a = max(roundAway(along), 1);
     int d = max(roundAway(0.70710678 * across), 1);

@@ -290,6 +290,27 @@ TEST_F(Maps, SeamlessOutputRollsWithItsInput) {
     }
 }
 
+// A mirrored input gives the mirrored map: the taps lie symmetrically about every texel.
+TEST_F(Maps, MirroredInputGivesTheMirroredMap) {
+    const int w = 12, h = 9;
+    auto pattern = [](int x, int y) { return (x * 53 + y * 29 + x * x * 7) % 256; };
+    ImageRef plain = grey8(w, h, pattern);
+    ImageRef mirrored = grey8(w, h, [&](int x, int y) { return pattern(w - 1 - x, y); });
+    SurfaceMapOptions o = ao(5, 1);
+    o.curvature = {3, 2};
+    o.roughness = {3, 0.5, 0.5, false};
+    for (SurfaceMap map : kSurfaceMaps)
+        for (bool seamless : {false, true}) {
+            SCOPED_TRACE(surfaceMapWord(map).toStdString() + (seamless ? " wrapped" : ""));
+            ImageRef a = render(map, plain, o, {0, seamless});
+            ImageRef b = render(map, mirrored, o, {0, seamless});
+            ASSERT_TRUE(a && b);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(at(b, x, y), at(a, w - 1 - x, y)) << x << "," << y;
+        }
+}
+
 // The maps read the normal map's height channel: the pit sits in red, green is flat.
 TEST_F(Maps, MapsReadTheChosenChannel) {
     ImageRef img = rgba8(9, 9, [](int x, int y) {
