@@ -70,26 +70,30 @@ QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceM
 }
 
 void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
-                             const SurfaceMapOptions& options, HeightInput in, ImageRef image,
+                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
                              QSizeF size) {
     switch (map) {
     case SurfaceMap::Ao:
-        return setAoSlots(shader, options.ao, in, std::move(image), size);
+        return setAoSlots(shader, options.ao, seamless, std::move(plane), size);
     case SurfaceMap::Curvature:
-        return setCurvatureSlots(shader, options.curvature, in, std::move(image), size);
+        return setCurvatureSlots(shader, options.curvature, seamless, std::move(plane), size);
     case SurfaceMap::Roughness:
-        return setRoughnessSlots(shader, options.roughness, in, std::move(image), size);
+        return setRoughnessSlots(shader, options.roughness, seamless, std::move(plane), size);
     case SurfaceMap::Orm:
-        return setOrmSlots(shader, options, in, std::move(image), size);
+        return setOrmSlots(shader, options, seamless, std::move(plane), size);
     }
 }
 
 Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
                                   const SurfaceMapOptions& options, HeightInput in,
                                   const ImageRef& height, RenderFormat format, int maxSide) {
-    return renderAtFullSize(gpu, program, surfaceMapWord(map), height, format, maxSide,
+    const ImageRef plane = heightPlane(height, in.channel);
+    if (height && !plane)
+        return Error{QStringLiteral("out of memory for the height plane")};
+    return renderAtFullSize(gpu, program, surfaceMapWord(map), plane, format, maxSide,
                             [&](ShaderInstance& instance, QSizeF size) {
-                                applySurfaceMapUniforms(instance, map, options, in, height, size);
+                                applySurfaceMapUniforms(instance, map, options, in.seamless, plane,
+                                                        size);
                             });
 }
 

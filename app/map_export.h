@@ -5,6 +5,7 @@
 #include "main_screen_state.h"
 #include "platform/gpu_renderer.h"
 #include "platform/png_encoder.h"
+#include "height_plane.h"
 #include "surface_uniforms.h"
 
 #include <QByteArray>
@@ -44,12 +45,14 @@ QString surfaceProgramKey(SurfaceMap map);
 // {base}_{word}.png, {base} from exportBaseName.
 QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceMap map);
 
+// Fills the instance of the map's program; `plane` is heightPlane of the height image.
 void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
-                             const SurfaceMapOptions& options, HeightInput in, ImageRef image,
+                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
                              QSizeF size);
 
 // Renders the map of `height` at its full pixel size (each side clamped to 1..maxSide) with a
-// fresh instance of `program`, the program of surfaceProgramKey(map).
+// fresh instance of `program`, the program of surfaceProgramKey(map). Picks the channel into a
+// height plane first, unless `height` is a plane already.
 Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
                                   const SurfaceMapOptions& options, HeightInput in,
                                   const ImageRef& height, RenderFormat format, int maxSide);

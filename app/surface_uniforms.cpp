@@ -3,13 +3,18 @@
 namespace veltrane {
 namespace {
 
-// Slots 0..3 and sampler 0, common to the four programs.
-void setCommonSlots(ShaderInstance& shader, HeightInput in, ImageRef image, QSizeF size) {
+// Slots 0..2 and sampler 0, common to the four programs.
+void setCommonSlots(ShaderInstance& shader, bool seamless, ImageRef plane, QSizeF size) {
     shader.setFloat(0, float(size.width()));
     shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(in.channel));
-    shader.setFloat(3, in.seamless ? 1.0f : 0.0f);
-    shader.setImageSampler(0, std::move(image));
+    shader.setFloat(2, seamless ? 1.0f : 0.0f);
+    shader.setImageSampler(0, std::move(plane));
+}
+
+// Radius and strength from slot 3 on, for the occlusion and curvature programs.
+void setRadiusAndStrength(ShaderInstance& shader, double radius, double strength) {
+    shader.setFloat(3, float(radius));
+    shader.setFloat(4, float(strength));
 }
 
 // The roughness settings from slot `first` on.
@@ -26,33 +31,30 @@ HeightInput heightInput(const StudioFields& f) {
     return {f.normalChannel(), f.seamless};
 }
 
-void setAoSlots(ShaderInstance& shader, const AoOptions& o, HeightInput in, ImageRef image,
+void setAoSlots(ShaderInstance& shader, const AoOptions& o, bool seamless, ImageRef plane,
                 QSizeF size) {
-    setCommonSlots(shader, in, std::move(image), size);
-    shader.setFloat(4, float(o.radius));
-    shader.setFloat(5, float(o.strength));
+    setCommonSlots(shader, seamless, std::move(plane), size);
+    setRadiusAndStrength(shader, o.radius, o.strength);
 }
 
-void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, HeightInput in,
-                       ImageRef image, QSizeF size) {
-    setCommonSlots(shader, in, std::move(image), size);
-    shader.setFloat(4, float(o.radius));
-    shader.setFloat(5, float(o.strength));
+void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, bool seamless,
+                       ImageRef plane, QSizeF size) {
+    setCommonSlots(shader, seamless, std::move(plane), size);
+    setRadiusAndStrength(shader, o.radius, o.strength);
 }
 
-void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, HeightInput in,
-                       ImageRef image, QSizeF size) {
-    setCommonSlots(shader, in, std::move(image), size);
-    setRoughnessFrom(shader, 4, o);
+void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool seamless,
+                       ImageRef plane, QSizeF size) {
+    setCommonSlots(shader, seamless, std::move(plane), size);
+    setRoughnessFrom(shader, 3, o);
 }
 
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, HeightInput in,
-                 ImageRef image, QSizeF size) {
-    setCommonSlots(shader, in, std::move(image), size);
-    shader.setFloat(4, float(o.ao.radius));
-    shader.setFloat(5, float(o.ao.strength));
-    setRoughnessFrom(shader, 6, o.roughness);
-    shader.setFloat(10, float(o.orm.metallic));
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless,
+                 ImageRef plane, QSizeF size) {
+    setCommonSlots(shader, seamless, std::move(plane), size);
+    setRadiusAndStrength(shader, o.ao.radius, o.ao.strength);
+    setRoughnessFrom(shader, 5, o.roughness);
+    shader.setFloat(9, float(o.orm.metallic));
 }
 
 } // namespace veltrane

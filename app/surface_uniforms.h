@@ -10,7 +10,8 @@
 namespace veltrane {
 
 // The height the maps read and how their edges are taken: the normal map's channel and seamless
-// setting, so that every map of a set is made from the same height and tiles alike.
+// setting, so that every map of a set is made from the same height and tiles alike. The channel
+// is picked on the CPU (heightPlane); the programs receive the picked plane.
 struct HeightInput {
     int channel = 0; // 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
     bool seamless = false;
@@ -18,18 +19,19 @@ struct HeightInput {
 };
 HeightInput heightInput(const StudioFields& f); // channel is f.normalChannel()
 
-// Floats 0..5 and sampler 0: size, channel, seamless, radius, strength.
-void setAoSlots(ShaderInstance& shader, const AoOptions& o, HeightInput in, ImageRef image,
+// Sampler 0 of each is the height plane (heightPlane of the height image and the channel).
+// Floats 0..4: size, seamless (1 or 0), radius, strength.
+void setAoSlots(ShaderInstance& shader, const AoOptions& o, bool seamless, ImageRef plane,
                 QSizeF size);
-// Floats 0..5 and sampler 0: size, channel, seamless, radius, strength.
-void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, HeightInput in,
-                       ImageRef image, QSizeF size);
-// Floats 0..7 and sampler 0: size, channel, seamless, radius, base, range, invert (1 or 0).
-void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, HeightInput in,
-                       ImageRef image, QSizeF size);
-// Floats 0..10 and sampler 0: size, channel, seamless, the occlusion's radius and strength, the
-// roughness's radius, base, range and invert, metallic.
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, HeightInput in,
-                 ImageRef image, QSizeF size);
+// Floats 0..4: size, seamless, radius, strength.
+void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, bool seamless,
+                       ImageRef plane, QSizeF size);
+// Floats 0..6: size, seamless, radius, base, range, invert (1 or 0).
+void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool seamless,
+                       ImageRef plane, QSizeF size);
+// Floats 0..9: size, seamless, the occlusion's radius and strength, the roughness's radius, base,
+// range and invert, metallic.
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless,
+                 ImageRef plane, QSizeF size);
 
 } // namespace veltrane

@@ -88,12 +88,13 @@ BENCHMARK(normalRender)
 void surfaceMapRender(benchmark::State& state) {
     const auto map = SurfaceMap(state.range(0));
     state.SetLabel(surfaceMapWord(map).toStdString());
-    ImageRef height = heightImage(2048);
+    // The plane is picked once, as the live views will keep it; heightPlane has its own line.
+    ImageRef plane = heightPlane(heightImage(2048), 0);
     ShaderInstance shader(g_surface.at(map));
     const SurfaceMapOptions options;
     AllThreadsCpu cpu(state);
     for (auto _ : state) {
-        applySurfaceMapUniforms(shader, map, options, HeightInput{}, height, QSizeF(2048, 2048));
+        applySurfaceMapUniforms(shader, map, options, false, plane, QSizeF(2048, 2048));
         auto out = g_gpu->render(shader, QSize(2048, 2048));
         if (!out)
             state.SkipWithError(out.error().toUtf8().constData());
@@ -105,6 +106,14 @@ BENCHMARK(surfaceMapRender)
     ->ArgName("map")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Picking the luminance of an 8-bit colour image into the height plane, on the CPU.
+void heightPlanePick(benchmark::State& state) {
+    ImageRef height = heightImage(2048);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(heightPlane(height, 0));
+}
+BENCHMARK(heightPlanePick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void sphereRender(benchmark::State& state) {
     ImageRef height = heightImage(768);

@@ -9,12 +9,11 @@
 layout(std140) uniform Slots {
     float uWidth;    // 0: target width, in the units of vPosition
     float uHeight;   // 1: target height
-    float uChannel;  // 2: 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
-    float uSeamless; // 3: 1 wraps the taps across the edges, 0 repeats the edge texel
-    float uRadius;   // 4: the outer ring, in texels of the height image
-    float uStrength; // 5: 0 gives flat grey
+    float uSeamless; // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
+    float uRadius;   // 3: the outer ring, in texels of the height image
+    float uStrength; // 4: 0 gives flat grey
 };
-uniform sampler2D uHeightMap;
+uniform sampler2D uHeightMap; // the height plane
 
 in vec2 vPosition;
 layout(location = 0) out vec4 fragColor;
@@ -22,20 +21,10 @@ layout(location = 0) out vec4 fragColor;
 ivec2 gSize;
 ivec2 gCentre;
 bool gWrap;
-vec4 gPick;
-
-// The normal program's luminance weights, so every map reads the same height.
-const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
 void setUp() {
     gSize = textureSize(uHeightMap, 0);
     gWrap = uSeamless > 0.5;
-    int channel = int(uChannel + 0.5);
-    gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
-            : channel == 2 ? vec4(0.0, 1.0, 0.0, 0.0)
-            : channel == 3 ? vec4(0.0, 0.0, 1.0, 0.0)
-            : channel == 4 ? vec4(0.0, 0.0, 0.0, 1.0)
-                           : LUMINANCE;
     vec2 p = vPosition / vec2(uWidth, uHeight);
     gCentre = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 }
@@ -56,8 +45,11 @@ float reach(float radius) {
     return clamp(radius, 1.0, float(min(gSize.x, gSize.y)));
 }
 
+// The height plane holds 16 bits a texel, high byte in red, low byte in green: the application
+// picks the channel before the draw.
 float tap(int x, int y) {
-    return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
+    vec2 bytes = texelFetch(uHeightMap, ivec2(x, y), 0).rg;
+    return dot(bytes, vec2(65280.0 / 65535.0, 255.0 / 65535.0));
 }
 
 // Halves away from zero on both sides, so a mirrored input meets mirrored taps.
@@ -68,9 +60,8 @@ int roundAway(float v) {
 // The taps of a ring are laid out so that each column and row is wrapped once and shared by the
 // taps on it: llvmpipe pays for every instruction of every tap.
 
-// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis
-// neighbours `along` texels away, then the four diagonal ones `across` texels away along each axis
-// (at least one).
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
+// texels away along each axis (at least one).
 void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
     int a = max(roundAway(along), 1);
     int d = max(roundAway(0.70710678 * across), 1);

@@ -379,15 +379,14 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
     o.curvature = {6, 3};
     o.roughness = {4, 0.3, 0.7, true};
     o.orm.metallic = 0.75;
-    const HeightInput in{3, true};
     struct Case {
         SurfaceMap map;
         std::vector<float> floats;
     } cases[] = {
-        {SurfaceMap::Ao, {900, 450, 3, 1, 12, 1.5f}},
-        {SurfaceMap::Curvature, {900, 450, 3, 1, 6, 3}},
-        {SurfaceMap::Roughness, {900, 450, 3, 1, 4, 0.3f, 0.7f, 1}},
-        {SurfaceMap::Orm, {900, 450, 3, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f}},
+        {SurfaceMap::Ao, {900, 450, 1, 12, 1.5f}},
+        {SurfaceMap::Curvature, {900, 450, 1, 6, 3}},
+        {SurfaceMap::Roughness, {900, 450, 1, 4, 0.3f, 0.7f, 1}},
+        {SurfaceMap::Orm, {900, 450, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f}},
     };
     QImage px(2, 2, QImage::Format_RGBA8888);
     px.fill(Qt::gray);
@@ -398,16 +397,16 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
         EXPECT_EQ(layout->floats, int(c.floats.size()));
         EXPECT_EQ(layout->samplers, 1);
         ShaderInstance shader(std::make_shared<Layout>(layout->floats));
-        applySurfaceMapUniforms(shader, c.map, o, in, image, QSizeF(900, 450));
+        applySurfaceMapUniforms(shader, c.map, o, true, image, QSizeF(900, 450));
         EXPECT_EQ(shader.floats(), c.floats) << surfaceMapWord(c.map).toStdString();
         EXPECT_EQ(shader.samplers()[0], image);
     }
     // Off switches are 0.
     o.roughness.invert = false;
-    ShaderInstance shader(std::make_shared<Layout>(8));
-    applySurfaceMapUniforms(shader, SurfaceMap::Roughness, o, {0, false}, image, QSizeF(1, 1));
-    EXPECT_EQ(shader.floats()[3], 0.0f);
-    EXPECT_EQ(shader.floats()[7], 0.0f);
+    ShaderInstance shader(std::make_shared<Layout>(7));
+    applySurfaceMapUniforms(shader, SurfaceMap::Roughness, o, false, image, QSizeF(1, 1));
+    EXPECT_EQ(shader.floats()[2], 0.0f);
+    EXPECT_EQ(shader.floats()[6], 0.0f);
 }
 
 // The height input follows the normal map's: photo prep forces luminance.
@@ -418,6 +417,33 @@ TEST(SurfaceMapSlots, HeightInputIsTheNormalMapsChannelAndSeamless) {
     EXPECT_EQ(heightInput(f), (HeightInput{1, true}));
     f.photoPrepEnabled = true;
     EXPECT_EQ(heightInput(f), (HeightInput{0, true}));
+}
+
+// The plane holds the chosen channel as 16 bits: bytes ×257, 16-bit samples as they are, the
+// luminance rounded: (0.299·200 + 0.587·100 + 0.114·50)·257 = 124.2·257 = 31919.4 → 31919, and
+// 0.299·1000 + 0.587·2000 + 0.114·3000 = 1815 of a 16-bit colour image. A grey plane is opaque.
+TEST(HeightPlane, PicksTheChannelAsSixteenBits) {
+    ImageRef colour = rgba8(3, 2, [](int, int) { return std::array<int, 4>{200, 100, 50, 128}; });
+    QImage deep(3, 2, QImage::Format_RGBA64);
+    deep.fill(QColor::fromRgba64(1000, 2000, 3000, 65535));
+    ImageRef colour16 = Image::create(deep);
+    ImageRef grey = veltrane::test::grey16Plane(3, 2, [](int x, int y) { return 30000 + x + 7 * y; });
+    const struct {
+        ImageRef image;
+        int channel;
+        int value;
+    } cases[] = {
+        {colour, 0, 31919},   {colour, 1, 51400},   {colour, 2, 25700},   {colour, 3, 12850},
+        {colour, 4, 32896},   {colour16, 0, 1815},  {colour16, 2, 2000},  {colour16, 4, 65535},
+        {grey, 0, 30009},     {grey, 3, 30009},     {grey, 4, 65535},
+    };
+    for (const auto& c : cases) {
+        ImageRef plane = heightPlane(c.image, c.channel);
+        ASSERT_TRUE(plane);
+        ASSERT_EQ(plane->size(), QSize(3, 2));
+        EXPECT_EQ(planeHeight(plane, 2, 1), c.value) << c.channel;
+    }
+    EXPECT_FALSE(heightPlane(nullptr, 0));
 }
 
 TEST(SurfaceMapNames, ProposedFileNames) {
