@@ -10,7 +10,8 @@ namespace {
 template <typename Sample> int pick(const Sample* px, int channel, double toSixteen) {
     if (channel >= 1 && channel <= 4)
         return static_cast<int>(px[channel - 1] * toSixteen);
-    return static_cast<int>(std::lround((0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) * toSixteen));
+    return static_cast<int>(
+        std::lround((0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) * toSixteen));
 }
 
 void put(uchar* out, int height) {

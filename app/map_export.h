@@ -2,10 +2,10 @@
 // The parts of a map export that do not depend on where the file goes: which program draws the
 // map, how its slots are filled, the raster size, the PNG settings and the proposed file name.
 // The studio's export and the command-line tool both go through these, so their files agree.
+#include "height_plane.h"
 #include "main_screen_state.h"
 #include "platform/gpu_renderer.h"
 #include "platform/png_encoder.h"
-#include "height_plane.h"
 #include "surface_uniforms.h"
 
 #include <QByteArray>

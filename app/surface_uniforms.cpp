@@ -49,8 +49,8 @@ void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool s
     setRoughnessFrom(shader, 3, o);
 }
 
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless,
-                 ImageRef plane, QSizeF size) {
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless, ImageRef plane,
+                 QSizeF size) {
     setCommonSlots(shader, seamless, std::move(plane), size);
     setRadiusAndStrength(shader, o.ao.radius, o.ao.strength);
     setRoughnessFrom(shader, 5, o.roughness);

@@ -31,7 +31,7 @@ void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool s
                        ImageRef plane, QSizeF size);
 // Floats 0..9: size, seamless, the occlusion's radius and strength, the roughness's radius, base,
 // range and invert, metallic.
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless,
-                 ImageRef plane, QSizeF size);
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless, ImageRef plane,
+                 QSizeF size);
 
 } // namespace veltrane

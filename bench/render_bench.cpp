@@ -1,9 +1,9 @@
 // Offscreen renders with read-back: the normal program at export and preview sizes for each
 // kernel, the occlusion, curvature, roughness and ORM programs at export size (each should cost no
-// more than the 7×7 normal map), and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1 uses the EGL
-// surfaceless context instead of Qt's.
-#include "platform/gpu_renderer.h"
+// more than the 7×7 normal map), and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1
+// uses the EGL surfaceless context instead of Qt's.
 #include "map_export.h"
+#include "platform/gpu_renderer.h"
 #include "uniforms.h"
 
 #include <QElapsedTimer>
@@ -11,10 +11,10 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <map>
-#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sys/resource.h>
 
 using namespace veltrane;
 

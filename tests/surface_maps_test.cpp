@@ -87,8 +87,8 @@ void expectEverywhere(const ImageRef& out, Px expected) {
 
 // A field of 200 with a 3×3 pit of 0 around (4, 4), and a field of 0 with a column of 255 at x = 4.
 ImageRef pit() {
-    return grey8(9, 9,
-                 [](int x, int y) { return std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 0 : 200; });
+    return grey8(
+        9, 9, [](int x, int y) { return std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 0 : 200; });
 }
 ImageRef ridge(int value = 255) {
     return grey8(9, 9, [=](int x, int) { return x == 4 ? value : 0; });
@@ -119,18 +119,19 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
     for (const FlatCase& c : cases)
         for (bool seamless : {false, true}) {
             SCOPED_TRACE(surfaceMapWord(c.map).toStdString() + (seamless ? " wrapped" : ""));
-            expectEverywhere(render(c.map, grey8(11, 7, [](int, int) { return 140; }), c.options,
-                                    {0, seamless}),
-                             c.expected);
+            expectEverywhere(
+                render(c.map, grey8(11, 7, [](int, int) { return 140; }), c.options, {0, seamless}),
+                c.expected);
         }
 }
 
 // ---------------------------------------------------------------- ambient occlusion
 
-// Radius 4 steps out to 1, 2 and 4 texels along the axes and 1, 1 and 2 along the diagonals. From the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along
-// an axis and 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is
-// t = 1.269 and 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of
-// 65535). Strength 2: t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
+// Radius 4 steps out to 1, 2 and 4 texels along the axes and 1, 1 and 2 along the diagonals. From
+// the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along an axis and
+// 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is t = 1.269 and
+// 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of 65535). Strength 2:
+// t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
 TEST_F(Maps, AoDarkensAPitAndLeavesARidgeOpen) {
     ImageRef p = render(SurfaceMap::Ao, pit(), ao(4, 1));
     ImageRef deep = render(SurfaceMap::Ao, pit(), ao(4, 2));
@@ -243,7 +244,8 @@ TEST_F(Maps, RoughnessFollowsTheLocalSpread) {
 // Red and green are the occlusion and roughness maps' own bytes for the same settings, blue the
 // metallic value (0.25 → 64, 1 → 255), alpha opaque; at 8 and at 16 bits.
 TEST_F(Maps, OrmPacksOcclusionRoughnessAndMetallic) {
-    ImageRef height = grey8(13, 11, [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; });
+    ImageRef height =
+        grey8(13, 11, [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; });
     for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
         for (double metallic : {0.25, 1.0}) {
             SurfaceMapOptions o = ao(3, 1.5);
@@ -427,15 +429,16 @@ TEST(HeightPlane, PicksTheChannelAsSixteenBits) {
     QImage deep(3, 2, QImage::Format_RGBA64);
     deep.fill(QColor::fromRgba64(1000, 2000, 3000, 65535));
     ImageRef colour16 = Image::create(deep);
-    ImageRef grey = veltrane::test::grey16Plane(3, 2, [](int x, int y) { return 30000 + x + 7 * y; });
+    ImageRef grey =
+        veltrane::test::grey16Plane(3, 2, [](int x, int y) { return 30000 + x + 7 * y; });
     const struct {
         ImageRef image;
         int channel;
         int value;
     } cases[] = {
-        {colour, 0, 31919},   {colour, 1, 51400},   {colour, 2, 25700},   {colour, 3, 12850},
-        {colour, 4, 32896},   {colour16, 0, 1815},  {colour16, 2, 2000},  {colour16, 4, 65535},
-        {grey, 0, 30009},     {grey, 3, 30009},     {grey, 4, 65535},
+        {colour, 0, 31919}, {colour, 1, 51400},  {colour, 2, 25700},  {colour, 3, 12850},
+        {colour, 4, 32896}, {colour16, 0, 1815}, {colour16, 2, 2000}, {colour16, 4, 65535},
+        {grey, 0, 30009},   {grey, 3, 30009},    {grey, 4, 65535},
     };
     for (const auto& c : cases) {
         ImageRef plane = heightPlane(c.image, c.channel);

@@ -20,6 +20,7 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
+        // The rest of a PBR set; each reads a height plane (height_plane.h).
         {"shaders/ao_map.frag", {5, 1}},
         {"shaders/curvature_map.frag", {5, 1}},
         {"shaders/roughness_map.frag", {7, 1}},
