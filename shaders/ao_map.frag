@@ -2,7 +2,7 @@
 // Ambient occlusion program: how open each texel is to the sky above the height field.
 //
 // Horizon-based: along eight directions the program finds the steepest rise within the radius
-// (three taps a direction, spaced closer near the texel so that narrow cracks are caught) and
+// (four taps a direction, spaced closer near the texel so that narrow cracks are caught) and
 // takes 1 - sin(elevation) as that direction's openness; the map is the mean openness. Heights are
 // measured against the radius: at strength 1 (and before the angle bias below) a rise of the full
 // height range at the radius's distance stands at 45°, so a larger radius finds broader cavities
@@ -63,8 +63,9 @@ int roundAway(float v) {
 // The taps of a ring are laid out so that each column and row is wrapped once and shared by the
 // taps on it: llvmpipe pays for every instruction of every tap.
 
-// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
-// texels away along each axis (at least one).
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis
+// neighbours `along` texels away, then the four diagonal ones `across` texels away along each axis
+// (at least one).
 void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
     int a = max(roundAway(along), 1);
     int d = max(roundAway(0.70710678 * across), 1);
@@ -74,10 +75,10 @@ void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) 
     diagonals = vec4(tap(xd, yd), tap(xD, yd), tap(xD, yD), tap(xd, yD));
 }
 
-// Along each of eight directions, the steepest rise within the radius: three steps a direction
-// at r·f² (f a third, two thirds, all), the diagonals half a step further in to fill the gaps;
-// 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out: llvmpipe
-// runs a loop around this many taps as a loop, at twice the cost.
+// Along each of eight directions, the steepest rise within the radius: four steps a direction at
+// r·f² (f a quarter, a half, three quarters, all), the diagonals half a step further in to fill
+// the gaps; 1 - sin(elevation) of each direction's horizon, averaged. The steps are written out:
+// llvmpipe runs a loop around this many taps as a loop, at twice the cost.
 vec4 gSteepAxes, gSteepDiagonals;
 const float BIAS = 0.3;
 
@@ -93,12 +94,12 @@ void horizonStep(float h0, float r, float fa, float fd) {
 }
 
 // The first step also sets the height the rises are measured from: the texel's own, raised to
-// the mean of it and the step's axis taps where that is higher. A pit narrower than a ninth of the
-// radius is noise in the height rather than a cavity, and would speckle the map; ridges and the
+// the mean of it and the step's axis taps where that is higher. A pit narrower than a sixteenth of
+// the radius is noise in the height rather than a cavity, and would speckle the map; ridges and the
 // floors of real cavities keep their own height.
 float occlusion(float radius, float strength) {
     float r = reach(radius);
-    float along = r / 9.0, across = r / 36.0;
+    float along = r / 16.0, across = r / 64.0;
     vec4 axes, diagonals;
     straightRing(along, across, axes, diagonals);
     float own = tap(gCentre.x, gCentre.y);
@@ -107,8 +108,9 @@ float occlusion(float radius, float strength) {
     float toDiagonal = 0.70710678 / float(max(roundAway(0.70710678 * across), 1));
     gSteepAxes = max((axes - h0) * toAxis, 0.0);
     gSteepDiagonals = max((diagonals - h0) * toDiagonal, 0.0);
-    horizonStep(h0, r, 2.0 / 3.0, 0.5);
-    horizonStep(h0, r, 1.0, 5.0 / 6.0);
+    horizonStep(h0, r, 0.5, 0.375);
+    horizonStep(h0, r, 0.75, 0.625);
+    horizonStep(h0, r, 1.0, 0.875);
     // Rises below about 17° are ignored (the usual angle bias of horizon-based occlusion): gentle
     // waviness and fine grain of the height do not grey the whole map.
     vec4 ta = max(strength * r * gSteepAxes - BIAS, 0.0);

@@ -60,8 +60,9 @@ int roundAway(float v) {
 // The taps of a ring are laid out so that each column and row is wrapped once and shared by the
 // taps on it: llvmpipe pays for every instruction of every tap.
 
-// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis neighbours `along` texels away, then the four diagonal ones `across`
-// texels away along each axis (at least one).
+// Eight taps, in vectors rather than arrays (which llvmpipe keeps in memory): the four axis
+// neighbours `along` texels away, then the four diagonal ones `across` texels away along each axis
+// (at least one).
 void straightRing(float along, float across, out vec4 axes, out vec4 diagonals) {
     int a = max(roundAway(along), 1);
     int d = max(roundAway(0.70710678 * across), 1);

@@ -127,11 +127,11 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
 
 // ---------------------------------------------------------------- ambient occlusion
 
-// Radius 4 steps out to 1, 2 and 4 texels along the axes and 1, 1 and 2 along the diagonals. From
-// the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along an axis and
-// 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is t = 1.269 and
-// 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of 65535). Strength 2:
-// t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
+// Radius 4 steps out to 1, 1, 2 and 4 texels along the axes and 1, 1, 1 and 2 along the
+// diagonals. From the pit's centre (depth 200/255 = 0.784) the steepest rises are 0.784/2 along
+// an axis and 0.784/(2√2) along a diagonal; times strength·radius, less the bias 0.3, that is
+// t = 1.269 and 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of
+// 65535). Strength 2: t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
 TEST_F(Maps, AoDarkensAPitAndLeavesARidgeOpen) {
     ImageRef p = render(SurfaceMap::Ao, pit(), ao(4, 1));
     ImageRef deep = render(SurfaceMap::Ao, pit(), ao(4, 2));
