@@ -329,12 +329,17 @@ TEST_F(Maps, MapsReadTheChosenChannel) {
 // 16-bit heights keep their precision: a pit of 64/65535 (a quarter of an 8-bit step) in a
 // 16-bit field is seen at 16 bits. Curvature at radius 1, strength 8: 0.5 - 8·64/65535 =
 // 0.49219 → 32256 of 65535.
+// The same from the single grey plane that 16-bit grey files decode to.
 TEST_F(Maps, SixteenBitHeightsKeepTheirPrecision) {
-    ImageRef field = grey16(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 30000 : 30064; });
-    ImageRef out = render(SurfaceMap::Curvature, field, curvature(1, 8), {}, RenderFormat::Rgba16);
-    ASSERT_TRUE(out);
-    EXPECT_NEAR(at(out, 4, 4).r, 32256, 3);
-    EXPECT_NEAR(at(out, 0, 0).r, 32768, 1);
+    const auto heights = [](int x, int y) { return x == 4 && y == 4 ? 30000 : 30064; };
+    for (ImageRef field : {grey16(9, 9, heights), veltrane::test::grey16Plane(9, 9, heights)}) {
+        SCOPED_TRACE(field->pixels().format());
+        ImageRef out =
+            render(SurfaceMap::Curvature, field, curvature(1, 8), {}, RenderFormat::Rgba16);
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(at(out, 4, 4).r, 32256, 3);
+        EXPECT_NEAR(at(out, 0, 0).r, 32768, 1);
+    }
 }
 
 // What a file of each map holds: grey maps as grey PNGs, ORM as RGB, at the asked depth.
