@@ -96,7 +96,11 @@ public:
     // Export. Renders the normal map (normal = true) or the height map at the height image's
     // full size, encodes it, asks where to save it and writes it; reports through notices only.
     QCoro::Task<> exportMap(bool normal);
+    // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
+    // the channel the normal map reads.
+    QCoro::Task<> exportSurfaceMap(SurfaceMap map);
     struct ExportOutcome;
+    struct ExportJob;
     // The proposed file name's base: the image name without its extension, made file-safe.
     QString baseName() const;
 
@@ -115,7 +119,8 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    QCoro::Task<ExportOutcome> exportSteps(MapKind kind, QString file);
+    QCoro::Task<> runExport(ExportJob job);
+    QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
 
     Platform platform_;
     StudioFields f_;

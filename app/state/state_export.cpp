@@ -1,5 +1,5 @@
-// Map export: the normal or height map at the height image's full size, as a PNG file placed
-// through the save dialog.
+// Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
+// image's full size, as a PNG file placed through the save dialog.
 #include "main_screen_state.h"
 #include "map_export.h"
 #include "messages.h"
@@ -52,21 +52,52 @@ QString MainScreenState::baseName() const {
     return exportBaseName(f_.imageName);
 }
 
+// What one export draws: the program, how its slots are filled from the settings as they are when
+// the render runs, and whether it reads a height plane instead of the height image itself.
+struct MainScreenState::ExportJob {
+    QString word; // in the busy text and the errors
+    QString file; // the proposed name
+    ProgramRef program;
+    std::optional<int> planeChannel;
+    std::function<void(ShaderInstance&, QSizeF, const ImageRef&)> fill;
+};
+
 QCoro::Task<> MainScreenState::exportMap(bool normal) {
+    const MapKind kind = normal ? MapKind::Normal : MapKind::Height;
+    ExportJob job{mapKindWord(kind), proposedMapFile(f_.imageName, kind),
+                  normal ? f_.normalProgram : f_.displacementProgram, std::nullopt,
+                  [this, kind](ShaderInstance& s, QSizeF size, const ImageRef& input) {
+                      applyMapUniforms(s, kind, f_, input, size);
+                  }};
+    QCoro::Task<> running = runExport(std::move(job));
+    co_await running;
+}
+
+QCoro::Task<> MainScreenState::exportSurfaceMap(SurfaceMap map) {
+    ExportJob job{surfaceMapTitle(map), proposedSurfaceMapFile(f_.imageName, map),
+                  f_.surfacePrograms[std::size_t(map)], heightInput(f_).channel,
+                  [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
+                      applySurfaceMapUniforms(s, map, f_.maps, heightInput(f_).seamless, plane,
+                                              size);
+                  }};
+    QCoro::Task<> running = runExport(std::move(job));
+    co_await running;
+}
+
+QCoro::Task<> MainScreenState::runExport(ExportJob job) {
     if (!f_.heightImage) {
         showMessage(QStringLiteral("Load an image first."));
         co_return;
     }
-    const MapKind kind = normal ? MapKind::Normal : MapKind::Height;
     setState([&](StudioFields& f) {
         f.busy = true;
-        f.busyMessage = QStringLiteral("Rendering %1 map…").arg(mapKindWord(kind));
+        f.busyMessage = QStringLiteral("Rendering %1 map…").arg(job.word);
     });
     const WaitGuard guard(this);
-    const QString file = proposedMapFile(f_.imageName, kind);
+    const QString file = job.file;
     Outcome outcome;
     try {
-        QCoro::Task<Outcome> steps = exportSteps(kind, file);
+        QCoro::Task<Outcome> steps = exportSteps(std::move(job));
         outcome = co_await steps;
     } catch (const std::exception& e) {
         // A service that throws instead of returning its error still ends the export cleanly.
@@ -82,19 +113,26 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
 }
 
 // Render, encode, ask where, write; each wait is followed by the guard's check.
-QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(MapKind kind,
-                                                                         QString file) {
+QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJob job) {
     const WaitGuard guard(this);
-    const ImageRef input = f_.heightImage;
-    const ProgramRef program = kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram;
-    if (!program)
-        co_return failed(QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind)));
+    ImageRef input = f_.heightImage;
+    if (!job.program)
+        co_return failed(QStringLiteral("the %1 program is not loaded").arg(job.word));
+    if (job.planeChannel) {
+        // A full-size pass over the image: on the thread pool, not the interface thread.
+        QFuture<ImageRef> picking = QtConcurrent::run(
+            [input, channel = *job.planeChannel] { return heightPlane(input, channel); });
+        input = co_await picking;
+        if (!guard.present())
+            co_return ended(Outcome::Gone);
+        if (!input)
+            co_return failed(messages::notEnoughMemory());
+    }
 
     // A fresh instance: the live views' instances keep their own uniforms.
-    ShaderInstance instance(program);
-    // Settings are read when the render runs; later changes do not reach the file.
-    const Configure configure = [this, input, kind](ShaderInstance& s, QSizeF sz) {
-        applyMapUniforms(s, kind, f_, input, sz);
+    ShaderInstance instance(job.program);
+    const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
+        fill(s, sz, input);
     };
     QCoro::Task<Result<ImageRef>> rendering =
         renderShader(instance, QSizeF(input->width(), input->height()), configure);
@@ -117,7 +155,7 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(MapKind
     if (!platform_.dialogs)
         co_return failed(QStringLiteral("no file dialog is available"));
     QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
-        QStringLiteral("Save %1").arg(file), file, QStringLiteral("png"));
+        QStringLiteral("Save %1").arg(job.file), job.file, QStringLiteral("png"));
     Result<std::optional<QString>> chosen = co_await asking;
     if (!guard.present())
         co_return ended(Outcome::Gone);

@@ -1,4 +1,4 @@
-// Bringing programs and images into the studio: the four fragment programs at start-up, examples
+// Bringing programs and images into the studio: the fragment programs at start-up, examples
 // from the asset bundle, files from the open dialog, all through one decoding path.
 #include "main_screen_state.h"
 #include "messages.h"
@@ -18,19 +18,20 @@ struct ProgramSlot {
     const char* key;
 };
 constexpr ProgramSlot kPrograms[] = {
-    {"shaders/normal_map.frag"},
-    {"shaders/lighting_preview.frag"},
-    {"shaders/material_preview.frag"},
-    {"shaders/displacement_map.frag"},
+    {"shaders/normal_map.frag"},       {"shaders/lighting_preview.frag"},
+    {"shaders/material_preview.frag"}, {"shaders/displacement_map.frag"},
+    {"shaders/ao_map.frag"},           {"shaders/curvature_map.frag"},
+    {"shaders/roughness_map.frag"},    {"shaders/orm_map.frag"},
 };
+constexpr int kProgramCount = int(std::size(kPrograms));
 
 } // namespace
 
 QCoro::Task<> MainScreenState::loadShaders() {
     const WaitGuard guard(this);
-    ProgramRef programs[4];
+    ProgramRef programs[kProgramCount];
     QString error;
-    for (int i = 0; i < 4 && error.isEmpty(); ++i) {
+    for (int i = 0; i < kProgramCount && error.isEmpty(); ++i) {
         const QString key = QString::fromUtf8(kPrograms[i].key);
         if (!platform_.assets || !platform_.gpu) {
             error = QStringLiteral("no %1 is available")
@@ -70,6 +71,7 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.lightingShader = std::make_shared<ShaderInstance>(programs[1]);
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
+        f.surfacePrograms = {programs[4], programs[5], programs[6], programs[7]};
     });
     // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
     // co_await expression twice.

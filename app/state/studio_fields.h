@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace veltrane {
@@ -18,6 +19,8 @@ struct StudioFields : Settings {
     ShaderRef lightingShader;
     ShaderRef materialShader;
     ShaderRef displacementShader;
+    // The occlusion, curvature, roughness and ORM programs, in that order; loaded with the others.
+    std::array<ProgramRef, 4> surfacePrograms;
 
     // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
     // or a photo prep result made from it.
