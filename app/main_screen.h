@@ -43,6 +43,7 @@ public:
     NoticeHost& notices() { return *notices_; }
     StatusPill* statusPill() const { return pill_; }
     QWidget* sidebar() const { return sidebar_; }
+    QScrollArea* sidebarScroll() const { return sidebarScroll_; }
     QWidget* stage() const { return stage_; }
     TabStrip* tabs() const { return tabs_; }
     // The sidebar's panels shown for the current tab, top to bottom.
@@ -78,6 +79,7 @@ private:
     NoticeHost* notices_ = nullptr;
     StatusPill* pill_ = nullptr;
     QWidget* sidebar_ = nullptr;
+    QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* sidebarColumn_ = nullptr;
     QWidget* stage_ = nullptr;
     QStackedWidget* viewportPages_ = nullptr;

@@ -3,6 +3,7 @@
 #include "palette.h"
 #include "sidebar_blocks.h"
 #include "status_pill.h"
+#include "wheel_guard.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -117,7 +118,9 @@ QWidget* MainScreen::buildSidebar() {
     scroll->setWidget(column);
     frameLayout->addWidget(scroll);
     sidebar_ = frame;
+    sidebarScroll_ = scroll;
     buildSidebarContent();
+    (new WheelGuard(scroll))->guardTree(column);
     return frame;
 }
 

@@ -1,0 +1,120 @@
+// The sidebar under the input an artist gives it: wheel turns over every control, long file
+// names, small windows, and controls that must stay where the pointer left them.
+#include "support/studio_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+using namespace veltrane;
+
+namespace {
+
+// Every setting the sidebar can change, for comparing before and after.
+QVariantList settings(const StudioFields& f) {
+    return {f.bumpStrength,      f.invertRed,       f.invertGreen,      f.heightSource,
+            f.filterScale,       f.seamless,        f.photoPrepEnabled, f.detailRadius,
+            f.detailAmount,      f.smoothing,       f.photoContrast,    f.photoInvert,
+            f.depthExponent,     f.contrastBoost,   f.invertHeightMap,  f.shininess,
+            f.specularIntensity, f.autoRotateLight, f.activeTab};
+}
+
+class SidebarWheel : public test::StudioFixture {
+protected:
+    QScrollBar* bar() const { return screen->sidebarScroll()->verticalScrollBar(); }
+    // Scrolls the list so that `w` stands in the middle of it, or as near as the list goes.
+    void centreInList(QWidget* w) {
+        QWidget* column = screen->sidebarScroll()->widget();
+        const int y = w->mapTo(column, w->rect().center()).y();
+        bar()->setValue(y - screen->sidebarScroll()->viewport()->height() / 2);
+        refresh();
+    }
+
+    // A wheel turn of one notch at the centre of `target`, delivered to the widget under that
+    // point as the window system would. Up is positive.
+    void turnOver(QWidget* target, int notches, ulong timestamp = 0) {
+        const QPoint global = target->mapToGlobal(target->rect().center());
+        QWidget* under = QApplication::widgetAt(global);
+        if (!under || !screen->isAncestorOf(under))
+            under = screen->childAt(screen->mapFromGlobal(global));
+        ASSERT_NE(under, nullptr) << target->objectName().toStdString();
+        QWheelEvent e(under->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        e.setTimestamp(timestamp);
+        QApplication::sendEvent(under, &e);
+        refresh();
+    }
+
+    // Every visible widget of the sidebar's panels that takes input.
+    std::vector<QWidget*> controls() const {
+        std::vector<QWidget*> out;
+        for (QWidget* w : screen->sidebarScroll()->widget()->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(screen.get()) || w->width() == 0)
+                continue;
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                qobject_cast<QComboBox*>(w) || qobject_cast<SwitchRow*>(w))
+                out.push_back(w);
+        }
+        return out;
+    }
+};
+
+TEST_F(SidebarWheel, TurnsOverEveryControlOfEveryPanelScrollTheListAndChangeNothing) {
+    screen->resize(1366, 768);
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(screen->state().fields().photoPrepEnabled);
+    for (int tab : {0, 1, 2, 3}) {
+        selectTab(tab);
+        screen->setFocus(); // no control of the sidebar has keyboard focus
+        const QVariantList before = settings(screen->state().fields());
+        const std::vector<QWidget*> all = controls();
+        ASSERT_GT(all.size(), 30u) << "tab " << tab;
+        ASSERT_GT(bar()->maximum(), 0) << "the list must be able to scroll";
+        for (QWidget* w : all) {
+            centreInList(w);
+            const int value = bar()->value();
+            // Toward the end the list can still move to.
+            const int notches = value >= bar()->maximum() ? 1 : -1;
+            turnOver(w, notches);
+            const QString name = w->metaObject()->className() + QStringLiteral(" ") +
+                                 w->objectName() + QStringLiteral(" tab ") + QString::number(tab);
+            EXPECT_EQ(settings(screen->state().fields()), before) << name.toStdString();
+            if (notches < 0)
+                EXPECT_GT(bar()->value(), value) << name.toStdString();
+            else
+                EXPECT_LT(bar()->value(), value) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) {
+    screen->resize(1366, 768);
+    selectTab(1);
+    SliderRow* strength = slider("Bump strength");
+    auto* source = screen->findChild<QComboBox*>(QStringLiteral("HeightSource"));
+    EXPECT_NE(source->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus); // the wheel gives no focus
+    centreInList(strength);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+
+    // The list is scrolling and the focused slider passes under the pointer: still the list's.
+    strength->slider()->setFocus();
+    turnOver(screen->sidebarScroll()->viewport(), -1, 10000);
+    const int value = bar()->value();
+    turnOver(strength->slider(), 1, 10200);
+    EXPECT_EQ(screen->state().fields().bumpStrength, 2.5);
+    EXPECT_LT(bar()->value(), value);
+
+    // After a pause, the focused slider takes the wheel.
+    turnOver(strength->slider(), 1, 12000);
+    EXPECT_GT(screen->state().fields().bumpStrength, 2.5);
+    source->setFocus();
+    turnOver(source, -1, 14000);
+    EXPECT_EQ(screen->state().fields().heightSource, 1);
+}
+
+} // namespace
