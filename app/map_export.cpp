@@ -2,6 +2,9 @@
 
 #include "uniforms.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace veltrane {
 
 QString mapKindWord(MapKind kind) {
@@ -10,6 +13,14 @@ QString mapKindWord(MapKind kind) {
 
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind) {
     return QStringLiteral("%1_%2.png").arg(exportBaseName(imageName), mapKindWord(kind));
+}
+
+QString savedMessage(const QString& writtenPath) {
+    return QStringLiteral("Saved %1").arg(QFileInfo(writtenPath).fileName());
+}
+
+QString saveFailedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,

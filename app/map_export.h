@@ -21,6 +21,11 @@ QString mapKindWord(MapKind kind);
 // {base}_{kind}.png, {base} from exportBaseName.
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind);
 
+// The notices of a save: the name of the file actually written, and a failed write with the full
+// path and the file system's reason ("Could not save /maps/wood_n.png: Read-only file system").
+QString savedMessage(const QString& writtenPath);
+QString saveFailedMessage(const QString& path, const QString& reason);
+
 // Fills the instance of the kind's program from the settings, as the live views do.
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
                       QSizeF size);
