@@ -1,5 +1,6 @@
 #include "sidebar_blocks.h"
 
+#include "elided_label.h"
 #include "palette.h"
 #include "studio_slider.h"
 #include "toggle_switch.h"
@@ -23,14 +24,28 @@ void colourText(QLabel* l, const QColor& c) {
 
 } // namespace
 
-QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
-                  QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+namespace {
+void styleLabel(QLabel* l, const QColor& colour, int pixelSize, QFont::Weight weight) {
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     l->setFont(f);
     colourText(l, colour);
+}
+} // namespace
+
+QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
+                  QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    styleLabel(l, colour, pixelSize, weight);
+    return l;
+}
+
+ElidedLabel* elidedLabel(const QString& text, const QColor& colour, int pixelSize,
+                         QFont::Weight weight, QWidget* parent) {
+    auto* l = new ElidedLabel(parent);
+    styleLabel(l, colour, pixelSize, weight);
+    l->setText(text);
     return l;
 }
 

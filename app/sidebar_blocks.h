@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace veltrane {
 
+class ElidedLabel;
 class StudioSlider;
 class ToggleSwitch;
 
@@ -26,6 +27,10 @@ QLabel* smallText(const QString& text, const QColor& colour, QWidget* parent = n
 // A label in one of the palette's colours at a pixel size and weight.
 QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
                   QWidget* parent = nullptr);
+
+// The same for a text from the user, cut to the label's width.
+ElidedLabel* elidedLabel(const QString& text, const QColor& colour, int pixelSize,
+                         QFont::Weight weight, QWidget* parent = nullptr);
 
 // A framed box with rounded corners: a header row (title, optional trailing note), then the
 // children, each stretched to the panel's width.

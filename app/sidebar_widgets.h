@@ -13,6 +13,7 @@ class QWidget;
 namespace veltrane {
 
 class Chip;
+class ElidedLabel;
 class ExampleGrid;
 class Panel;
 class SliderRow;
@@ -20,7 +21,7 @@ class SwitchRow;
 
 struct MainScreen::SidebarWidgets {
     Panel* panels[7] = {};
-    QLabel* sourceInfo = nullptr;
+    ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
     QWidget* photoControls = nullptr;
     SwitchRow* photoPrep = nullptr;
@@ -34,7 +35,7 @@ struct MainScreen::SidebarWidgets {
     SwitchRow* autoRotate = nullptr;
     SliderRow* heightSliders[2] = {};
     SwitchRow* invertHeight = nullptr;
-    QLabel* exportSummary = nullptr;
+    ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
     std::vector<Chip*> presetChips;

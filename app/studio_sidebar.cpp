@@ -1,5 +1,6 @@
 // The sidebar: every setting of the studio, the sources and the exports, in panels that follow
 // the active tab. Tables drive the sliders and switches.
+#include "elided_label.h"
 #include "example_grid.h"
 #include "flow_layout.h"
 #include "main_screen.h"
@@ -224,7 +225,8 @@ void MainScreen::buildSidebarContent() {
         buttons->addWidget(b);
     }
     source->add(buttonRow);
-    w.sourceInfo = smallText(QStringLiteral("No image loaded."), palette::mutedText, source);
+    w.sourceInfo = elidedLabel(QStringLiteral("No image loaded."), palette::mutedText, 11,
+                               QFont::Normal, source);
     w.sourceInfo->setObjectName(QStringLiteral("SourceInfo"));
     source->add(w.sourceInfo);
     source->add(subhead(QStringLiteral("Example textures"), QStringLiteral("built in"), source));
@@ -387,7 +389,7 @@ void MainScreen::buildSidebarContent() {
     connect(w.exportNormal, &QPushButton::clicked, this, [this] { requestExport(true); });
     connect(w.exportHeight, &QPushButton::clicked, this, [this] { requestExport(false); });
     exporting->add(exportRow);
-    w.exportSummary = smallText(QString(), palette::faintText, exporting);
+    w.exportSummary = elidedLabel(QString(), palette::faintText, 11, QFont::Normal, exporting);
     w.exportSummary->setObjectName(QStringLiteral("ExportSummary"));
     exporting->add(w.exportSummary);
     w.panels[6] = exporting;

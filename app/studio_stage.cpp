@@ -1,6 +1,7 @@
 // The stage: tab strip, viewport with its layers, the render badge and the footer; the empty
 // stage, the reference viewer and the quick tour.
 #include "displacement_shader_painter.h"
+#include "elided_label.h"
 #include "lighting_shader_painter.h"
 #include "main_screen.h"
 #include "material_shader_painter.h"
@@ -150,6 +151,7 @@ void MainScreen::layoutViewport() {
     viewportPages_->setGeometry(area);
     veil_->setGeometry(area);
     layoutCanvas();
+    badge_->setRoom(area.width() - 24);
     badge_->move(12, area.height() - 12 - badge_->height());
 }
 
@@ -228,7 +230,7 @@ void MainScreen::showReference(const ExampleAsset& example) {
     column->setContentsMargins(18, 14, 18, 16);
     column->setSpacing(10);
     auto* top = new QHBoxLayout;
-    auto* heading = textLabel(title, palette::text, 15, QFont::DemiBold, dialog);
+    auto* heading = elidedLabel(title, palette::text, 15, QFont::DemiBold, dialog);
     heading->setObjectName(QStringLiteral("ReferenceTitle"));
     top->addWidget(heading, 1);
     auto* close = new QToolButton(dialog);

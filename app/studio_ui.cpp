@@ -111,6 +111,8 @@ QWidget* MainScreen::buildSidebar() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("SidebarColumn"));
+    // Always the column's width: content that asks for more is cut, never pushed off the edge.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sidebarColumn_ = new QVBoxLayout(column);
     sidebarColumn_->setContentsMargins(16, 16, 16, 16);
     sidebarColumn_->setSpacing(12);

@@ -1,6 +1,14 @@
 // The sidebar under the input an artist gives it: wheel turns over every control, long file
 // names, small windows, and controls that must stay where the pointer left them.
+#include "elided_label.h"
+#include "pill_label.h"
+#include "status_pill.h"
+#include "support/fake_dialogs.h"
 #include "support/studio_fixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPushButton>
 
 #include <QApplication>
 #include <QComboBox>
@@ -115,6 +123,67 @@ TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) 
     source->setFocus();
     turnOver(source, -1, 14000);
     EXPECT_EQ(screen->state().fields().heightSource, 1);
+}
+
+// --- Long file names --------------------------------------------------------------------------
+
+QByteArray pngBytes(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+class LongName : public test::StudioFixture {
+protected:
+    void adjustPlatform(Platform& p) override {
+        dialogs->openAnswer = std::optional(PickedFile{name, pngBytes(64, 32)});
+        p.dialogs = dialogs;
+    }
+    // 200 characters, as a scanner or a texture site may name a file.
+    const QString name = QString(100, 'T') + QStringLiteral("_Rock_Cliff_Mossy_Wet_") +
+                         QString(200 - 100 - 22 - 4, 'x') + QStringLiteral(".png");
+    std::shared_ptr<test::FakeFileDialogs> dialogs = std::make_shared<test::FakeFileDialogs>();
+};
+
+TEST_F(LongName, EveryControlStaysInsideTheSidebarAndTheNameIsCut) {
+    ASSERT_EQ(name.size(), 200);
+    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("LoadImage")), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->state().fields().imageName == name && !screen->state().fields().busy;
+    }));
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    QWidget* viewport = screen->sidebarScroll()->viewport();
+    QWidget* column = screen->sidebarScroll()->widget();
+    for (int tab : {0, 1, 2, 3}) {
+        selectTab(tab);
+        EXPECT_LE(column->width(), viewport->width()) << "tab " << tab;
+        for (QWidget* w : column->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(screen.get()))
+                continue;
+            const QRect r(w->mapTo(column, QPoint(0, 0)), w->size());
+            EXPECT_GE(r.left(), 0) << w->metaObject()->className() << " tab " << tab;
+            EXPECT_LE(r.right(), viewport->width() - 1)
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " tab "
+                << tab;
+        }
+        // The badge of the lit tabs carries the name: cut to the viewport too.
+        EXPECT_LE(screen->badge()->width(), screen->badge()->parentWidget()->width() - 24);
+    }
+    auto* info = screen->findChild<ElidedLabel*>(QStringLiteral("SourceInfo"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->fullText(), name + QStringLiteral(" · 64 × 32"));
+    EXPECT_TRUE(info->elided());
+    EXPECT_TRUE(info->text().contains(QStringLiteral("…")));
+    EXPECT_TRUE(info->text().endsWith(QStringLiteral(".png · 64 × 32"))); // the size stays seen
+    EXPECT_EQ(info->toolTip(), info->fullText());
+    selectTab(1);
+    EXPECT_TRUE(screen->badge()->displayedText().contains(QStringLiteral("…")));
+    EXPECT_LE(screen->statusPill()->width(), 280);
 }
 
 } // namespace
