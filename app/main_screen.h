@@ -5,7 +5,10 @@
 #include "view_painter.h"
 
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -67,6 +70,12 @@ private:
     void buildSidebarContent();
     void refreshSidebar(const StudioFields& f);
     void followUp(int kind);
+    QWidget* sidebarAnchor(const std::vector<QWidget*>& staying) const;
+    // Applies `change` and keeps `anchor` where it stands in the list's view, or, with `restore`,
+    // scrolls the list to that place.
+    void holdSidebarPlace(QWidget* anchor, const std::function<void()>& change,
+                          std::optional<int> restore = std::nullopt);
+    void releaseSidebarSlack(int value);
     void requestExport(bool normal);
     void refreshStage(const StudioFields& f, bool shadersReady);
     QWidget* buildEmptyStage();
@@ -81,6 +90,8 @@ private:
     QWidget* sidebar_ = nullptr;
     QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* sidebarColumn_ = nullptr;
+    int sidebarNaturalHeight_ = 0;     // the list's own height when it was last held in place
+    std::map<int, int> sidebarPlaces_; // scroll place of each set of panels, when last left
     QWidget* stage_ = nullptr;
     QStackedWidget* viewportPages_ = nullptr;
     QWidget* loadingPage_ = nullptr;

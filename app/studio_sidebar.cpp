@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -399,9 +400,37 @@ void MainScreen::buildSidebarContent() {
 void MainScreen::refreshSidebar(const StudioFields& f) {
     SidebarWidgets& w = *sw_;
     const int tab = f.activeTab;
-    w.panels[3]->setVisible(tab == 0 || tab == 1 || tab == 2);
-    w.panels[4]->setVisible(tab == 1 || tab == 2);
-    w.panels[5]->setVisible(tab == 3);
+    const bool shown[7] = {
+        true, true, true, tab == 0 || tab == 1 || tab == 2, tab == 1 || tab == 2, tab == 3, true};
+    std::vector<QWidget*> staying;
+    int oldSet = 0, newSet = 0; // which of the tab's own panels show, as bits
+    for (int i = 0; i < 7; ++i) {
+        const bool was = w.panels[i]->isVisibleTo(sidebar_);
+        oldSet |= int(was) << i;
+        newSet |= int(shown[i]) << i;
+        if (was && shown[i])
+            staying.push_back(w.panels[i]);
+    }
+    const bool photoChanges = w.photoControls->isVisibleTo(sidebar_) != f.photoPrepEnabled;
+    const auto apply = [&] {
+        for (int i = 3; i < 6; ++i)
+            w.panels[i]->setVisible(shown[i]);
+        w.photoControls->setVisible(f.photoPrepEnabled);
+    };
+    if (oldSet != newSet && sidebar_->isVisible()) {
+        // Back on a tab: its panels where they were left. A first visit: the first panel that
+        // stays keeps its place on screen.
+        sidebarPlaces_[oldSet] = sidebarScroll_->verticalScrollBar()->value();
+        const auto known = sidebarPlaces_.find(newSet);
+        if (known != sidebarPlaces_.end())
+            holdSidebarPlace(nullptr, apply, known->second);
+        else
+            holdSidebarPlace(sidebarAnchor(staying), apply);
+    } else if (photoChanges) {
+        holdSidebarPlace(w.photoPrep, apply); // the switch stays under the pointer
+    } else {
+        apply();
+    }
 
     if (f.imageName && f.sourceImage)
         w.sourceInfo->setText(QStringLiteral("%1 · %2 × %3")
@@ -414,7 +443,6 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     for (ExampleGrid* g : w.grids)
         g->setSelectedPath(selected);
 
-    w.photoControls->setVisible(f.photoPrepEnabled);
     for (const auto& refresh : w.refreshers)
         refresh(f);
     w.autoRotate->setSubtitle(tab == 2 ? QStringLiteral("Or drag the sphere to aim it")

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QVBoxLayout>
@@ -114,7 +115,8 @@ QWidget* MainScreen::buildSidebar() {
     // Always the column's width: content that asks for more is cut, never pushed off the edge.
     column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sidebarColumn_ = new QVBoxLayout(column);
-    sidebarColumn_->setContentsMargins(16, 16, 16, 16);
+    // 16 on every side, and the list's 10-pixel end gap below the last panel.
+    sidebarColumn_->setContentsMargins(16, 16, 16, 16 + 10);
     sidebarColumn_->setSpacing(12);
     sidebarColumn_->addStretch(1);
     scroll->setWidget(column);
@@ -123,6 +125,8 @@ QWidget* MainScreen::buildSidebar() {
     sidebarScroll_ = scroll;
     buildSidebarContent();
     (new WheelGuard(scroll))->guardTree(column);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MainScreen::releaseSidebarSlack);
     return frame;
 }
 

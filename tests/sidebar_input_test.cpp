@@ -2,6 +2,7 @@
 // names, small windows, and controls that must stay where the pointer left them.
 #include "elided_label.h"
 #include "pill_label.h"
+#include "stage_widgets.h"
 #include "status_pill.h"
 #include "support/fake_dialogs.h"
 #include "support/studio_fixture.h"
@@ -32,6 +33,10 @@ QVariantList settings(const StudioFields& f) {
 class SidebarWheel : public test::StudioFixture {
 protected:
     QScrollBar* bar() const { return screen->sidebarScroll()->verticalScrollBar(); }
+    void scrollToEnd() {
+        for (int i = 0; i < 100 && bar()->value() < bar()->maximum(); ++i)
+            turnOver(screen->sidebarScroll()->viewport(), -1, 0, QPoint(4, 4));
+    }
     // Scrolls the list so that `w` stands in the middle of it, or as near as the list goes.
     void centreInList(QWidget* w) {
         QWidget* column = screen->sidebarScroll()->widget();
@@ -42,8 +47,9 @@ protected:
 
     // A wheel turn of one notch at the centre of `target`, delivered to the widget under that
     // point as the window system would. Up is positive.
-    void turnOver(QWidget* target, int notches, ulong timestamp = 0) {
-        const QPoint global = target->mapToGlobal(target->rect().center());
+    void turnOver(QWidget* target, int notches, ulong timestamp = 0,
+                  std::optional<QPoint> at = std::nullopt) {
+        const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
         QWidget* under = QApplication::widgetAt(global);
         if (!under || !screen->isAncestorOf(under))
             under = screen->childAt(screen->mapFromGlobal(global));
@@ -111,8 +117,9 @@ TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) 
 
     // The list is scrolling and the focused slider passes under the pointer: still the list's.
     strength->slider()->setFocus();
-    turnOver(screen->sidebarScroll()->viewport(), -1, 10000);
+    turnOver(screen->sidebarScroll()->viewport(), -1, 10000, QPoint(4, 4)); // in the margin
     const int value = bar()->value();
+    EXPECT_GT(value, 0);
     turnOver(strength->slider(), 1, 10200);
     EXPECT_EQ(screen->state().fields().bumpStrength, 2.5);
     EXPECT_LT(bar()->value(), value);
@@ -184,6 +191,74 @@ TEST_F(LongName, EveryControlStaysInsideTheSidebarAndTheNameIsCut) {
     selectTab(1);
     EXPECT_TRUE(screen->badge()->displayedText().contains(QStringLiteral("…")));
     EXPECT_LE(screen->statusPill()->width(), 280);
+}
+
+// --- The list keeps still -----------------------------------------------------------------------
+
+class SidebarPlace : public SidebarWheel {
+protected:
+    // Where `w` stands in the list's visible part.
+    int onScreen(QWidget* w) const {
+        return w->mapTo(screen->sidebarScroll()->viewport(), QPoint()).y();
+    }
+    bool inView(QWidget* w) const {
+        const int y = onScreen(w);
+        return w->isVisible() && y >= 0 &&
+               y + w->height() <= screen->sidebarScroll()->viewport()->height();
+    }
+    Panel* panel(const QString& title) const {
+        for (Panel* p : screen->findChildren<Panel*>())
+            if (p->title() == title)
+                return p;
+        return nullptr;
+    }
+};
+
+TEST_F(SidebarPlace, GoingToTheHeightTabAndBackKeepsLightingAndExportInView) {
+    screen->resize(1366, 768);
+    QTest::mouseClick(screen->tabs()->button(1), Qt::LeftButton);
+    refresh();
+    scrollToEnd();
+    ASSERT_EQ(bar()->value(), bar()->maximum());
+    ASSERT_TRUE(inView(panel("Lighting preview")));
+    const int exportAt = onScreen(panel("Export"));
+    QTest::mouseClick(screen->tabs()->button(3), Qt::LeftButton);
+    refresh();
+    EXPECT_EQ(onScreen(panel("Export")), exportAt);
+    QTest::mouseClick(screen->tabs()->button(1), Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(inView(panel("Lighting preview")));
+    EXPECT_TRUE(inView(panel("Export")));
+    EXPECT_EQ(onScreen(panel("Export")), exportAt);
+}
+
+TEST_F(SidebarPlace, PhotoPrepSwitchStaysUnderThePointer) {
+    screen->resize(1366, 768);
+    ToggleSwitch* toggle = switchRow("Enable photo prep")->toggle();
+    for (bool scrolledToEnd : {false, true}) {
+        for (int click = 0; click < 2; ++click) {
+            if (scrolledToEnd) {
+                // As far down as the switch can be seen.
+                scrollToEnd();
+                screen->sidebarScroll()->ensureWidgetVisible(toggle, 0, 20);
+                refresh();
+            } else
+                centreInList(toggle);
+            const int before = onScreen(toggle);
+            QTest::mouseClick(toggle, Qt::LeftButton);
+            refresh();
+            EXPECT_EQ(onScreen(toggle), before) << "end " << scrolledToEnd << " click " << click;
+        }
+    }
+    EXPECT_FALSE(screen->state().fields().photoPrepEnabled);
+}
+
+TEST_F(SidebarPlace, TheListEndsWithItsGap) {
+    scrollToEnd();
+    QWidget* column = screen->sidebarScroll()->widget();
+    Panel* last = panel("Export");
+    const int gap = column->height() - last->mapTo(column, QPoint()).y() - last->height();
+    EXPECT_EQ(gap, 16 + 10); // the list's inner spacing, then its end gap
 }
 
 } // namespace
