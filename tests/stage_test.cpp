@@ -8,6 +8,7 @@
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "toggle_switch.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -110,10 +111,14 @@ TEST_F(Light, CirclesOnTheLitTabsOnly) {
     EXPECT_DOUBLE_EQ(light().x(), -0.9); // frozen where the last tick left it
 }
 
-TEST_F(Light, DragsAimItOnlyWithAutoRotationOff) {
+TEST_F(Light, ADragTakesTheLightFromTheRotation) {
+    ASSERT_TRUE(state->fields().autoRotateLight);
     state->dragLight({320, 320}, {640, 640});
-    EXPECT_EQ(light(), QPointF(0.9, 0.0));
-    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    EXPECT_FALSE(state->fields().autoRotateLight);
+    EXPECT_EQ(light(), QPointF(0.0, 0.0));
+    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->onLightTick(0.25);
+    EXPECT_EQ(light(), QPointF(0.0, 0.0)); // no tick moves it from there
     struct {
         QPointF at;
         QPointF light;
@@ -287,6 +292,30 @@ TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
     EXPECT_NEAR(screen->state().fields().lightPosition.x(), 0.0, 1e-9);
     EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.0, 1e-9);
+}
+
+TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight) {
+    waitForBrick();
+    QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
+    test::settle();
+    ASSERT_TRUE(screen->state().fields().autoRotateLight);
+    auto* rotate = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:Auto-rotate light"));
+    ASSERT_TRUE(rotate && rotate->isChecked());
+    FramedCanvas* view = screen->framedCanvas();
+    ASSERT_EQ(view->size(), QSize(640, 640));
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
+    for (QPoint at : {QPoint(250, 250), QPoint(160, 160)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(160, 160));
+    test::settle(40); // ticks of the animation pass: the light stays where the drag left it
+    EXPECT_FALSE(screen->state().fields().autoRotateLight);
+    EXPECT_FALSE(rotate->isChecked());
+    // (160 / 640 − 0.5) × 2.6 = −0.65, and up the view +0.65.
+    EXPECT_NEAR(screen->state().fields().lightPosition.x(), -0.65, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.65, 1e-9);
 }
 
 } // namespace
