@@ -4,6 +4,8 @@
 #include "main_screen_state.h"
 #include "view_painter.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -58,6 +60,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
@@ -75,7 +78,10 @@ private:
     // scrolls the list to that place.
     void holdSidebarPlace(QWidget* anchor, const std::function<void()>& change,
                           std::optional<int> restore = std::nullopt);
+    void keepSidebarHold();
+    void releaseSidebarHold();
     void releaseSidebarSlack(int value);
+    int sidebarContentHeight() const;
     void requestExport(bool normal);
     void refreshStage(const StudioFields& f, bool shadersReady);
     QWidget* buildEmptyStage();
@@ -90,7 +96,17 @@ private:
     QWidget* sidebar_ = nullptr;
     QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* sidebarColumn_ = nullptr;
-    int sidebarNaturalHeight_ = 0;     // the list's own height when it was last held in place
+    // The place the sidebar keeps while a change settles: an anchor widget at an offset from the
+    // list's top edge, or a scroll value to go back to.
+    struct SidebarHold {
+        QPointer<QWidget> anchor;
+        int offset = 0;
+        std::optional<int> restore;
+        std::vector<QPointer<QWidget>> watched;
+    };
+    SidebarHold hold_;
+    QTimer holdTimer_;
+    bool holdingPlace_ = false;
     std::map<int, int> sidebarPlaces_; // scroll place of each set of panels, when last left
     QWidget* stage_ = nullptr;
     QStackedWidget* viewportPages_ = nullptr;

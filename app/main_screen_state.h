@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariantAnimation>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,10 @@ struct StudioFields {
     // Lighting.
     double shininess = 32;          // 8 .. 128
     double specularIntensity = 0.8; // 0 .. 2
+
+    // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
+    // laptop screen. Kept for the session.
+    std::array<bool, 2> examplesFolded{false, false};
 
     int activeTab = 0; // 0 normal, 1 material, 2 3D light, 3 height
     QPointF lightPosition{0.9, 0.0};

@@ -64,19 +64,69 @@ QLabel* sectionTitle(const QString& title, QWidget* parent) {
     return l;
 }
 
-QWidget* subhead(const QString& title, const QString& note, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* t = new QLabel(title, row);
-    QFont f = t->font();
+FoldingSubhead::FoldingSubhead(const QString& title, const QString& note, QWidget* parent)
+    : QAbstractButton(parent)
+    , note_(note) {
+    setText(title);
+    setCheckable(true);
+    setChecked(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(QStringLiteral("Show or hide these examples"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // the note gives way, not the list
+    QFont f = font();
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
-    t->setFont(f);
-    colourText(t, palette::mutedText);
-    layout->addWidget(t, 1);
-    layout->addWidget(smallText(note, palette::faintText, row));
-    return row;
+    setFont(f);
+}
+
+QSize FoldingSubhead::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 100, fontMetrics().height() + 10};
+}
+
+QSize FoldingSubhead::minimumSizeHint() const {
+    return {60, sizeHint().height()};
+}
+
+void FoldingSubhead::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double cy = height() / 2.0;
+    // The chevron points down while the content shows, right while it is folded away.
+    QPainterPath chevron;
+    if (isChecked()) {
+        chevron.moveTo(1, cy - 1.5);
+        chevron.lineTo(4, cy + 1.5);
+        chevron.lineTo(7, cy - 1.5);
+    } else {
+        chevron.moveTo(2.5, cy - 3);
+        chevron.lineTo(5.5, cy);
+        chevron.lineTo(2.5, cy + 3);
+    }
+    p.setPen(QPen(palette::mutedText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    QFont noteFont = font();
+    noteFont.setPixelSize(11);
+    noteFont.setWeight(QFont::Normal);
+    // When space is short the note gives way before the title does.
+    constexpr int kTitleX = 12, kGap = 6;
+    const QFontMetrics noteMetrics(noteFont);
+    const int titleWidth = fontMetrics().horizontalAdvance(text());
+    const QString note = noteMetrics.elidedText(note_, Qt::ElideRight,
+                                                std::max(0, width() - kTitleX - titleWidth - kGap));
+    const int noteWidth = noteMetrics.horizontalAdvance(note);
+    const QRect titleRect(kTitleX, 0, std::max(0, width() - kTitleX - noteWidth - kGap), height());
+    p.setPen(palette::mutedText);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, titleRect.width()));
+    p.setFont(noteFont);
+    p.setPen(palette::faintText);
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, note);
+    if (hasFocus()) {
+        p.setPen(QPen(palette::accentLight, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
 }
 
 Panel::Panel(const QString& title, const QString& trailing, QWidget* parent)
@@ -216,13 +266,9 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* t = new QLabel(title, this);
-    QFont tf = t->font();
-    tf.setPixelSize(13);
-    t->setFont(tf);
-    colourText(t, palette::text);
-    texts->addWidget(t);
-    subtitle_ = smallText(subtitle, palette::faintText, this);
+    // Cut to the row rather than widening the sidebar past its column.
+    texts->addWidget(elidedLabel(title, palette::text, 13, QFont::Normal, this));
+    subtitle_ = elidedLabel(subtitle, palette::faintText, 11, QFont::Normal, this);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     switch_ = new ToggleSwitch(this);
@@ -242,6 +288,10 @@ void SwitchRow::setValue(bool on) {
 
 void SwitchRow::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);
+}
+
+QString SwitchRow::subtitle() const {
+    return subtitle_->fullText();
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* e) {

@@ -1,15 +1,19 @@
 // Keeping the sidebar still while its content changes: when panels come and go (a tab change,
-// photo prep switched, a grid collapsed) the control the user works with stays where it was on
+// photo prep switched, a grid folded) the control the user works with stays where it was on
 // screen instead of jumping with the list.
 #include "main_screen.h"
+#include "sidebar_blocks.h"
 
-#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <optional>
 
 namespace veltrane {
+namespace {
+// Layouts settle over a few turns of the event loop; the hold lasts a little longer.
+constexpr int kHoldMs = 250;
+} // namespace
 
 QWidget* MainScreen::sidebarAnchor(const std::vector<QWidget*>& staying) const {
     // The first widget that stays and starts inside the visible part of the list; else the last
@@ -29,47 +33,86 @@ QWidget* MainScreen::sidebarAnchor(const std::vector<QWidget*>& staying) const {
 
 void MainScreen::holdSidebarPlace(QWidget* anchor, const std::function<void()>& change,
                                   std::optional<int> restore) {
-    QWidget* column = sidebarScroll_->widget();
-    QScrollBar* bar = sidebarScroll_->verticalScrollBar();
     if ((!anchor && !restore) || !sidebar_->isVisible()) {
         change();
         return;
     }
-    const int offset = anchor ? anchor->mapTo(column, QPoint()).y() - bar->value() : 0;
-    change();
-    if (!restore && !anchor->isVisibleTo(column))
-        return;
-    // Lay the list out now, so the anchor's new place is known before anything is painted.
-    column->setMinimumHeight(0);
-    // Each nested layout asks its parent's again through a posted request: a few rounds settle
-    // panels inside panels.
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    sidebarColumn_->activate();
-    const int width = sidebarScroll_->viewport()->width();
-    const int viewHeight = sidebarScroll_->viewport()->height();
-    sidebarNaturalHeight_ = sidebarColumn_->hasHeightForWidth()
-                                ? sidebarColumn_->totalHeightForWidth(width)
-                                : sidebarColumn_->totalSizeHint().height();
-    column->resize(width, std::max(sidebarNaturalHeight_, viewHeight));
-    const int target =
-        std::max(0, restore ? *restore : anchor->mapTo(column, QPoint()).y() - offset);
-    // Room below the content when the list got shorter than the place needs; it goes as soon as
-    // the user scrolls it out of sight.
-    if (target + viewHeight > column->height()) {
-        column->setMinimumHeight(target + viewHeight);
-        column->resize(width, target + viewHeight);
+    QWidget* column = sidebarScroll_->widget();
+    releaseSidebarHold();
+    hold_.anchor = anchor;
+    hold_.restore = restore;
+    hold_.offset =
+        anchor ? anchor->mapTo(column, QPoint()).y() - sidebarScroll_->verticalScrollBar()->value()
+               : 0;
+    // Every move of the anchor or of a widget holding it is a new layout to follow.
+    for (QWidget* w = anchor; w && w != column; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        hold_.watched.push_back(w);
     }
-    bar->setRange(0, std::max(0, column->height() - viewHeight));
+    change();
+    keepSidebarHold();
+    holdTimer_.start(kHoldMs);
+}
+
+void MainScreen::keepSidebarHold() {
+    if (holdingPlace_ || (!hold_.anchor && !hold_.restore))
+        return;
+    holdingPlace_ = true;
+    QWidget* column = sidebarScroll_->widget();
+    QScrollBar* bar = sidebarScroll_->verticalScrollBar();
+    const int target =
+        std::max(0, hold_.restore ? *hold_.restore
+                                  : hold_.anchor->mapTo(column, QPoint()).y() - hold_.offset);
+    // Room below the content when the list got shorter than the place needs; it goes once the
+    // user scrolls it out of sight.
+    const int needed = target + sidebarScroll_->viewport()->height();
+    if (needed > sidebarContentHeight())
+        column->setMinimumHeight(needed);
+    else
+        column->setMinimumHeight(0);
+    if (column->height() < needed)
+        column->resize(column->width(), needed);
+    if (bar->maximum() < target)
+        bar->setMaximum(target);
     bar->setValue(target);
+    holdingPlace_ = false;
+}
+
+void MainScreen::releaseSidebarHold() {
+    for (QWidget* w : hold_.watched)
+        if (w)
+            w->removeEventFilter(this);
+    hold_ = {};
+    holdTimer_.stop();
+}
+
+int MainScreen::sidebarContentHeight() const {
+    // The bottom of the last panel shown, then the list's bottom margin.
+    int bottom = 0;
+    for (Panel* p : visiblePanels())
+        bottom = std::max(bottom, p->geometry().bottom() + 1);
+    return bottom + sidebarColumn_->contentsMargins().bottom();
 }
 
 void MainScreen::releaseSidebarSlack(int value) {
+    if (holdingPlace_)
+        return;
+    // The user scrolls: the list is theirs again.
+    if (hold_.anchor || hold_.restore)
+        releaseSidebarHold();
     QWidget* column = sidebarScroll_->widget();
     if (column->minimumHeight() == 0)
         return;
-    if (value + sidebarScroll_->viewport()->height() <= sidebarNaturalHeight_)
+    if (value + sidebarScroll_->viewport()->height() <= sidebarContentHeight())
         column->setMinimumHeight(0);
+}
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The list itself moves when it scrolls; only its size says that its layout changed.
+    const bool list = watched == sidebarScroll_->widget();
+    if (event->type() == QEvent::Resize || (event->type() == QEvent::Move && !list))
+        keepSidebarHold();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace veltrane

@@ -15,6 +15,7 @@ namespace veltrane {
 class Chip;
 class ElidedLabel;
 class ExampleGrid;
+class FoldingSubhead;
 class Panel;
 class SliderRow;
 class SwitchRow;
@@ -23,6 +24,7 @@ struct MainScreen::SidebarWidgets {
     Panel* panels[7] = {};
     ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
+    FoldingSubhead* gridHeads[2] = {};
     QWidget* photoControls = nullptr;
     SwitchRow* photoPrep = nullptr;
     SliderRow* photoSliders[4] = {};

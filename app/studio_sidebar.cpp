@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <span>
 
 namespace veltrane {
 namespace {
@@ -230,16 +231,24 @@ void MainScreen::buildSidebarContent() {
                                QFont::Normal, source);
     w.sourceInfo->setObjectName(QStringLiteral("SourceInfo"));
     source->add(w.sourceInfo);
-    source->add(subhead(QStringLiteral("Example textures"), QStringLiteral("built in"), source));
-    w.grids[0] = new ExampleGrid(kTextureExamples, source);
-    source->add(w.grids[0]);
-    source->add(subhead(QStringLiteral("Standard image examples"), QStringLiteral("colour / photo"),
-                        source));
-    w.grids[1] = new ExampleGrid(kPhotoExamples, source);
-    source->add(w.grids[1]);
-    for (ExampleGrid* g : w.grids)
-        connect(g, &ExampleGrid::exampleClicked, this,
+    const std::span<const ExampleAsset> lists[2] = {kTextureExamples, kPhotoExamples};
+    const char* heads[2][2] = {{"Example textures", "built in"},
+                               {"Standard image examples", "colour / photo"}};
+    for (int i = 0; i < 2; ++i) {
+        w.gridHeads[i] = new FoldingSubhead(QString::fromUtf8(heads[i][0]),
+                                            QString::fromUtf8(heads[i][1]), source);
+        w.gridHeads[i]->setObjectName(QStringLiteral("ExamplesHead%1").arg(i));
+        source->add(w.gridHeads[i]);
+        connect(w.gridHeads[i], &QAbstractButton::toggled, this, [this, i](bool shown) {
+            if (rebuilding_)
+                return;
+            state_->setState([&](StudioFields& f) { f.examplesFolded[i] = !shown; });
+        });
+        w.grids[i] = new ExampleGrid(lists[i], source);
+        source->add(w.grids[i]);
+        connect(w.grids[i], &ExampleGrid::exampleClicked, this,
                 [this](const ExampleAsset& e) { state_->openExample(e); });
+    }
     w.panels[0] = source;
     add(source);
 
@@ -412,10 +421,19 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
             staying.push_back(w.panels[i]);
     }
     const bool photoChanges = w.photoControls->isVisibleTo(sidebar_) != f.photoPrepEnabled;
+    QWidget* folding = nullptr; // the head of a grid that folds or unfolds now
+    for (int i = 0; i < 2; ++i)
+        if (w.grids[i]->isVisibleTo(sidebar_) == f.examplesFolded[i])
+            folding = w.gridHeads[i];
     const auto apply = [&] {
         for (int i = 3; i < 6; ++i)
             w.panels[i]->setVisible(shown[i]);
         w.photoControls->setVisible(f.photoPrepEnabled);
+        for (int i = 0; i < 2; ++i) {
+            w.grids[i]->setVisible(!f.examplesFolded[i]);
+            const QSignalBlocker block(w.gridHeads[i]);
+            w.gridHeads[i]->setChecked(!f.examplesFolded[i]);
+        }
     };
     if (oldSet != newSet && sidebar_->isVisible()) {
         // Back on a tab: its panels where they were left. A first visit: the first panel that
@@ -426,8 +444,9 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
             holdSidebarPlace(nullptr, apply, known->second);
         else
             holdSidebarPlace(sidebarAnchor(staying), apply);
-    } else if (photoChanges) {
-        holdSidebarPlace(w.photoPrep, apply); // the switch stays under the pointer
+    } else if (photoChanges || folding) {
+        // The switch or the grid's head stays under the pointer.
+        holdSidebarPlace(photoChanges ? w.photoPrep : folding, apply);
     } else {
         apply();
     }

@@ -127,6 +127,10 @@ QWidget* MainScreen::buildSidebar() {
     (new WheelGuard(scroll))->guardTree(column);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &MainScreen::releaseSidebarSlack);
+    // The scroll area clamps the list when it gets shorter; a held place is restored after it.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { keepSidebarHold(); });
+    column->installEventFilter(this);
     return frame;
 }
 

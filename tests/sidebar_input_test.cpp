@@ -1,6 +1,7 @@
 // The sidebar under the input an artist gives it: wheel turns over every control, long file
 // names, small windows, and controls that must stay where the pointer left them.
 #include "elided_label.h"
+#include "example_grid.h"
 #include "pill_label.h"
 #include "stage_widgets.h"
 #include "status_pill.h"
@@ -174,6 +175,9 @@ TEST_F(LongName, EveryControlStaysInsideTheSidebarAndTheNameIsCut) {
                 continue;
             const QRect r(w->mapTo(column, QPoint(0, 0)), w->size());
             EXPECT_GE(r.left(), 0) << w->metaObject()->className() << " tab " << tab;
+            // Nothing needs more width than it has: a text is cut with "…", never clipped.
+            EXPECT_LE(w->minimumSizeHint().width(), w->width())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
             EXPECT_LE(r.right(), viewport->width() - 1)
                 << w->metaObject()->className() << " " << w->objectName().toStdString() << " tab "
                 << tab;
@@ -259,6 +263,58 @@ TEST_F(SidebarPlace, TheListEndsWithItsGap) {
     Panel* last = panel("Export");
     const int gap = column->height() - last->mapTo(column, QPoint()).y() - last->height();
     EXPECT_EQ(gap, 16 + 10); // the list's inner spacing, then its end gap
+}
+
+// --- Small windows ----------------------------------------------------------------------------
+
+TEST_F(SidebarPlace, FoldedExampleGridsLetTheControlsFitALaptopScreen) {
+    screen->resize(1366, 768);
+    refresh();
+    SliderRow* strength = slider("Bump strength");
+    EXPECT_FALSE(inView(strength)); // below sixteen tiles
+    for (int i = 0; i < 2; ++i) {
+        auto* head = screen->findChild<QAbstractButton*>(QStringLiteral("ExamplesHead%1").arg(i));
+        ASSERT_NE(head, nullptr);
+        const int before = onScreen(head);
+        QTest::mouseClick(head, Qt::LeftButton);
+        refresh();
+        EXPECT_EQ(onScreen(head), before); // the head stays under the pointer
+        EXPECT_TRUE(screen->state().fields().examplesFolded[i]);
+    }
+    for (const auto* g : screen->findChildren<ExampleGrid*>())
+        EXPECT_FALSE(g->isVisible());
+    bar()->setValue(0);
+    refresh();
+    EXPECT_TRUE(inView(strength));
+    // Kept while the session lasts, whatever the tab.
+    selectTab(3);
+    selectTab(0);
+    EXPECT_TRUE(screen->state().fields().examplesFolded[0]);
+    EXPECT_FALSE(screen->findChildren<ExampleGrid*>().front()->isVisible());
+    // And unfolded again by the keyboard.
+    auto* head = screen->findChild<QAbstractButton*>(QStringLiteral("ExamplesHead0"));
+    head->setFocus();
+    QTest::keyClick(head, Qt::Key_Space);
+    refresh();
+    EXPECT_FALSE(screen->state().fields().examplesFolded[0]);
+    EXPECT_TRUE(screen->findChildren<ExampleGrid*>().front()->isVisible());
+}
+
+class SmallWindow : public test::StudioFixture {
+protected:
+    QSize windowSize() const override { return {960, 600}; }
+};
+
+TEST_F(SmallWindow, NoTabClipsItsLabel) {
+    ASSERT_EQ(screen->size(), QSize(960, 600));
+    QWidget* stage = screen->stage();
+    for (int i = 0; i < 4; ++i) {
+        TabButton* tab = screen->tabs()->button(i);
+        const int text = tab->fontMetrics().horizontalAdvance(tab->text());
+        EXPECT_GE(tab->width(), text + 12) << tab->text().toStdString();
+        const QRect r(tab->mapTo(stage, QPoint()), tab->size());
+        EXPECT_LE(r.right(), stage->width()) << tab->text().toStdString();
+    }
 }
 
 } // namespace
