@@ -312,9 +312,13 @@ void MainScreen::showHelp() {
     column->addWidget(text);
 
     auto* buttons = new QDialogButtonBox(dialog);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    // The look is chosen before the box styles the button: a property set afterwards is not
+    // seen by the style sheet, and the button would stay filled.
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("QuickTourClose"));
     close->setProperty("variant", QStringLiteral("text"));
     close->setCursor(Qt::PointingHandCursor);
+    buttons->addButton(close, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     dialog->open();
