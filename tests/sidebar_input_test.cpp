@@ -2,6 +2,7 @@
 // names, small windows, and controls that must stay where the pointer left them.
 #include "elided_label.h"
 #include "example_grid.h"
+#include "palette.h"
 #include "pill_label.h"
 #include "stage_widgets.h"
 #include "status_pill.h"
@@ -315,6 +316,24 @@ TEST_F(SmallWindow, NoTabClipsItsLabel) {
         const QRect r(tab->mapTo(stage, QPoint()), tab->size());
         EXPECT_LE(r.right(), stage->width()) << tab->text().toStdString();
     }
+}
+
+// --- Looks ------------------------------------------------------------------------------------
+
+TEST_F(SidebarPlace, KeyboardFocusOnATileIsAsClearAsOnAChip) {
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Noise height"));
+    ASSERT_TRUE(tile && !tile->selected());
+    centreInList(tile);
+    const QPoint edge(tile->width() / 2, 1); // on the tile's border line
+    const QRgb before = test::pixelAt(test::grabImage(tile), edge.x(), edge.y());
+    tile->setFocus(Qt::TabFocusReason);
+    refresh();
+    ASSERT_TRUE(tile->hasFocus());
+    EXPECT_EQ(test::pixelAt(test::grabImage(tile), edge.x(), edge.y()),
+              palette::accentLight.rgba());
+    EXPECT_NE(before, palette::accentLight.rgba());
 }
 
 } // namespace
