@@ -243,8 +243,15 @@ void MainScreen::showReference(const ExampleAsset& example) {
     top->addWidget(close);
     column->addLayout(top);
 
-    // The content is at most 620 × 660; the image takes what the title and caption leave.
-    const QSize limit(620, 660 - 80);
+    // The content is at most 620 × 660 and the viewer keeps 24 from the window's edges; the
+    // image takes what the margins, the title and the caption leave.
+    constexpr int kEdge = 24;
+    const QMargins margins = column->contentsMargins();
+    const QSize room = window()->size() - QSize(2 * kEdge, 2 * kEdge);
+    const QSize limit(std::max(1, std::min(620, room.width() - margins.left() - margins.right())),
+                      std::max(1, std::min(660, room.height() - margins.top() - margins.bottom()) -
+                                      80)); // 80: the title, the caption and their gaps
+    dialog->setMaximumSize(room);
     QImageReader reader(QStringLiteral(":/") + example.pathText());
     QSize size = reader.size();
     if (size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
@@ -274,6 +281,11 @@ void MainScreen::showReference(const ExampleAsset& example) {
                               11, QFont::Normal, dialog);
     caption->setObjectName(QStringLiteral("ReferenceCaption"));
     column->addWidget(caption);
+    // Centred on the window, so its margins are kept whatever the window's size.
+    dialog->adjustSize();
+    QRect placed(QPoint(), dialog->size());
+    placed.moveCenter(QRect(window()->mapToGlobal(QPoint()), window()->size()).center());
+    dialog->move(placed.topLeft());
     dialog->open();
 }
 

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -316,6 +317,34 @@ TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight
     // (160 / 640 − 0.5) × 2.6 = −0.65, and up the view +0.65.
     EXPECT_NEAR(screen->state().fields().lightPosition.x(), -0.65, 1e-9);
     EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.65, 1e-9);
+}
+
+TEST_F(StageWindow, TheReferenceViewerKeepsClearOfTheWindowsEdges) {
+    waitForBrick();
+    for (QSize window : {QSize(1000, 600), QSize(960, 600), QSize(1400, 900)}) {
+        screen->resize(window);
+        test::settle();
+        QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick normal")),
+                          Qt::LeftButton);
+        auto* viewer = screen->findChild<QDialog*>(QStringLiteral("ReferenceViewer"));
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+        test::settle();
+        const QRect inner =
+            QRect(screen->mapToGlobal(QPoint()), screen->size()).adjusted(24, 24, -24, -24);
+        const QRect shown(viewer->mapToGlobal(QPoint()), viewer->size());
+        EXPECT_TRUE(inner.contains(shown)) << window.width() << "x" << window.height();
+        const QSize image = viewer->findChild<QLabel*>(QStringLiteral("ReferenceImage"))
+                                ->pixmap()
+                                .deviceIndependentSize()
+                                .toSize();
+        EXPECT_GT(image.height(), 200); // the image takes what is left
+        EXPECT_LE(image.width(), 620);
+        QPointer<QDialog> closing(viewer);
+        viewer->reject(); // it deletes itself on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(test::waitUntil([&] { return closing.isNull(); }));
+    }
 }
 
 } // namespace
