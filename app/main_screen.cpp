@@ -1,6 +1,7 @@
 #include "main_screen.h"
 
 #include "notice_host.h"
+#include "pill_label.h"
 #include "sidebar_widgets.h"
 
 #include <QCloseEvent>
@@ -28,6 +29,7 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     });
     state_->start();
     buildStudio();
+    notices_->keepClearOf(badge_);
     buildShortcuts();
     rebuild();
 }

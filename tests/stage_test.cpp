@@ -1,5 +1,6 @@
 #include "example_grid.h"
 #include "main_screen.h"
+#include "notice_host.h"
 #include "pill_label.h"
 #include "stage_layout.h"
 #include "stage_widgets.h"
@@ -344,6 +345,33 @@ TEST_F(StageWindow, TheReferenceViewerKeepsClearOfTheWindowsEdges) {
         viewer->reject(); // it deletes itself on close
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(test::waitUntil([&] { return closing.isNull(); }));
+    }
+}
+
+TEST_F(StageWindow, NoticesTakeALineOfSixtyCharactersAndLeaveTheBadgeVisible) {
+    waitForBrick();
+    const QString sixty =
+        QStringLiteral("Could not save /home/artist/maps/wood_n.png: Disk full..");
+    const QString longer = sixty + QStringLiteral(" ") + sixty;
+    for (QSize window : {QSize(1400, 900), QSize(960, 600)}) {
+        screen->resize(window);
+        test::settle();
+        for (const QString& text : {sixty, longer}) {
+            screen->state().showMessage(text);
+            QLabel* notice = screen->notices().current();
+            ASSERT_NE(notice, nullptr);
+            const QFontMetrics fm(notice->font());
+            const int lines = text == sixty ? 1 : 2;
+            EXPECT_LE(notice->height(), lines * fm.lineSpacing() + 2 * 12 + 2 + 4)
+                << text.size() << " characters at " << window.width();
+            if (text == sixty)
+                EXPECT_GE(notice->width(), fm.horizontalAdvance(text) + 36);
+            const QRect badge(screen->badge()->mapTo(screen.get(), QPoint()),
+                              screen->badge()->size());
+            EXPECT_FALSE(notice->geometry().intersects(badge)) << window.width();
+            EXPECT_GE(notice->geometry().left(), 0);
+            EXPECT_LE(notice->geometry().right(), screen->width());
+        }
     }
 }
 
