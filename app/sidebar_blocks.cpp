@@ -266,9 +266,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    // Cut to the row rather than widening the sidebar past its column.
+    // The title is cut and the subtitle wraps, rather than widening the sidebar past its column.
     texts->addWidget(elidedLabel(title, palette::text, 13, QFont::Normal, this));
-    subtitle_ = elidedLabel(subtitle, palette::faintText, 11, QFont::Normal, this);
+    subtitle_ = smallText(subtitle, palette::faintText, this);
+    subtitle_->setWordWrap(true);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     switch_ = new ToggleSwitch(this);
@@ -291,7 +292,7 @@ void SwitchRow::setSubtitle(const QString& subtitle) {
 }
 
 QString SwitchRow::subtitle() const {
-    return subtitle_->fullText();
+    return subtitle_->text();
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* e) {

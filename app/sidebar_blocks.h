@@ -116,7 +116,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
-    ElidedLabel* subtitle_;
+    QLabel* subtitle_;
     ToggleSwitch* switch_;
 };
 
