@@ -110,8 +110,10 @@ void FoldingSubhead::paintEvent(QPaintEvent*) {
     noteFont.setWeight(QFont::Normal);
     // When space is short the note gives way before the title does.
     constexpr int kTitleX = 12, kGap = 6;
-    const QFontMetrics noteMetrics(noteFont);
     const int titleWidth = fontMetrics().horizontalAdvance(text());
+    if (QFontMetrics(noteFont).horizontalAdvance(note_) > width() - kTitleX - titleWidth - kGap)
+        noteFont.setPixelSize(10);
+    const QFontMetrics noteMetrics(noteFont);
     const QString note = noteMetrics.elidedText(note_, Qt::ElideRight,
                                                 std::max(0, width() - kTitleX - titleWidth - kGap));
     const int noteWidth = noteMetrics.horizontalAdvance(note);
