@@ -23,7 +23,10 @@ void PillLabel::setText(const QString& text) {
 }
 
 void PillLabel::setRoom(int width) {
-    room_ = std::max(0, width);
+    width = std::max(0, width);
+    if (width == room_)
+        return; // nothing to repaint: the badge lies over the live view
+    room_ = width;
     fit();
 }
 
