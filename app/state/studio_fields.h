@@ -30,6 +30,10 @@ struct StudioFields : Settings {
     std::optional<QString> imageName;
     std::optional<QString> selectedExample;
 
+    // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
+    // laptop screen. Kept for the session.
+    std::array<bool, 2> examplesFolded{false, false};
+
     Tab activeTab = Tab::Normal;
 
     // Work status.
