@@ -82,13 +82,11 @@ TEST_F(Sidebar, EveryTableRowHasItsControl) {
     screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
     // The tab that shows the row's panel: clicks reach only what is on screen.
     const auto showGroup = [&](SettingGroup group) {
-        selectTab(group == SettingGroup::HeightView ? Tab::Height : Tab::Material);
+        selectTab(group == SettingGroup::HeightView ? Tab::Height
+                  : isSurfaceMapGroup(group)        ? Tab::Maps
+                                                    : Tab::Material);
     };
-    // The occlusion, curvature, roughness and ORM rows have no sidebar panel yet; the command
-    // line takes them (cli_options_test).
     for (const NumberSetting& row : numberSettings()) {
-        if (isSurfaceMapGroup(row.group))
-            continue;
         showGroup(row.group);
         SliderRow* s = slider(QString::fromUtf8(row.label));
         EXPECT_EQ(s->text(),
@@ -99,7 +97,7 @@ TEST_F(Sidebar, EveryTableRowHasItsControl) {
         EXPECT_EQ(row.value(screen->state().fields()), row.max) << row.key;
     }
     for (const SwitchSetting& row : switchSettings()) {
-        if (&row == &photoPrepSwitch() || isSurfaceMapGroup(row.group))
+        if (&row == &photoPrepSwitch())
             continue; // turning it off would hide the photo prep rows
         showGroup(row.group);
         SwitchRow* sw = switchRow(QString::fromUtf8(row.label));

@@ -37,11 +37,6 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
                            const Settings& s, const ImageRef& height, RenderFormat format,
                            int maxSide);
 
-// The maps of the rest of a PBR set, made from the same height image as the normal map.
-enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
-inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
-                                              SurfaceMap::Roughness, SurfaceMap::Orm};
-
 // "ao", "curvature", "roughness" or "orm": the word in file names.
 QString surfaceMapWord(SurfaceMap map);
 // "ambient occlusion", "curvature", "roughness" or "ORM": the map in texts a user reads.

@@ -5,8 +5,9 @@
 
 namespace veltrane {
 
-// The stage's four views, in the order of the tab strip.
-enum class Tab { Normal, Material, Sphere, Height };
+// The stage's views, in the order of the tab strip; Maps shows one surface map at a time.
+enum class Tab { Normal, Material, Sphere, Height, Maps };
+inline constexpr int kTabCount = 5;
 // The material and sphere views light the normal preview.
 constexpr bool isLitTab(Tab tab) {
     return tab == Tab::Material || tab == Tab::Sphere;
@@ -88,6 +89,11 @@ struct OrmSettings {
     double metallic = 0;
     bool operator==(const OrmSettings&) const = default;
 };
+
+// The maps of the rest of a PBR set, made from the same height image as the normal map.
+enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
+inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
+                                              SurfaceMap::Roughness, SurfaceMap::Orm};
 
 struct SurfaceMapSettings {
     AoSettings ao;

@@ -24,6 +24,7 @@ void MainScreenState::setState(const std::function<void(StudioFields&)>& change)
     // Queued: any number of changes in one turn of the event loop give a single rebuild.
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
+        refreshHeightPlane();
         Q_EMIT rebuildRequested();
     });
 }

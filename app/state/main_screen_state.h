@@ -61,6 +61,8 @@ public:
 
     // Stage and examples.
     void selectTab(Tab tab);
+    // The map of the Maps view.
+    void showSurfaceMap(SurfaceMap map);
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
     void openExample(const ExampleAsset& example);
 
@@ -122,6 +124,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runExport(ExportJob job);
+    // Starts picking the height plane when the Maps view shows and the plane is not current.
+    void refreshHeightPlane();
+    QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
+    bool pickingPlane_ = false;
     QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
 
     Platform platform_;

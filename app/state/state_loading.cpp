@@ -72,6 +72,8 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
         f.surfacePrograms = {programs[4], programs[5], programs[6], programs[7]};
+        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
+            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
     });
     // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
     // co_await expression twice.

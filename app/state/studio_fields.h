@@ -21,6 +21,7 @@ struct StudioFields : Settings {
     ShaderRef displacementShader;
     // The occlusion, curvature, roughness and ORM programs, in that order; loaded with the others.
     std::array<ProgramRef, 4> surfacePrograms;
+    std::array<ShaderRef, 4> surfaceShaders; // the Maps view's instances of them
 
     // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
     // or a photo prep result made from it.
@@ -35,6 +36,18 @@ struct StudioFields : Settings {
     std::array<bool, 2> examplesFolded{false, false};
 
     Tab activeTab = Tab::Normal;
+    SurfaceMap shownMap = SurfaceMap::Ao; // the map the Maps view shows
+
+    // The height plane of heightImage and the channel the normal map reads, picked on the thread
+    // pool when the Maps view needs it; kept while neither changes. Absent after a pick that ran
+    // out of memory, which is not tried again for the same image and channel.
+    ImageRef heightPlane;
+    std::uint64_t heightPlaneImage = 0; // the id of the image it was picked from; 0: none
+    Channel heightPlaneChannel = Channel::Luminance;
+    bool heightPlaneCurrent() const {
+        return heightImage && heightPlaneImage == heightImage->id() &&
+               heightPlaneChannel == normalChannel();
+    }
 
     // Work status.
     bool busy = false;

@@ -78,7 +78,7 @@ void MainScreen::buildShortcuts() {
     bind(QKeySequence::Open, [this] { state_->pickImage(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
-    for (int tab = 0; tab < 4; ++tab)
+    for (int tab = 0; tab < kTabCount; ++tab)
         bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)),
              [this, tab] { state_->selectTab(Tab(tab)); });
     bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });

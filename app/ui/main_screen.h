@@ -81,6 +81,8 @@ private:
     Panel* buildDetailPanel(QWidget* host);
     Panel* buildLightingPanel(QWidget* host);
     Panel* buildHeightViewPanel(QWidget* host);
+    Panel* buildMapsPanel(QWidget* host);
+    void refreshMapsPanel(const StudioFields& f);
     Panel* buildExportPanel(QWidget* host);
     QComboBox* buildHeightSourceBox(QWidget* parent);
     // Table-driven controls: made from a row, wired to setSetting, refreshed from the state.

@@ -126,7 +126,8 @@ void MainScreen::buildSidebarContent() {
     w.panels[3] = buildDetailPanel(host);
     w.panels[4] = buildLightingPanel(host);
     w.panels[5] = buildHeightViewPanel(host);
-    w.panels[6] = buildExportPanel(host);
+    w.panels[6] = buildMapsPanel(host);
+    w.panels[7] = buildExportPanel(host);
     for (Panel* panel : w.panels)
         sidebarColumn_->insertWidget(sidebarColumn_->count() - 1, panel);
 }
@@ -334,11 +335,12 @@ Panel* MainScreen::buildExportPanel(QWidget* host) {
 void MainScreen::refreshSidebarPanels(const StudioFields& f) {
     SidebarWidgets& w = *sw_;
     const Tab tab = f.activeTab;
-    const bool shown[7] = {true, true, true, tab != Tab::Height, isLitTab(tab), tab == Tab::Height,
-                           true};
+    const bool shown[8] = {
+        true, true, true, tab != Tab::Height, isLitTab(tab), tab == Tab::Height, tab == Tab::Maps,
+        true};
     std::vector<QWidget*> staying;
     int oldSet = 0, newSet = 0; // which of the tab's own panels show, as bits
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const bool was = w.panels[i]->isVisibleTo(sidebar_);
         oldSet |= int(was) << i;
         newSet |= int(shown[i]) << i;
@@ -351,7 +353,7 @@ void MainScreen::refreshSidebarPanels(const StudioFields& f) {
         if (w.grids[i]->isVisibleTo(sidebar_) == f.examplesFolded[i])
             folding = w.gridHeads[i];
     const auto apply = [&] {
-        for (int i = 3; i < 6; ++i)
+        for (int i = 3; i < 7; ++i)
             w.panels[i]->setVisible(shown[i]);
         w.photoControls->setVisible(f.photoPrep.enabled);
         for (int i = 0; i < 2; ++i) {
@@ -403,6 +405,7 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     }
     for (const auto& [chip, kernel] : w.kernelChips)
         chip->setSelected(f.generator.kernel == kernel);
+    refreshMapsPanel(f);
     w.exportSummary->setText(
         (f.generator.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
         QStringLiteral(" · ") + kernelLabel(f.generator.kernel) + QStringLiteral(" kernel") +

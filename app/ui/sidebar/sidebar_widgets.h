@@ -22,7 +22,7 @@ class SliderRow;
 class SwitchRow;
 
 struct MainScreen::SidebarWidgets {
-    Panel* panels[7] = {};
+    Panel* panels[8] = {};
     ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
     FoldingSubhead* gridHeads[2] = {};
@@ -35,6 +35,8 @@ struct MainScreen::SidebarWidgets {
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
     std::vector<Chip*> presetChips;
+    std::vector<std::pair<Chip*, SurfaceMap>> mapChips;
+    QPushButton* exportSurfaceMap = nullptr;
     // One per table-driven control: sets it from the state under a signal blocker.
     std::vector<std::function<void(const StudioFields&)>> refreshers;
 };

@@ -14,6 +14,7 @@
 #include "sidebar_blocks.h"
 #include "spinner.h"
 #include "stage_display.h"
+#include "surface_map_painter.h"
 #include "tab_strip.h"
 #include "view_canvas.h"
 #include "viewport.h"
@@ -185,6 +186,12 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
             return nullptr;
         return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
                                                         lightSlots(f));
+    case Tab::Maps:
+        if (!f.heightPlane || !f.heightPlaneCurrent())
+            return nullptr; // the plane is being picked
+        return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[std::size_t(f.shownMap)],
+                                                   f.heightPlane, f.shownMap, f.maps,
+                                                   f.generator.seamless);
     case Tab::Height:
         break;
     }

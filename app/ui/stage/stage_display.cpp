@@ -1,5 +1,6 @@
 #include "stage_display.h"
 
+#include "map_export.h"
 #include "studio_fields.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ QString renderBadgeText(const StudioFields& f) {
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · material preview");
     case Tab::Sphere:
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · sphere preview");
+    case Tab::Maps:
+        return size + QStringLiteral(" · ") + surfaceMapTitle(f.shownMap) +
+               (f.generator.seamless ? QStringLiteral(" · seamless") : QString());
     case Tab::Height:
         break;
     }
@@ -44,6 +48,9 @@ QString footerDescription(Tab tab) {
             "Your image as the base material, lit with the generated normal map.");
     case Tab::Sphere:
         return QStringLiteral("Blinn-Phong lighting on a normal-mapped sphere.");
+    case Tab::Maps:
+        return QStringLiteral(
+            "Occlusion, curvature, roughness and ORM from the same height as the normal map.");
     case Tab::Height:
         break;
     }
@@ -52,8 +59,8 @@ QString footerDescription(Tab tab) {
 
 QString tabLabel(Tab tab) {
     static const char* labels[] = {"Normal map", "Material preview", "3D light preview",
-                                   "Height / displacement"};
-    return QString::fromUtf8(labels[std::clamp(int(tab), 0, 3)]);
+                                   "Height / displacement", "Maps"};
+    return QString::fromUtf8(labels[std::clamp(int(tab), 0, kTabCount - 1)]);
 }
 
 QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport) {
