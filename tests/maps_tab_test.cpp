@@ -11,9 +11,12 @@
 #include "view_canvas.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace veltrane;
 
@@ -136,6 +139,66 @@ TEST_F(MapsTab, TheExportButtonSavesTheShownMap) {
     const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Roughness);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->pixels, f().heightImage->size());
+}
+
+// Export all writes the six maps into the chosen folder under their proposed names, and asks
+// once, naming every file it would replace, before it replaces any.
+TEST_F(MapsTab, ExportAllWritesTheSetAndAsksOnceBeforeReplacing) {
+    QTemporaryDir dir;
+    dialogs->folderAnswer = std::optional<QString>(dir.path());
+    QStringList messages;
+    QObject::connect(&screen->state(), &MainScreenState::messageShown,
+                     [&](const QString& m) { messages << m; });
+    auto* button = test::need<QPushButton>(screen, QStringLiteral("ExportAll"));
+    const QStringList files = {"Brick_height_normal.png",    "Brick_height_height.png",
+                               "Brick_height_ao.png",        "Brick_height_curvature.png",
+                               "Brick_height_roughness.png", "Brick_height_orm.png"};
+    const auto run = [&] {
+        messages.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        test::waitUntil([&] { return !messages.isEmpty() || !dialogs->replaceQuestions.empty(); });
+        refresh();
+    };
+    run();
+    EXPECT_EQ(messages.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Saved 6 maps in %1").arg(QDir(dir.path()).dirName()).toStdString());
+    EXPECT_TRUE(dialogs->replaceQuestions.empty());
+    for (const QString& file : files)
+        EXPECT_FALSE(QImage(QDir(dir.path()).filePath(file)).isNull()) << file.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), files.size());
+    // The four surface maps read one plane, picked once.
+    std::set<ImageRef> planes;
+    for (const auto& call : gpu->calls)
+        if (call.pixels == f().heightImage->size() &&
+            call.key.contains(QStringLiteral("_map.frag")) &&
+            call.key != QStringLiteral("shaders/normal_map.frag") &&
+            call.key != QStringLiteral("shaders/displacement_map.frag"))
+            planes.insert(call.samplers[0]);
+    EXPECT_EQ(planes.size(), 1u);
+
+    // Again: one question with the six names; no, and nothing is touched.
+    const QString normal = QDir(dir.path()).filePath(files[0]);
+    QFile::resize(normal, 3);
+    dialogs->replaceAnswer = false;
+    run();
+    ASSERT_EQ(dialogs->replaceQuestions.size(), 1u);
+    EXPECT_EQ(dialogs->replaceQuestions[0], files);
+    EXPECT_EQ(QFileInfo(normal).size(), 3);
+    EXPECT_TRUE(messages.isEmpty());
+    // Yes: replaced.
+    dialogs->replaceAnswer = true;
+    dialogs->replaceQuestions.clear();
+    run();
+    test::waitUntil([&] { return !messages.isEmpty(); });
+    EXPECT_EQ(dialogs->replaceQuestions.size(), 1u);
+    EXPECT_GT(QFileInfo(normal).size(), 3);
+    // A cancelled folder dialog writes nothing and says nothing.
+    dialogs->folderAnswer = std::optional<QString>();
+    messages.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(dialogs->folderRequests.size(), 4);
 }
 
 // A narrow window wraps the five tabs instead of cutting a label or widening the window.

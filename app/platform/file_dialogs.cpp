@@ -90,6 +90,35 @@ public:
         co_return std::optional(path);
     }
 
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title) override {
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title);
+        dialog->setObjectName(QStringLiteral("FolderDialog"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        const int result = dialog->exec();
+        if (!dialog)
+            co_return std::optional<QString>();
+        const QStringList folders = dialog->selectedFiles();
+        delete dialog;
+        if (result != QDialog::Accepted || folders.isEmpty() || folders.first().isEmpty())
+            co_return std::optional<QString>();
+        co_return std::optional(folders.first());
+    }
+
+    QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names) override {
+        QStringList shown = names.mid(0, 8);
+        if (names.size() > shown.size())
+            shown << QStringLiteral("…");
+        const auto answer = QMessageBox::warning(
+            parentWidget(), title,
+            QStringLiteral("%1 already exist:\n%2\nDo you want to replace them?")
+                .arg(names.size() == 1 ? QStringLiteral("One file")
+                                       : QStringLiteral("%1 files").arg(names.size()),
+                     shown.join(QLatin1Char('\n'))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        co_return answer == QMessageBox::Yes;
+    }
+
 private:
     bool confirmReplace(const QString& title, const QString& path) const {
         const auto answer =
@@ -106,6 +135,14 @@ private:
 };
 
 } // namespace
+
+// Services without folders or questions cancel.
+QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&) {
+    co_return std::optional<QString>();
+}
+QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {
+    co_return false;
+}
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {
     return std::make_unique<QtFileDialogs>(std::move(parent));

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@ public:
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
+    // A folder to write several files into; nothing when the user cancels.
+    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title);
+    // One question for all the files of `names` that exist already: true to replace them.
+    virtual QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names);
 };
 
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent

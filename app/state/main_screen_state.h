@@ -103,6 +103,9 @@ public:
     // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
     // the channel the normal map reads.
     QCoro::Task<> exportSurfaceMap(SurfaceMap map);
+    // Every map of the set into one folder the user chooses, under the proposed names; one
+    // question first when any of those files exists there.
+    QCoro::Task<> exportAllMaps();
     struct ExportOutcome;
     struct ExportJob;
     // The proposed file name's base: the image name without its extension, made file-safe.
@@ -123,7 +126,15 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
+    ExportJob mapJob(MapKind kind);
+    ExportJob surfaceMapJob(SurfaceMap map);
     QCoro::Task<> runExport(ExportJob job);
+    // What the job's program reads: the height image, or its height plane (`plane` when given,
+    // else picked on the thread pool; nothing when memory runs out).
+    QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
+    // The job's map rendered at full size and encoded at 8 bits. After the screen went, the
+    // result means nothing; the caller checks.
+    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
     // Starts picking the height plane when the Maps view shows and the plane is not current.
     void refreshHeightPlane();
     QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);

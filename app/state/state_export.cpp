@@ -1,5 +1,6 @@
 // Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
 // image's full size, as a PNG file placed through the save dialog.
+#include "export_job.h"
 #include "main_screen_state.h"
 #include "map_export.h"
 #include "messages.h"
@@ -53,35 +54,29 @@ QString MainScreenState::baseName() const {
     return exportBaseName(f_.imageName);
 }
 
-// What one export draws: the program, how its slots are filled from the settings as they are when
-// the render runs, and whether it reads a height plane instead of the height image itself.
-struct MainScreenState::ExportJob {
-    QString word; // in the busy text and the errors
-    QString file; // the proposed name
-    ProgramRef program;
-    std::optional<int> planeChannel;
-    std::function<void(ShaderInstance&, QSizeF, const ImageRef&)> fill;
-};
+MainScreenState::ExportJob MainScreenState::mapJob(MapKind kind) {
+    return {mapKindWord(kind), proposedMapFile(f_.imageName, kind),
+            kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram, std::nullopt,
+            [this, kind](ShaderInstance& s, QSizeF size, const ImageRef& input) {
+                applyMapUniforms(s, kind, f_, input, size);
+            }};
+}
+
+MainScreenState::ExportJob MainScreenState::surfaceMapJob(SurfaceMap map) {
+    return {surfaceMapTitle(map), proposedSurfaceMapFile(f_.imageName, map),
+            f_.surfacePrograms[std::size_t(map)], heightInput(f_).channel,
+            [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
+                applySurfaceMapUniforms(s, map, f_.maps, heightInput(f_).seamless, plane, size);
+            }};
+}
 
 QCoro::Task<> MainScreenState::exportMap(bool normal) {
-    const MapKind kind = normal ? MapKind::Normal : MapKind::Height;
-    ExportJob job{mapKindWord(kind), proposedMapFile(f_.imageName, kind),
-                  normal ? f_.normalProgram : f_.displacementProgram, std::nullopt,
-                  [this, kind](ShaderInstance& s, QSizeF size, const ImageRef& input) {
-                      applyMapUniforms(s, kind, f_, input, size);
-                  }};
-    QCoro::Task<> running = runExport(std::move(job));
+    QCoro::Task<> running = runExport(mapJob(normal ? MapKind::Normal : MapKind::Height));
     co_await running;
 }
 
 QCoro::Task<> MainScreenState::exportSurfaceMap(SurfaceMap map) {
-    ExportJob job{surfaceMapTitle(map), proposedSurfaceMapFile(f_.imageName, map),
-                  f_.surfacePrograms[std::size_t(map)], heightInput(f_).channel,
-                  [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
-                      applySurfaceMapUniforms(s, map, f_.maps, heightInput(f_).seamless, plane,
-                                              size);
-                  }};
-    QCoro::Task<> running = runExport(std::move(job));
+    QCoro::Task<> running = runExport(surfaceMapJob(map));
     co_await running;
 }
 
@@ -95,7 +90,6 @@ QCoro::Task<> MainScreenState::runExport(ExportJob job) {
         f.busyMessage = QStringLiteral("Rendering %1 map…").arg(job.word);
     });
     const WaitGuard guard(this);
-    const QString file = job.file;
     Outcome outcome;
     try {
         QCoro::Task<Outcome> steps = exportSteps(std::move(job));
@@ -111,23 +105,27 @@ QCoro::Task<> MainScreenState::runExport(ExportJob job) {
     setState([](StudioFields& f) { f.busy = false; });
 }
 
-// Render, encode, ask where, write; each wait is followed by the guard's check.
-QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJob job) {
-    const WaitGuard guard(this);
-    ImageRef input = f_.heightImage;
-    if (!job.program)
-        co_return failed(QStringLiteral("the %1 program is not loaded").arg(job.word));
-    if (job.planeChannel) {
-        // A full-size pass over the image: on the thread pool, not the interface thread.
-        QFuture<ImageRef> picking = QtConcurrent::run(
-            [input, channel = *job.planeChannel] { return heightPlane(input, channel); });
-        input = co_await picking;
-        if (!guard.present())
-            co_return ended(Outcome::Gone);
-        if (!input)
-            co_return failed(messages::notEnoughMemory());
+QCoro::Task<ImageRef> MainScreenState::exportInput(const ExportJob& job, ImageRef plane) {
+    if (!job.planeChannel) {
+        ImageRef image = f_.heightImage; // a copy: g++ 12 may move from what co_return is given
+        co_return image;
     }
+    if (plane)
+        co_return plane;
+    // A full-size pass over the image: on the thread pool, not the interface thread.
+    QFuture<ImageRef> picking =
+        QtConcurrent::run([input = f_.heightImage, channel = *job.planeChannel] {
+            return heightPlane(input, channel);
+        });
+    co_return co_await picking;
+}
 
+QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, ImageRef input) {
+    const WaitGuard guard(this);
+    if (!job.program)
+        co_return Error{QStringLiteral("the %1 program is not loaded").arg(job.word)};
+    if (!input)
+        co_return Error{messages::notEnoughMemory()};
     // A fresh instance: the live views' instances keep their own uniforms.
     ShaderInstance instance(job.program);
     const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
@@ -136,20 +134,32 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
     QCoro::Task<Result<ImageRef>> rendering =
         renderShader(instance, QSizeF(input->width(), input->height()), configure);
     Result<ImageRef> rendered = co_await rendering;
-    if (!guard.present())
-        co_return ended(Outcome::Gone); // the rendered image goes with this frame
-    if (!rendered)
-        co_return failed(rendered.error());
+    if (!guard.present() || !rendered)
+        co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
 
     QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered));
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
-    if (!guard.present())
-        co_return ended(Outcome::Gone);
-    if (!encoded || encoded->isEmpty()) {
+    if (guard.present() && (!encoded || encoded->isEmpty())) {
         if (!encoded)
             qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
-        co_return failed(messages::encodingFailed());
+        co_return Error{messages::encodingFailed()};
     }
+    co_return encoded;
+}
+
+// Render, encode, ask where, write; each wait is followed by the guard's check.
+QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJob job) {
+    const WaitGuard guard(this);
+    QCoro::Task<ImageRef> picking = exportInput(job, nullptr);
+    ImageRef input = co_await picking;
+    if (!guard.present())
+        co_return ended(Outcome::Gone);
+    QCoro::Task<Result<QByteArray>> making = renderAndEncode(job, std::move(input));
+    Result<QByteArray> encoded = co_await making;
+    if (!guard.present())
+        co_return ended(Outcome::Gone);
+    if (!encoded)
+        co_return failed(encoded.error());
 
     if (!platform_.dialogs)
         co_return failed(QStringLiteral("no file dialog is available"));

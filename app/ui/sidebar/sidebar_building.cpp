@@ -318,7 +318,13 @@ Panel* MainScreen::buildExportPanel(QWidget* host) {
     w.exportHeight->setObjectName(QStringLiteral("ExportHeight"));
     w.exportHeight->setProperty("variant", QStringLiteral("outlined"));
     w.exportHeight->setToolTip(QStringLiteral("Save the height map at full size (Ctrl+Shift+E)"));
-    for (QPushButton* b : {w.exportNormal, w.exportHeight}) {
+    w.exportAll = new QPushButton(QStringLiteral("Export all"), exportRow);
+    w.exportAll->setObjectName(QStringLiteral("ExportAll"));
+    w.exportAll->setProperty("variant", QStringLiteral("outlined"));
+    w.exportAll->setToolTip(QStringLiteral(
+        "Save the normal, height, occlusion, curvature, roughness and ORM maps into a folder"));
+    connect(w.exportAll, &QPushButton::clicked, this, [this] { state_->exportAllMaps(); });
+    for (QPushButton* b : {w.exportNormal, w.exportHeight, w.exportAll}) {
         b->setCursor(Qt::PointingHandCursor);
         exportButtons->addWidget(b);
     }

@@ -34,6 +34,7 @@ struct MainScreen::SidebarWidgets {
     ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
+    QPushButton* exportAll = nullptr;
     std::vector<Chip*> presetChips;
     std::vector<std::pair<Chip*, SurfaceMap>> mapChips;
     QPushButton* exportSurfaceMap = nullptr;
