@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <cstdio>
 #include <future>
 #include <sys/ioctl.h>
@@ -203,9 +204,18 @@ struct Gpu {
     ProgramRef height;
 };
 
+// The texture format the first input will have on the GPU, from its header alone: the programs'
+// warm-up draws then compile what the real draws use while that input decodes.
+TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
+    if (options.settings.photoPrepEnabled || firstInput.isEmpty())
+        return TextureFormat::Rgba8; // photo prep makes 8-bit images
+    QImageReader reader(firstInput);
+    return textureFormatOf(reader.imageFormat());
+}
+
 // The renderer and the programs the maps need; the error text is printed as it is.
 Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool needNormal,
-                    bool needHeight) {
+                    bool needHeight, const QString& firstInput) {
     Gpu gpu;
     gpu.renderer = makeGpu ? makeGpu() : nullptr;
     if (!gpu.renderer || !gpu.renderer->ready())
@@ -214,6 +224,8 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
                            "one: %1")
                 .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
     gpu.renderer->setMaxRasterSide(options.maxSize);
+    gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
+                                   options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const char* key, ProgramRef& into) -> std::optional<QString> {
         const QString k = QString::fromLatin1(key);
@@ -323,7 +335,8 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
     Gpu gpu;
     if (needNormal || needHeight) {
-        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight);
+        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight,
+                                     following < jobs.size() ? jobs[following].input : QString());
         if (!opened) {
             reporter.error(opened.error());
             totals.failed = totals.inputs;

@@ -173,6 +173,49 @@ INSTANTIATE_TEST_SUITE_P(Kernels, NormalKernel, ::testing::Values(1.0, 2.0, 3.0)
                                                                     : "Soft7x7");
                          });
 
+// One raised texel (255) at (4, 4) of a 9×9 black map, strength 10, read two texels to its right.
+// 3×3 does not reach it: flat, red 128. 5×5 takes its derivative weight -1 on the row weighted 6:
+// gx = -6/128, s·gx = -0.46875, normal x 0.46875/√1.2197 = 0.4244 → red 181.6. 7×7: weights -4
+// and 20, gx = -80/2048, normal x 0.390625/√1.1526 = 0.3639 → red 173.9. The sizes are asked in
+// an order that switches between them, on one program.
+TEST_F(Gpu, EachKernelSizeReachesItsOwnTaps) {
+    ImageRef dot = grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 255 : 0; });
+    const struct {
+        double filterScale;
+        double red;
+    } cases[] = {{3, 173.9}, {1, 128}, {2, 181.6}, {3, 173.9}, {1, 128}, {2.4, 181.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filterScale);
+        ImageRef out = normal(dot, slots(10, c.filterScale));
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(at(out, 6, 4).r, c.red, 0.6);
+        EXPECT_EQ(at(out, 6, 4).g, 128);
+        // Three texels away only 7×7 reaches.
+        EXPECT_EQ(at(out, 7, 4).r == 128, c.filterScale < 3);
+    }
+}
+
+// A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
+// defaults draws.
+TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {
+    const auto heights = [](int x, int y) { return 20000 + 700 * x + 300 * y; };
+    std::vector<QImage> results;
+    for (bool deepWarmUp : {false, true}) {
+        auto gpu = GpuRenderer::withQtContext();
+        if (deepWarmUp)
+            gpu->setWarmUpFormats(TextureFormat::Grey16, RenderFormat::Rgba16);
+        auto program = gpu->loadProgram(kNormal, test::shippedSource(kNormal));
+        ASSERT_TRUE(program.ok()) << program.error().toStdString();
+        ShaderInstance shader(*program);
+        ImageRef ramp = grey16Plane(12, 10, heights);
+        setNormalSlots(shader, slots(6, 2), ramp, QSizeF(ramp->size()));
+        auto out = gpu->render(shader, ramp->size(), RenderFormat::Rgba16);
+        ASSERT_TRUE(out.ok()) << out.error().toStdString();
+        results.push_back((*out)->pixels());
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
+
 // Column 0 of the 17-a-texel ramp at 3×3, strength 15. Without wrapping the left neighbour
 // repeats the edge: gradient half a step, normal (-0.5, 0, 1)/1.118 → red 70. Wrapping brings in
 // 255 from the far edge: gradient (17 - 255)/255/2, s·g = -7, red (1 + 7/√50)/2 → 254.

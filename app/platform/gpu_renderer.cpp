@@ -16,7 +16,7 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         const char* key;
         ProgramLayout layout;
     } table[] = {
-        {"shaders/normal_map.frag", {8, 1}},
+        {"shaders/normal_map.frag", {8, 1, 6, 3, "KERNEL_RADIUS"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
@@ -25,6 +25,18 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         if (key == QLatin1String(row.key))
             return row.layout;
     return std::nullopt;
+}
+
+TextureFormat textureFormatOf(QImage::Format pixels) {
+    switch (pixels) {
+    case QImage::Format_Grayscale16:
+        return TextureFormat::Grey16;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+        return TextureFormat::Rgba16;
+    default:
+        return TextureFormat::Rgba8;
+    }
 }
 
 namespace {
@@ -90,18 +102,80 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 }
 
+// A new texture holding the pixels (RGBA8888, Grayscale16 or RGBA64), bound on the active unit.
+GLuint uploadTexture(const QImage& px) {
+    const TextureFormat format = textureFormatOf(px.format());
+    const int pixelBytes = format == TextureFormat::Grey16   ? 2
+                           : format == TextureFormat::Rgba16 ? 8
+                                                             : 4;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    setTextureParameters();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
+    // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
+    // ones take one channel, read back as (g, g, g, 1) like any grey image.
+    if (format == TextureFormat::Grey16) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
+                     GL_UNSIGNED_SHORT, px.constBits());
+        const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else {
+        const bool deep = format == TextureFormat::Rgba16;
+        glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
+                     GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return id;
+}
+
+// One build of a program: its GL name and the location the vertex stage reads.
+struct Variant {
+    GLuint id = 0; // 0 until built
+    GLint targetSizeLocation = -1;
+};
+using Variants = std::vector<Variant>;
+
+// The source with `#define macro value` after its #version line; #line keeps the compiler's line
+// numbers those of the file.
+QByteArray withDefine(const QByteArray& source, const char* macro, int value) {
+    const QByteArray define =
+        QByteArray("#define ") + macro + ' ' + QByteArray::number(value) + '\n';
+    if (!source.startsWith("#version"))
+        return define + "#line 1\n" + source;
+    const qsizetype eol = source.indexOf('\n');
+    if (eol < 0)
+        return source + '\n' + define;
+    return source.left(eol + 1) + define + "#line 2\n" + source.mid(eol + 1);
+}
+
 class GlProgram final : public FragmentProgram {
 public:
     QString key() const override { return key_; }
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
+    // The variant a draw with these floats uses.
+    std::size_t variantFor(const float* floats, int count) const {
+        if (layout.variantSlot < 0 || layout.variantSlot >= count || variants->size() < 2)
+            return 0;
+        const float v = floats[layout.variantSlot];
+        const int n = static_cast<int>(variants->size());
+        // Rounded as the slot's own value would be; what is not a number takes the first.
+        const int picked =
+            std::isfinite(v) ? int(std::clamp(std::floor(v + 0.5f), 1.0f, float(n))) : 1;
+        return std::size_t(picked - 1);
+    }
+
     QString key_;
     int floats_ = 0;
     int samplers_ = 0;
-    GLuint id = 0;
-    GLint blockSize = 0; // bytes of the float block, 0 without one
-    GLint targetSizeLocation = -1;
+    QByteArray source; // kept to build the other variants
+    QStringList samplerNames;
+    ProgramLayout layout;
+    std::shared_ptr<Variants> variants; // shared with the renderer, which frees them
+    GLint blockSize = 0;                // bytes of the float block, 0 without one
     std::uint64_t owner = 0;
 };
 
@@ -113,7 +187,7 @@ struct GpuRenderer::Gl {
     GLuint vertexShader = 0;
     GLuint vao = 0;
     GLuint ubo = 0;
-    GLuint blankTexture = 0; // bound to every unit of a warm-up draw
+    GLuint blankTextures[3] = {0, 0, 0}; // by TextureFormat: bound to every unit of a warm-up draw
 
     struct Target {
         GLuint fbo = 0;
@@ -130,7 +204,7 @@ struct GpuRenderer::Gl {
 
     struct Program {
         std::weak_ptr<const GlProgram> program;
-        GLuint id = 0;
+        std::shared_ptr<Variants> variants;
     };
     std::vector<Program> programs;
 
@@ -148,39 +222,41 @@ struct GpuRenderer::Gl {
         auto dead = std::remove_if(programs.begin(), programs.end(), [](const Program& p) {
             if (!p.program.expired())
                 return false;
-            glDeleteProgram(p.id);
+            deletePrograms(*p.variants);
             return true;
         });
         programs.erase(dead, programs.end());
+    }
+
+    static void deletePrograms(Variants& variants) {
+        for (Variant& v : variants)
+            if (v.id)
+                glDeleteProgram(v.id);
+        variants.clear();
     }
 
     GLuint textureFor(const ImageRef& image) {
         auto found = textures.find(image->id());
         if (found != textures.end())
             return found->second.id;
-        const QImage& px = image->pixels();
-        const bool deep = image->isDeep();
-        const bool grey = px.format() == QImage::Format_Grayscale16;
-        const int pixelBytes = grey ? 2 : deep ? 8 : 4;
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        setTextureParameters();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
-        // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
-        // ones take one channel, read back as (g, g, g, 1) like any grey image.
-        if (grey) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
-                         GL_UNSIGNED_SHORT, px.constBits());
-            const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
-                         GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
-        }
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        const GLuint id = uploadTexture(image->pixels());
         textures.emplace(image->id(), Texture{image, id});
+        return id;
+    }
+
+    // A 3×3 mid-grey texture of the format: 3×3, not 1×1, since measured here a 1×1 texture
+    // leaves llvmpipe to compile again (about 450 ms) on the first draw from a real image.
+    GLuint blankTexture(TextureFormat format) {
+        GLuint& id = blankTextures[static_cast<int>(format)];
+        if (!id) {
+            const QImage::Format layout =
+                format == TextureFormat::Grey16   ? QImage::Format_Grayscale16
+                : format == TextureFormat::Rgba16 ? QImage::Format_RGBA64
+                                                  : QImage::Format_RGBA8888;
+            QImage grey(3, 3, layout);
+            grey.fill(QColor(128, 128, 128));
+            id = uploadTexture(grey);
+        }
         return id;
     }
 
@@ -211,13 +287,14 @@ struct GpuRenderer::Gl {
         return t.fbo;
     }
 
-    void draw(const GlProgram& program, const float* floats, int floatCount, QSize pixels) {
+    void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
+              QSize pixels) {
         glViewport(0, 0, pixels.width(), pixels.height());
-        glUseProgram(program.id);
+        glUseProgram(variant.id);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
-        glUniform2f(program.targetSizeLocation, w, h);
+        glUniform2f(variant.targetSizeLocation, w, h);
         if (program.blockSize > 0) {
             blockData.assign(program.blockSize / sizeof(float), 0.0f);
             std::copy(floats, floats + floatCount, blockData.begin());
@@ -283,16 +360,6 @@ bool GpuRenderer::ready() {
     gl->vertexShader = *vertex;
     glGenVertexArrays(1, &gl->vao); // core profile draws nothing without a bound VAO
     glGenBuffers(1, &gl->ubo);
-    glGenTextures(1, &gl->blankTexture);
-    glBindTexture(GL_TEXTURE_2D, gl->blankTexture);
-    // 3×3, not 1×1: measured here, a 1×1 texture leaves llvmpipe to compile again (about 450 ms)
-    // on the first draw from a real image, a 3×3 one does not.
-    std::vector<unsigned char> grey(3 * 3 * 4, 128);
-    // The same sampling state as every image's texture: llvmpipe compiles a variant per state,
-    // and the warm-up draw is only worth its time if it compiles the one real draws use.
-    setTextureParameters();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -312,12 +379,12 @@ void GpuRenderer::cleanup() {
         for (auto& [id, t] : gl_->textures)
             glDeleteTextures(1, &t.id);
         for (auto& p : gl_->programs)
-            glDeleteProgram(p.id);
+            Gl::deletePrograms(*p.variants);
         for (auto& t : gl_->targets) {
             glDeleteFramebuffers(1, &t.fbo);
             glDeleteRenderbuffers(1, &t.colour);
         }
-        glDeleteTextures(1, &gl_->blankTexture);
+        glDeleteTextures(3, gl_->blankTextures);
         glDeleteBuffers(1, &gl_->ubo);
         glDeleteVertexArrays(1, &gl_->vao);
         glDeleteShader(gl_->vertexShader);
@@ -350,18 +417,23 @@ void GpuRenderer::releaseUnusedTextures() {
         gl_->sweep();
 }
 
-Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource) {
-    if (!ready())
-        return Error{initError_};
+void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target) {
+    warmTexture_ = texture;
+    warmTarget_ = target;
+}
 
-    auto fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, key);
+namespace {
+
+// Compiles the fragment source with the shared vertex shader and links them.
+Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString& key) {
+    auto fragment = compile(GL_FRAGMENT_SHADER, source, key);
     if (!fragment)
         return Error{fragment.error()};
     const GLuint id = glCreateProgram();
-    glAttachShader(id, gl_->vertexShader);
+    glAttachShader(id, vertexShader);
     glAttachShader(id, *fragment);
     glLinkProgram(id);
-    glDetachShader(id, gl_->vertexShader);
+    glDetachShader(id, vertexShader);
     glDetachShader(id, *fragment);
     glDeleteShader(*fragment);
     GLint linked = GL_FALSE;
@@ -371,52 +443,93 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         glDeleteProgram(id);
         return Error{QStringLiteral("%1 does not link: %2").arg(key, log)};
     }
+    return id;
+}
+
+// The float block of a linked program: one std140 block of separate floats, slot i at byte 4·i.
+// Sets *floats and *blockSize (0 and 0 without a block); the error text otherwise.
+std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSize) {
+    *floats = 0;
+    *blockSize = 0;
+    GLint blocks = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    if (blocks > 1)
+        return QStringLiteral("declares %1 uniform blocks; the float slots belong in one")
+            .arg(blocks);
+    if (blocks == 0)
+        return std::nullopt;
+    GLint members = 0;
+    glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_DATA_SIZE, blockSize);
+    glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
+    std::vector<GLint> indices(members);
+    if (members > 0)
+        glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES, indices.data());
+    std::vector<GLuint> uindices(indices.begin(), indices.end());
+    std::vector<GLint> types(members), sizes(members), offsets(members);
+    if (members > 0) {
+        glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_TYPE, types.data());
+        glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_SIZE, sizes.data());
+        glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
+    }
+    for (int i = 0; i < members; ++i)
+        if (types[i] != GL_FLOAT || sizes[i] != 1)
+            return QStringLiteral("its uniform block must hold separate floats only "
+                                  "(no arrays, vectors or other types)");
+    std::sort(offsets.begin(), offsets.end());
+    for (int i = 0; i < members; ++i)
+        if (offsets[i] != 4 * i)
+            return QStringLiteral("its float block is not packed 4 bytes a slot "
+                                  "(declare it layout(std140))");
+    *floats = members;
+    if (*blockSize < 4 * members)
+        return QStringLiteral("its float block is %1 bytes, too small for %2 floats")
+            .arg(*blockSize)
+            .arg(members);
+    return std::nullopt;
+}
+
+// The per-program state that is set once: block binding, sampler i on texture unit i.
+Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
+    if (hasBlock)
+        glUniformBlockBinding(id, 0, 0);
+    glUseProgram(id);
+    for (int i = 0; i < samplers.size(); ++i) {
+        const GLint location = glGetUniformLocation(id, samplers[i].toUtf8().constData());
+        if (location >= 0)
+            glUniform1i(location, i);
+    }
+    return Variant{id, glGetUniformLocation(id, "uTargetSize")};
+}
+
+// The source of variant `index` (0-based) of the program.
+QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index) {
+    if (!layout.variantMacro)
+        return source;
+    return withDefine(source, layout.variantMacro, static_cast<int>(index) + 1);
+}
+
+} // namespace
+
+Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource) {
+    if (!ready())
+        return Error{initError_};
+
+    const ProgramLayout layout = knownProgramLayout(key).value_or(ProgramLayout{});
+    const std::size_t warmVariant = 0; // every float of the warm-up draw is 1
+    auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
+    if (!linked)
+        return Error{linked.error()};
+    const GLuint id = *linked;
     auto fail = [&](const QString& why) -> Result<ProgramRef> {
         glDeleteProgram(id);
         return Error{QStringLiteral("%1: %2").arg(key, why)};
     };
 
     const std::optional<ProgramLayout> expected = knownProgramLayout(key);
-
-    // The float block: one std140 block of separate floats, slot i at byte 4·i.
-    GLint blocks = 0;
-    glGetProgramiv(id, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-    if (blocks > 1)
-        return fail(QStringLiteral("declares %1 uniform blocks; the float slots belong in one")
-                        .arg(blocks));
     int floats = 0;
     GLint blockSize = 0;
-    if (blocks == 1) {
-        GLint members = 0;
-        glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
-        glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
-        std::vector<GLint> indices(members);
-        if (members > 0)
-            glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
-                                      indices.data());
-        std::vector<GLuint> uindices(indices.begin(), indices.end());
-        std::vector<GLint> types(members), sizes(members), offsets(members);
-        if (members > 0) {
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_TYPE, types.data());
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_SIZE, sizes.data());
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
-        }
-        for (int i = 0; i < members; ++i)
-            if (types[i] != GL_FLOAT || sizes[i] != 1)
-                return fail(QStringLiteral("its uniform block must hold separate floats only "
-                                           "(no arrays, vectors or other types)"));
-        std::sort(offsets.begin(), offsets.end());
-        for (int i = 0; i < members; ++i)
-            if (offsets[i] != 4 * i)
-                return fail(QStringLiteral("its float block is not packed 4 bytes a slot "
-                                           "(declare it layout(std140))"));
-        floats = members;
-        if (blockSize < 4 * floats)
-            return fail(QStringLiteral("its float block is %1 bytes, too small for %2 floats")
-                            .arg(blockSize)
-                            .arg(floats));
-        glUniformBlockBinding(id, 0, 0);
-    }
+    if (auto why = inspectFloatBlock(id, &floats, &blockSize))
+        return fail(*why);
     const QStringList samplers = declaredSamplers(fragmentSource);
     if (expected && floats != expected->floats)
         return fail(QStringLiteral("declares %1 float slots; it must declare %2")
@@ -427,40 +540,38 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
                         .arg(samplers.size())
                         .arg(expected->samplers));
 
-    glUseProgram(id);
-    for (int i = 0; i < samplers.size(); ++i) {
-        // Sampler i reads texture unit i; set once here, never per draw.
-        const GLint location = glGetUniformLocation(id, samplers[i].toUtf8().constData());
-        if (location >= 0)
-            glUniform1i(location, i);
-    }
-
     auto program = std::make_shared<GlProgram>();
     program->key_ = key;
     program->floats_ = floats;
     program->samplers_ = static_cast<int>(samplers.size());
-    program->id = id;
+    program->source = fragmentSource;
+    program->samplerNames = samplers;
+    program->layout = layout;
+    program->variants = std::make_shared<Variants>(std::max(1, layout.variants));
     program->blockSize = blockSize;
-    program->targetSizeLocation = glGetUniformLocation(id, "uTargetSize");
     program->owner = gl_->serial;
+    const Variant built = finishVariant(id, samplers, blockSize > 0);
+    (*program->variants)[warmVariant] = built;
 
-    // Warm-up: llvmpipe compiles a program on its first draw; pay for it now.
-    auto target = gl_->targetFor(RenderFormat::Rgba8, QSize(4, 4));
+    // Warm-up: llvmpipe compiles a program on its first draw; pay for it now, in the formats of
+    // the real draws.
+    auto target = gl_->targetFor(warmTarget_, QSize(4, 4));
     if (!target)
         return fail(target.error());
+    const GLuint blank = gl_->blankTexture(warmTexture_);
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, gl_->blankTexture);
+        glBindTexture(GL_TEXTURE_2D, blank);
     }
     std::vector<float> warm(floats, 1.0f);
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
-    gl_->draw(*program, warm.data(), floats, QSize(4, 4));
+    gl_->draw(*program, built, warm.data(), floats, QSize(4, 4));
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
 
-    gl_->programs.push_back({program, id});
+    gl_->programs.push_back({program, program->variants});
     return ProgramRef(std::move(program));
 }
 
@@ -472,6 +583,18 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     if (!program || program->owner != gl_->serial)
         return Error{QStringLiteral("the shader's program was not loaded by this renderer")};
     gl_->sweep();
+
+    const auto& floats = shader.floats();
+    const int floatCount = static_cast<int>(floats.size());
+    Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount)];
+    if (!variant.id) {
+        const std::size_t index = std::size_t(&variant - program->variants->data());
+        auto linked = link(gl_->vertexShader,
+                           variantSource(program->source, program->layout, index), program->key_);
+        if (!linked)
+            return Error{linked.error()};
+        variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);
+    }
 
     const auto& images = shader.samplers();
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -486,8 +609,7 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     auto target = gl_->targetFor(format, size);
     if (!target)
         return Error{target.error()};
-    const auto& floats = shader.floats();
-    gl_->draw(*program, floats.data(), static_cast<int>(floats.size()), size);
+    gl_->draw(*program, variant, floats.data(), floatCount, size);
 
     const bool deep = format == RenderFormat::Rgba16;
     QImage out(size, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);

@@ -19,13 +19,27 @@ enum class RenderFormat {
     Rgba16, // RGBA64 image: 16-bit exports
 };
 
+// The texture layouts the renderer uploads: one per layout an Image can have.
+enum class TextureFormat {
+    Rgba8,  // RGBA8888
+    Grey16, // Grayscale16, one 16-bit channel read as (g, g, g, 1)
+    Rgba16, // RGBA64
+};
+TextureFormat textureFormatOf(QImage::Format pixels);
+
 // Largest side of an offscreen target unless the owner raises it (a command-line tool may).
 inline constexpr int kRasterSizeLimit = 2048;
 
-// The float and sampler counts a program must declare.
+// The float and sampler counts a program must declare. A program with variants is built once per
+// value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
+// that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for
+// every instruction of a draw, taken or not.
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
+    int variantSlot = -1;
+    int variants = 1;
+    const char* variantMacro = nullptr;
 };
 // The layouts of the shipped programs by asset key; nothing for other keys.
 std::optional<ProgramLayout> knownProgramLayout(const QString& key);
@@ -60,13 +74,19 @@ public:
 
     // Compiles with the shared vertex shader, links and checks the float block and samplers against
     // the key's layout (programs under other keys are taken as they declare themselves). Draws once
-    // so that a driver that compiles lazily does it now, not on the first visible frame.
+    // so that a driver that compiles lazily does it now, not on the first visible frame; the
+    // other variants of a program with variants are built on their first draw.
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource) override;
 
     // Draws the instance over a target of `pixels` (each side clamped to 1..maxRasterSide()) and
     // reads it back. Every sampler of the instance must hold an image.
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                             RenderFormat format = RenderFormat::Rgba8) override;
+
+    // The formats of the warm-up draw: llvmpipe compiles a program again for each texture and
+    // target format it meets, so a warm-up is worth its time only in the formats real draws use.
+    // Rgba8 → Rgba8 unless set (the studio's views).
+    void setWarmUpFormats(TextureFormat texture, RenderFormat target);
 
     int maxRasterSide() const { return maxRasterSide_; }
     void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
@@ -87,6 +107,8 @@ private:
     QString initError_;
     bool initTried_ = false;
     int maxRasterSide_;
+    TextureFormat warmTexture_ = TextureFormat::Rgba8;
+    RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
 };
 
