@@ -3,12 +3,19 @@
 #include <QThread>
 #include <libdeflate.h>
 #include <zlib.h>
+#ifdef VELTRANE_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <new>
+#include <queue>
 #include <thread>
 #include <vector>
 
@@ -17,10 +24,13 @@
 // output layout and filtered (per row, the PNG filter with the smallest sum of absolute residuals),
 // then deflated on its own as a raw deflate segment that ends on a byte boundary (Z_SYNC_FLUSH)
 // and may refer back into the previous band (its last 32 KiB is the segment's dictionary). The
-// segments join into one zlib stream, their Adler-32 sums combined. Filtered map residuals are
-// mostly noise-like, where Huffman coding alone is both the fastest and the smallest; each band
-// tries it against run-length and full LZ77 matching on a sample and keeps the best, so flat or
-// repetitive images still compress well.
+// segments join into one zlib stream, their Adler-32 sums combined, and each band's segment is
+// written as one IDAT chunk as it stands. Filtered 8-bit map residuals are mostly noise-like,
+// where Huffman coding alone is both the fastest and the smallest; an estimate from a sample's
+// byte counts picks it, run-length coding, or (when a quick LZ77 pass over the sample shows
+// repetition) full LZ77 matching, so flat or repetitive images still compress well. 16-bit
+// samples give short, frequent matches, which ISA-L's igzip finds several times faster than
+// zlib where it is built in.
 
 namespace veltrane {
 namespace {
@@ -28,7 +38,6 @@ namespace {
 constexpr std::size_t kBandBytes = 512 * 1024;
 constexpr std::size_t kSampleBytes = 16 * 1024;
 constexpr std::size_t kWindowBytes = 32 * 1024;
-constexpr std::size_t kIdatBytes = 256 * 1024;
 constexpr int kLzLevel = 6;
 // 16-bit samples give short, frequent matches, where level 6's longer search costs much more than
 // it saves: on a 2048² 16-bit normal map, 0.95 s against 0.38 s for a file 12 % larger.
@@ -385,8 +394,9 @@ void filterBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::s
 }
 
 struct Method {
-    int level;
-    int strategy;
+    enum Coder { Zlib, Igzip } coder = Zlib;
+    int level = 1;
+    int strategy = Z_DEFAULT_STRATEGY;
 };
 
 // Deflates `data` as one raw segment into `out`; the last segment finishes the stream, the others
@@ -423,32 +433,152 @@ QString deflateSegment(const std::uint8_t* data, std::size_t length, const std::
     return error;
 }
 
-std::size_t trialSize(const std::uint8_t* data, std::size_t length, Method method) {
+#ifdef VELTRANE_HAVE_ISAL
+// As deflateSegment, with igzip.
+QString igzipSegment(const std::uint8_t* data, std::size_t length, const std::uint8_t* dictionary,
+                     std::size_t dictionaryLength, int level, bool last,
+                     std::vector<std::uint8_t>& out) {
+    isal_zstream z;
+    isal_deflate_init(&z);
+    std::vector<std::uint8_t> levelBuffer(level >= 3   ? ISAL_DEF_LVL3_DEFAULT
+                                          : level == 2 ? ISAL_DEF_LVL2_DEFAULT
+                                                       : ISAL_DEF_LVL1_DEFAULT);
+    z.level = std::uint32_t(level);
+    z.level_buf = levelBuffer.data();
+    z.level_buf_size = std::uint32_t(levelBuffer.size());
+    z.gzip_flag = IGZIP_DEFLATE;
+    z.flush = SYNC_FLUSH;
+    z.end_of_stream = last ? 1 : 0;
+    if (dictionaryLength > 0 && isal_deflate_set_dict(&z, const_cast<std::uint8_t*>(dictionary),
+                                                      std::uint32_t(dictionaryLength)) != COMP_OK)
+        return QStringLiteral("igzip: the dictionary was refused");
+    out.resize(length + length / 8 + 1024);
+    z.next_in = const_cast<std::uint8_t*>(data);
+    z.avail_in = std::uint32_t(length);
+    for (;;) {
+        z.next_out = out.data() + z.total_out;
+        z.avail_out = std::uint32_t(out.size() - z.total_out);
+        if (const int rc = isal_deflate(&z); rc != COMP_OK)
+            return QStringLiteral("igzip: error %1").arg(rc);
+        const bool done =
+            z.avail_in == 0 && z.avail_out != 0 && (!last || z.internal_state.state == ZSTATE_END);
+        if (done)
+            break;
+        out.resize(out.size() * 2);
+    }
+    out.resize(z.total_out);
+    return {};
+}
+#endif
+
+// Bits an order-0 Huffman code of these symbol counts takes (code tables left out): the sum of
+// the merged weights while the code is built, each merge adding one bit to all it holds.
+template <std::size_t N> double huffmanBits(const std::uint32_t (&counts)[N]) {
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> weights;
+    for (std::uint32_t c : counts)
+        if (c > 0)
+            weights.push(c);
+    if (weights.size() == 1)
+        return double(weights.top()); // a lone symbol still takes one bit
+    double bits = 0;
+    while (weights.size() > 1) {
+        const std::uint64_t a = weights.top();
+        weights.pop();
+        const std::uint64_t b = weights.top();
+        weights.pop();
+        bits += double(a + b);
+        weights.push(a + b);
+    }
+    return bits;
+}
+
+// Deflate's length codes: the first length of each and its extra bits.
+constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+int lengthCode(std::size_t length) {
+    int code = 28;
+    while (kLengthBase[code] > int(length))
+        --code;
+    return code;
+}
+int lengthExtraBits(int code) {
+    return code < 8 || code == 28 ? 0 : (code - 4) / 4;
+}
+
+// What Huffman-only and run-length coding would make of the sample, from its symbol counts: no
+// trial compression. Run-length coding writes a run of a repeated byte as a literal and matches
+// of distance 1 (3 to 258 bytes each), which share the literals' code.
+struct Estimate {
+    double huffmanBits = 0;
+    double rleBits = 0;
+};
+Estimate estimate(const std::uint8_t* data, std::size_t n) {
+    std::uint32_t bytes[256] = {}, symbols[256 + 29] = {};
+    double extraBits = 0;
+    for (std::size_t i = 0; i < n;) {
+        const std::uint8_t b = data[i];
+        std::size_t j = i + 1;
+        while (j < n && data[j] == b)
+            ++j;
+        std::size_t repeats = j - i - 1;
+        bytes[b] += std::uint32_t(repeats + 1);
+        symbols[b] += 1;
+        while (repeats >= 3) {
+            const std::size_t length = std::min<std::size_t>(repeats, 258);
+            const int code = lengthCode(length);
+            symbols[256 + code] += 1;
+            extraBits += lengthExtraBits(code) + 1; // and the one distance code
+            repeats -= length;
+        }
+        symbols[b] += std::uint32_t(repeats);
+        i = j;
+    }
+    return {huffmanBits(bytes), huffmanBits(symbols) + extraBits};
+}
+
+// Bytes of a quick LZ77 pass over the sample, the cheapest way to see repetition.
+std::size_t quickLzBytes(const std::uint8_t* data, std::size_t n) {
     std::vector<std::uint8_t> out;
-    if (!deflateSegment(data, length, nullptr, 0, method, true, out).isEmpty())
-        return SIZE_MAX;
-    return out.size();
+#ifdef VELTRANE_HAVE_ISAL
+    const QString error = igzipSegment(data, n, nullptr, 0, 1, true, out);
+#else
+    const QString error = deflateSegment(data, n, nullptr, 0, Method{}, true, out);
+#endif
+    return error.isEmpty() ? out.size() : SIZE_MAX;
 }
 
 Method chooseMethod(const std::uint8_t* band, std::size_t length, int depth) {
+#ifdef VELTRANE_HAVE_ISAL
+    // Measured on 16-bit normal and height maps: level 3 as fast as level 1 and 5–10 % smaller,
+    // three to five times as fast as zlib's Huffman-only coding, within 5 % of its size on
+    // noisy maps and far smaller on smooth ones.
+    if (depth == 16)
+        return Method{Method::Igzip, 3};
+#endif
     const std::size_t n = std::min(length, kSampleBytes);
     const std::uint8_t* sample = band + (length - n) / 2;
-    const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, quickLz{1, Z_DEFAULT_STRATEGY};
-    const std::size_t huffmanSize = trialSize(sample, n, huffman);
-    const std::size_t rleSize = trialSize(sample, n, rle);
-    // The quickest LZ77 level detects repetition cheaply; when it pays, the full search is fast
-    // too, since repetitive data gives long matches early.
-    if (trialSize(sample, n, quickLz) < std::min(huffmanSize, rleSize))
-        return Method{depth == 16 ? kLzLevel16 : kLzLevel, Z_DEFAULT_STRATEGY};
-    return rleSize < huffmanSize ? rle : huffman;
+    const Estimate e = estimate(sample, n);
+    const double best = std::min(e.huffmanBits, e.rleBits);
+    // LZ77 must clearly beat the estimates, which leave out the code tables. When it does, the
+    // full search is fast too, since repetitive data gives long matches early.
+    if (8.0 * double(quickLzBytes(sample, n)) < 0.85 * best)
+        return Method{Method::Zlib, depth == 16 ? kLzLevel16 : kLzLevel, Z_DEFAULT_STRATEGY};
+    return Method{Method::Zlib, 1, e.rleBits < e.huffmanBits ? Z_RLE : Z_HUFFMAN_ONLY};
 }
 
 void deflateBand(Band& band, const std::uint8_t* filtered, bool last, int depth) {
     const std::uint8_t* data = filtered + band.offset;
     const std::size_t dictionaryLength = std::min(band.offset, kWindowBytes);
-    const QString error =
-        deflateSegment(data, band.length, data - dictionaryLength, dictionaryLength,
-                       chooseMethod(data, band.length, depth), last, band.deflated);
+    const Method method = chooseMethod(data, band.length, depth);
+    QString error;
+#ifdef VELTRANE_HAVE_ISAL
+    if (method.coder == Method::Igzip)
+        error = igzipSegment(data, band.length, data - dictionaryLength, dictionaryLength,
+                             method.level, last, band.deflated);
+    else
+#endif
+        error = deflateSegment(data, band.length, data - dictionaryLength, dictionaryLength, method,
+                               last, band.deflated);
     if (!error.isEmpty()) {
         band.failed = true;
         band.error = error;
@@ -467,15 +597,26 @@ class ChunkWriter {
 public:
     explicit ChunkWriter(QByteArray& out)
         : out_(out) {}
-    void chunk(const char type[4], const std::uint8_t* data, std::size_t length) {
+    struct Piece {
+        const std::uint8_t* data;
+        std::size_t length;
+    };
+    // One chunk whose data is the pieces one after the other.
+    void chunk(const char type[4], std::initializer_list<Piece> pieces) {
+        std::size_t length = 0;
+        for (const Piece& p : pieces)
+            length += p.length;
         std::uint8_t head[8];
         putBe32(head, std::uint32_t(length));
         std::memcpy(head + 4, type, 4);
         out_.append(reinterpret_cast<const char*>(head), 8);
-        out_.append(reinterpret_cast<const char*>(data), qsizetype(length));
         std::uint32_t crc = libdeflate_crc32(0, type, 4);
-        if (length > 0) // a null buffer would reset the sum
-            crc = libdeflate_crc32(crc, data, length);
+        for (const Piece& p : pieces) {
+            if (p.length == 0) // a null buffer would reset the sum
+                continue;
+            out_.append(QByteArrayView(reinterpret_cast<const char*>(p.data), qsizetype(p.length)));
+            crc = libdeflate_crc32(crc, p.data, p.length);
+        }
         std::uint8_t tail[4];
         putBe32(tail, crc);
         out_.append(reinterpret_cast<const char*>(tail), 4);
@@ -569,23 +710,14 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     }
     filtered = {};
 
-    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32.
-    std::vector<std::uint8_t> stream;
+    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
+    // IDAT chunk a band, the header in the first and the sum in the last.
+    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+    std::uint8_t zlibTail[4];
+    putBe32(zlibTail, adler);
     QByteArray png;
     try {
-        stream.reserve(deflatedBytes + 6);
-        stream.push_back(0x78);
-        stream.push_back(0x5E);
-        for (Band& band : bands) {
-            stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
-            band.deflated = {};
-        }
-        std::uint8_t tail[4];
-        putBe32(tail, adler);
-        stream.insert(stream.end(), tail, tail + 4);
-
-        const std::size_t idats = (stream.size() + kIdatBytes - 1) / kIdatBytes;
-        png.reserve(qsizetype(8 + 25 + stream.size() + 12 * idats + 12));
+        png.reserve(qsizetype(8 + 25 + 6 + deflatedBytes + 12 * bands.size() + 12));
         static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
         png.append(signature, 8);
         ChunkWriter writer(png);
@@ -597,10 +729,15 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         header[10] = 0; // deflate
         header[11] = 0; // adaptive filtering
         header[12] = 0; // not interlaced
-        writer.chunk("IHDR", header, sizeof header);
-        for (std::size_t at = 0; at < stream.size(); at += kIdatBytes)
-            writer.chunk("IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at));
-        writer.chunk("IEND", nullptr, 0);
+        writer.chunk("IHDR", {{header, sizeof header}});
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            const bool first = i == 0, last = i + 1 == bands.size();
+            writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
+                                  {bands[i].deflated.data(), bands[i].deflated.size()},
+                                  {zlibTail, last ? sizeof zlibTail : 0}});
+            bands[i].deflated = {};
+        }
+        writer.chunk("IEND", {});
     } catch (const std::bad_alloc&) {
         return Error{QStringLiteral("Out of memory while encoding PNG")};
     }
