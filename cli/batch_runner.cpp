@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <cstdio>
 #include <future>
 #include <sys/ioctl.h>
@@ -204,13 +203,18 @@ struct Gpu {
     ProgramRef height;
 };
 
-// The texture format the first input will have on the GPU, from its header alone: the programs'
-// warm-up draws then compile what the real draws use while that input decodes.
+// The texture format the first input will have on the GPU, from its PNG header alone (16-bit
+// files are PNGs): the programs' warm-up draws then compile what the real draws use while that
+// input decodes.
 TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
     if (options.settings.photoPrepEnabled || firstInput.isEmpty())
         return TextureFormat::Rgba8; // photo prep makes 8-bit images
-    QImageReader reader(firstInput);
-    return textureFormatOf(reader.imageFormat());
+    QFile file(firstInput);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(26) : QByteArray();
+    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR" ||
+        head[24] != 16)
+        return TextureFormat::Rgba8;
+    return head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16; // colour type 0: grey
 }
 
 // The renderer and the programs the maps need; the error text is printed as it is.

@@ -195,6 +195,40 @@ TEST_F(Gpu, EachKernelSizeReachesItsOwnTaps) {
     }
 }
 
+// A render drawn strip by strip is the render drawn at once, byte for byte: each strip sees the
+// whole render's positions. Odd sizes, every kernel, wrapped edges, both target formats.
+TEST_F(Gpu, StripsAddUpToTheWholeRender) {
+    ImageRef height =
+        grey16Plane(37, 29, [](int x, int y) { return (x * 2731 + y * y * 977) % 65536; });
+    for (double scale : {1.0, 2.0, 3.0})
+        for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
+            SCOPED_TRACE(scale);
+            ShaderInstance shader(program(kNormal));
+            setNormalSlots(shader, slots(7, scale, true), height, QSizeF(37, 29));
+            auto whole = gpu().render(shader, QSize(37, 29), format);
+            ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
+            QImage strips(37, 29, (*whole)->pixels().format());
+            strips.fill(Qt::black);
+            for (int top = 0; top < 29; top += 4) {
+                auto drawn = gpu().renderStrip(shader, QSize(37, 29), format, top,
+                                               std::min(4, 29 - top), strips);
+                ASSERT_TRUE(drawn.ok()) << drawn.error().toStdString();
+            }
+            EXPECT_EQ(strips, (*whole)->pixels());
+        }
+    ShaderInstance shader(program(kNormal));
+    setNormalSlots(shader, slots(7, 1), height, QSizeF(37, 29));
+    QImage wrongSize(36, 29, QImage::Format_RGBA8888);
+    EXPECT_FALSE(
+        gpu().renderStrip(shader, QSize(37, 29), RenderFormat::Rgba8, 0, 4, wrongSize).ok());
+    QImage rightSize(37, 29, QImage::Format_RGBA8888);
+    EXPECT_FALSE(
+        gpu().renderStrip(shader, QSize(37, 29), RenderFormat::Rgba8, 27, 4, rightSize).ok());
+    // A 2048-wide render goes in strips no taller than 128 rows.
+    EXPECT_EQ(gpu().stripRows(QSize(2048, 2048)), 128);
+    EXPECT_EQ(gpu().stripRows(QSize(100, 50)), 50);
+}
+
 // A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
 // defaults draws.
 TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {

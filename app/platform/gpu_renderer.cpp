@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -287,9 +288,10 @@ struct GpuRenderer::Gl {
         return t.fbo;
     }
 
+    // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
-              QSize pixels) {
-        glViewport(0, 0, pixels.width(), pixels.height());
+              QSize pixels, int top = 0) {
+        glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
@@ -415,6 +417,21 @@ int GpuRenderer::cachedTextureCount() const {
 void GpuRenderer::releaseUnusedTextures() {
     if (ready())
         gl_->sweep();
+}
+
+Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixels,
+                                        RenderFormat format, int top, int rows, QImage& into) {
+    Result<ImageRef> whole = render(shader, pixels, format);
+    if (!whole)
+        return Error{whole.error()};
+    const QImage& px = (*whole)->pixels();
+    if (px.size() != into.size() || px.format() != into.format() || top < 0 || rows < 1 ||
+        top + rows > px.height())
+        return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
+    const auto bytes = std::size_t(std::min(px.bytesPerLine(), into.bytesPerLine()));
+    for (int y = top; y < top + rows; ++y)
+        std::memcpy(into.scanLine(y), px.constScanLine(y), bytes);
+    return true;
 }
 
 void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target) {
@@ -577,6 +594,37 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
 
 Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format) {
+    const QSize size = clampedSize(pixels);
+    QImage out(size,
+               format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (out.isNull())
+        return Error{
+            QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
+    if (auto drawn = drawRows(shader, size, format, 0, size.height(), out); !drawn)
+        return Error{drawn.error()};
+    return Image::create(std::move(out));
+}
+
+int GpuRenderer::stripRows(QSize pixels) const {
+    // About 10 ms of a 7×7 normal map on two cores; a 2048-wide map goes in 128-row strips.
+    constexpr qint64 kStripPixels = 256 * 1024;
+    const QSize size = clampedSize(pixels);
+    return int(std::clamp<qint64>(kStripPixels / size.width(), 1, size.height()));
+}
+
+Result<bool> GpuRenderer::renderStrip(const ShaderInstance& shader, QSize pixels,
+                                      RenderFormat format, int top, int rows, QImage& into) {
+    const QSize size = clampedSize(pixels);
+    const QImage::Format layout =
+        format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+    if (into.size() != size || into.format() != layout || top < 0 || rows < 1 ||
+        top + rows > size.height())
+        return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
+    return drawRows(shader, size, format, top, rows, into);
+}
+
+Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, RenderFormat format,
+                                   int top, int rows, QImage& into) {
     if (!ready())
         return Error{initError_};
     const auto* program = dynamic_cast<const GlProgram*>(shader.program().get());
@@ -605,27 +653,23 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
         glBindTexture(GL_TEXTURE_2D, texture);
     }
 
-    const QSize size = clampedSize(pixels);
-    auto target = gl_->targetFor(format, size);
+    // The target holds the strip's rows only; the viewport places the whole render around it.
+    auto target = gl_->targetFor(format, QSize(size.width(), rows));
     if (!target)
         return Error{target.error()};
-    gl_->draw(*program, variant, floats.data(), floatCount, size);
+    gl_->draw(*program, variant, floats.data(), floatCount, size, top);
 
     const bool deep = format == RenderFormat::Rgba16;
-    QImage out(size, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
-    if (out.isNull())
-        return Error{
-            QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
     // The quad puts the map's top on the target's first row, so rows come back in image order.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(out.bytesPerLine() / (deep ? 8 : 4)));
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(into.bytesPerLine() / (deep ? 8 : 4)));
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, size.width(), size.height(), GL_RGBA,
-                 deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, out.bits());
+    glReadPixels(0, 0, size.width(), rows, GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE,
+                 into.scanLine(top));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return Error{QStringLiteral("rendering %1 failed: %2").arg(program->key_, glErrorText(e))};
-    return Image::create(std::move(out));
+    return true;
 }
 
 } // namespace veltrane

@@ -52,6 +52,15 @@ public:
                                            const QByteArray& fragmentSource) = 0;
     virtual Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                                     RenderFormat format = RenderFormat::Rgba8) = 0;
+
+    // A render big enough to be felt can go in strips of rows, with the caller's event loop
+    // turning between them. The rows of one strip for a render of `pixels`: all of them unless
+    // the service draws strips.
+    virtual int stripRows(QSize pixels) const { return pixels.height(); }
+    // Draws rows [top, top + rows) of the render of `pixels` into the same rows of `into`, an
+    // image of the render's size in the format's layout (RGBA8888 or RGBA64).
+    virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
+                                     RenderFormat format, int top, int rows, QImage& into);
 };
 
 class GpuRenderer final : public RenderService {
@@ -88,6 +97,10 @@ public:
     // Rgba8 → Rgba8 unless set (the studio's views).
     void setWarmUpFormats(TextureFormat texture, RenderFormat target);
 
+    int stripRows(QSize pixels) const override;
+    Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
+                             int top, int rows, QImage& into) override;
+
     int maxRasterSide() const { return maxRasterSide_; }
     void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
     QSize clampedSize(QSize pixels) const;
@@ -110,6 +123,8 @@ private:
     TextureFormat warmTexture_ = TextureFormat::Rgba8;
     RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
+    Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,
+                          int rows, QImage& into);
 };
 
 } // namespace veltrane
