@@ -450,9 +450,10 @@ TEST_F(Export, StripsCoverTheMapWithTheEventLoopTurningBetweenThem) {
         EXPECT_EQ(strip.rows, i == 4 ? 5 : 10);
         EXPECT_EQ(strip.pixels, QSize(90, 45));
         EXPECT_EQ(strip.floats, gpu->strips[0].floats);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(turnsAtStrip[i], turnsAtStrip[i - 1])
                 << "no event-loop turn before strip " << i;
+        }
     }
     EXPECT_EQ(gpu->strips[0].floats.at(2), 2.5f); // the strength when the render began
     QImage decoded;
