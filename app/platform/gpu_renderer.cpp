@@ -600,8 +600,14 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     if (out.isNull())
         return Error{
             QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
-    if (auto drawn = drawRows(shader, size, format, 0, size.height(), out); !drawn)
-        return Error{drawn.error()};
+    // Strip by strip here too: the target then holds one strip, not a second copy of the image
+    // (32 MB at 2048² and 16 bits).
+    const int strip = stripRows(size);
+    for (int top = 0; top < size.height(); top += strip)
+        if (auto drawn =
+                drawRows(shader, size, format, top, std::min(strip, size.height() - top), out);
+            !drawn)
+            return Error{drawn.error()};
     return Image::create(std::move(out));
 }
 

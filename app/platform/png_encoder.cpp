@@ -359,22 +359,21 @@ constexpr FilterFn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage
 struct Band {
     int firstRow = 0;
     int rows = 0;
-    std::size_t offset = 0; // into the filtered stream
-    std::size_t length = 0;
+    std::size_t length = 0; // bytes of its filtered rows
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     bool failed = false;
     QString error;
 };
 
-// Converts and filters the band's rows into `filtered` (filter byte, then residuals, per row).
-void filterBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
-                Band& band, std::uint8_t* filtered) {
+// Converts and filters rows [firstRow, firstRow + rows) into `out` (filter byte, then residuals,
+// per row). A row's filtered bytes depend on it and the row above only.
+void filterRows(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
+                int firstRow, int rows, std::uint8_t* out) {
     std::vector<std::uint8_t> up(rowBytes, 0), row(rowBytes), trial(rowBytes * 5);
-    if (band.firstRow > 0)
-        convert(image.constScanLine(band.firstRow - 1), image.width(), up.data());
-    std::uint8_t* out = filtered + band.offset;
-    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+    if (firstRow > 0)
+        convert(image.constScanLine(firstRow - 1), image.width(), up.data());
+    for (int y = firstRow; y < firstRow + rows; ++y) {
         convert(image.constScanLine(y), image.width(), row.data());
         int best = 0;
         std::uint32_t bestCost = UINT32_MAX;
@@ -566,9 +565,19 @@ Method chooseMethod(const std::uint8_t* band, std::size_t length, int depth) {
     return Method{Method::Zlib, 1, e.rleBits < e.huffmanBits ? Z_RLE : Z_HUFFMAN_ONLY};
 }
 
-void deflateBand(Band& band, const std::uint8_t* filtered, bool last, int depth) {
-    const std::uint8_t* data = filtered + band.offset;
-    const std::size_t dictionaryLength = std::min(band.offset, kWindowBytes);
+// Filters and deflates one band. Its segment may refer back into the previous band's last 32 KiB,
+// so the rows holding those bytes are filtered again in front of the band's own: each thread
+// then needs one band's worth of memory instead of the whole filtered image being kept.
+void encodeBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
+                Band& band, bool last, int depth) {
+    const std::size_t lineBytes = rowBytes + 1;
+    const int windowRows = int((kWindowBytes + lineBytes - 1) / lineBytes);
+    const int before = std::min(band.firstRow, windowRows);
+    std::vector<std::uint8_t> filtered(std::size_t(before + band.rows) * lineBytes);
+    filterRows(image, convert, rowBytes, bpp, band.firstRow - before, before + band.rows,
+               filtered.data());
+    const std::uint8_t* data = filtered.data() + std::size_t(before) * lineBytes;
+    const std::size_t dictionaryLength = std::min(std::size_t(before) * lineBytes, kWindowBytes);
     const Method method = chooseMethod(data, band.length, depth);
     QString error;
 #ifdef VELTRANE_HAVE_ISAL
@@ -664,15 +673,12 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     const std::size_t lineBytes = rowBytes + 1;
 
     std::vector<Band> bands;
-    std::vector<std::uint8_t> filtered;
     try {
-        filtered.resize(lineBytes * std::size_t(height));
         const int rowsPerBand = int(std::max<std::size_t>(1, kBandBytes / lineBytes));
         for (int y = 0; y < height; y += rowsPerBand) {
             Band band;
             band.firstRow = y;
             band.rows = std::min(rowsPerBand, height - y);
-            band.offset = std::size_t(y) * lineBytes;
             band.length = std::size_t(band.rows) * lineBytes;
             bands.push_back(std::move(band));
         }
@@ -683,17 +689,7 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     const int count = int(bands.size());
     parallelFor(count, threads, [&](int i) {
         try {
-            filterBand(image, convert, rowBytes, bpp, bands[i], filtered.data());
-        } catch (const std::bad_alloc&) {
-            bands[i].failed = true;
-            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
-        }
-    });
-    parallelFor(count, threads, [&](int i) {
-        if (bands[i].failed)
-            return;
-        try {
-            deflateBand(bands[i], filtered.data(), i == count - 1, depth);
+            encodeBand(image, convert, rowBytes, bpp, bands[i], i == count - 1, depth);
         } catch (const std::bad_alloc&) {
             bands[i].failed = true;
             bands[i].error = QStringLiteral("Out of memory while encoding PNG");
@@ -708,7 +704,6 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         deflatedBytes += band.deflated.size();
         adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
     }
-    filtered = {};
 
     // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
     // IDAT chunk a band, the header in the first and the sum in the last.
