@@ -76,8 +76,17 @@ vec2 sobel(ivec2 c) {
     return g / NORM;
 }
 
+// Split in two passes, the program first writes the gradients into a float target
+// (NORMAL_GRADIENTS_OUT) and then finishes from them, read back from its image sampler at the same
+// pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
 void main() {
     gSize = textureSize(uHeightMap, 0);
+    vec2 p = vPosition / vec2(uWidth, uHeight);
+    ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
+
+#ifdef NORMAL_GRADIENTS_IN
+    vec2 g = texelFetch(uHeightMap, c, 0).xy;
+#else
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -85,15 +94,16 @@ void main() {
             : channel == 3 ? vec4(0.0, 0.0, 1.0, 0.0)
             : channel == 4 ? vec4(0.0, 0.0, 0.0, 1.0)
                            : LUMINANCE;
-
-    vec2 p = vPosition / vec2(uWidth, uHeight);
-    ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
-
     vec2 g = sobel(c);
+#endif
 
+#ifdef NORMAL_GRADIENTS_OUT
+    fragColor = vec4(g, 0.0, 1.0);
+#else
     vec3 n = normalize(vec3(-uStrength * g, 1.0));
     n.xy *= vec2(uRedSign, uGreenSign);
     // A zero component encodes to exactly half, a rounding tie that drivers break either way; a
     // nudge far below one 16-bit step makes flat come out as (128, 128, 255) everywhere.
     fragColor = vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), 1.0);
+#endif
 }

@@ -229,6 +229,45 @@ TEST_F(Gpu, StripsAddUpToTheWholeRender) {
     EXPECT_EQ(gpu().stripRows(QSize(100, 50)), 50);
 }
 
+// The normal program split in two (gradients into a float image, then the normal from them)
+// draws what it draws in one pass, byte for byte, at the view's own pixel size whatever the
+// image's, for every kernel, edge mode, channel, strength and sign.
+TEST_F(Gpu, SplitNormalPassesDrawWhatOnePassDraws) {
+    const ImageRef images[] = {
+        grey8(50, 40, [](int x, int y) { return (x * 37 + y * y * 11 + x * y) % 256; }),
+        grey16Plane(37, 29, [](int x, int y) { return (x * 2731 + y * y * 977) % 65536; }),
+        rgba8(31, 33, [](int x, int y) {
+            return std::array<int, 4>{(x * 40) % 256, (y * 23) % 256, (x * y) % 256,
+                                      (x + y * 7) % 256};
+        })};
+    const QSize views[] = {{0, 0}, {23, 19}, {61, 52}}; // 0: the image's size
+    int checked = 0;
+    for (const ImageRef& image : images)
+        for (QSize view : views)
+            for (double scale : {1.0, 2.0, 3.0})
+                for (bool seamless : {false, true})
+                    for (int channel : {0, 1, 4}) {
+                        const QSize px = view.isEmpty() ? image->size() : view;
+                        NormalSlots s = slots(seamless ? 10 : 2.5, scale, seamless, channel);
+                        s.invertRed = channel == 1;
+                        s.invertGreen = seamless;
+                        ShaderInstance shader(program(kNormal));
+                        setNormalSlots(shader, s, image, QSizeF(px));
+                        auto whole = gpu().render(shader, px);
+                        auto gradients = gpu().render(shader, px, RenderFormat::Float32);
+                        ASSERT_TRUE(whole.ok() && gradients.ok());
+                        ASSERT_EQ((*gradients)->pixels().format(), QImage::Format_RGBA32FPx4);
+                        setNormalSlots(shader, s, *gradients, QSizeF(px));
+                        auto finished = gpu().render(shader, px);
+                        ASSERT_TRUE(finished.ok()) << finished.error().toStdString();
+                        ASSERT_EQ((*finished)->pixels(), (*whole)->pixels())
+                            << "image " << image->width() << " view " << px.width() << " kernel "
+                            << scale << " seamless " << seamless << " channel " << channel;
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, 162);
+}
+
 // A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
 // defaults draws.
 TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {

@@ -146,9 +146,18 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
 
 // The source of variant `index` (0-based) of the program.
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index) {
-    if (!layout.variantMacro)
-        return source;
-    return withDefine(source, layout.variantMacro, static_cast<int>(index) + 1);
+    // Index = pass · kernels + kernel, passes being the whole program, its first half and its
+    // second half.
+    const std::size_t kernels = std::size_t(std::max(1, layout.variants));
+    const std::size_t pass = index / kernels, kernel = index % kernels;
+    QByteArray built = source;
+    if (layout.variantMacro)
+        built = withDefine(built, layout.variantMacro, static_cast<int>(kernel) + 1);
+    if (pass == 1 && layout.splitOutMacro)
+        built = withDefine(built, layout.splitOutMacro, 1);
+    if (pass == 2 && layout.splitInMacro)
+        built = withDefine(built, layout.splitInMacro, 1);
+    return built;
 }
 
 } // namespace veltrane::gl

@@ -19,7 +19,8 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         const char* key;
         ProgramLayout layout;
     } table[] = {
-        {"shaders/normal_map.frag", {8, 1, 6, 3, "KERNEL_RADIUS"}},
+        {"shaders/normal_map.frag",
+         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
@@ -30,8 +31,21 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
     return std::nullopt;
 }
 
+QImage::Format imageFormatOf(RenderFormat format) {
+    switch (format) {
+    case RenderFormat::Rgba16:
+        return QImage::Format_RGBA64;
+    case RenderFormat::Float32:
+        return QImage::Format_RGBA32FPx4;
+    default:
+        return QImage::Format_RGBA8888;
+    }
+}
+
 TextureFormat textureFormatOf(QImage::Format pixels) {
     switch (pixels) {
+    case QImage::Format_RGBA32FPx4:
+        return TextureFormat::Float32;
     case QImage::Format_Grayscale16:
         return TextureFormat::Grey16;
     case QImage::Format_RGBA64:
@@ -59,12 +73,14 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 }
 
-// A new texture holding the pixels (RGBA8888, Grayscale16 or RGBA64), bound on the active unit.
+// A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
+// active unit.
 GLuint uploadTexture(const QImage& px) {
     const TextureFormat format = textureFormatOf(px.format());
-    const int pixelBytes = format == TextureFormat::Grey16   ? 2
-                           : format == TextureFormat::Rgba16 ? 8
-                                                             : 4;
+    const int pixelBytes = format == TextureFormat::Grey16    ? 2
+                           : format == TextureFormat::Rgba16  ? 8
+                           : format == TextureFormat::Float32 ? 16
+                                                              : 4;
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -78,6 +94,9 @@ GLuint uploadTexture(const QImage& px) {
                      GL_UNSIGNED_SHORT, px.constBits());
         const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else if (format == TextureFormat::Float32) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, px.width(), px.height(), 0, GL_RGBA, GL_FLOAT,
+                     px.constBits());
     } else {
         const bool deep = format == TextureFormat::Rgba16;
         glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
@@ -93,16 +112,23 @@ public:
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
-    // The variant a draw with these floats uses.
-    std::size_t variantFor(const float* floats, int count) const {
-        if (layout.variantSlot < 0 || layout.variantSlot >= count || variants->size() < 2)
-            return 0;
-        const float v = floats[layout.variantSlot];
-        const int n = static_cast<int>(variants->size());
-        // Rounded as the slot's own value would be; what is not a number takes the first.
-        const int picked =
-            std::isfinite(v) ? int(std::clamp(std::floor(v + 0.5f), 1.0f, float(n))) : 1;
-        return std::size_t(picked - 1);
+    // The variant a draw with these floats, into this target, from a float first image or not,
+    // uses (variantSource tells the index's builds apart).
+    std::size_t variantFor(const float* floats, int count, RenderFormat target,
+                           bool floatInput) const {
+        const int n = std::max(1, layout.variants);
+        int kernel = 0;
+        if (layout.variantSlot >= 0 && layout.variantSlot < count && n > 1) {
+            const float v = floats[layout.variantSlot];
+            // Rounded as the slot's own value would be; what is not a number takes the first.
+            kernel =
+                std::isfinite(v) ? int(std::clamp(std::floor(v + 0.5f), 1.0f, float(n))) - 1 : 0;
+        }
+        if (!layout.splitOutMacro)
+            return std::size_t(kernel);
+        if (floatInput) // finishing from the first pass: the kernel is behind it
+            return std::size_t(2 * n);
+        return std::size_t((target == RenderFormat::Float32 ? n : 0) + kernel);
     }
 
     QString key_;
@@ -124,14 +150,14 @@ struct GpuRenderer::Gl {
     GLuint vertexShader = 0;
     GLuint vao = 0;
     GLuint ubo = 0;
-    GLuint blankTextures[3] = {0, 0, 0}; // by TextureFormat: bound to every unit of a warm-up draw
+    GLuint blankTextures[4] = {0, 0, 0, 0}; // by TextureFormat: on every unit of a warm-up draw
 
     struct Target {
         GLuint fbo = 0;
         GLuint colour = 0;
         QSize size;
     };
-    Target targets[2]; // by RenderFormat
+    Target targets[3]; // by RenderFormat
 
     struct Texture {
         std::weak_ptr<const Image> image;
@@ -187,9 +213,10 @@ struct GpuRenderer::Gl {
         GLuint& id = blankTextures[static_cast<int>(format)];
         if (!id) {
             const QImage::Format layout =
-                format == TextureFormat::Grey16   ? QImage::Format_Grayscale16
-                : format == TextureFormat::Rgba16 ? QImage::Format_RGBA64
-                                                  : QImage::Format_RGBA8888;
+                format == TextureFormat::Grey16    ? QImage::Format_Grayscale16
+                : format == TextureFormat::Rgba16  ? QImage::Format_RGBA64
+                : format == TextureFormat::Float32 ? QImage::Format_RGBA32FPx4
+                                                   : QImage::Format_RGBA8888;
             QImage grey(3, 3, layout);
             grey.fill(QColor(128, 128, 128));
             id = uploadTexture(grey);
@@ -198,7 +225,7 @@ struct GpuRenderer::Gl {
     }
 
     Result<GLuint> targetFor(RenderFormat format, QSize size) {
-        Target& t = targets[format == RenderFormat::Rgba16 ? 1 : 0];
+        Target& t = targets[static_cast<int>(format)];
         if (!t.fbo) {
             glGenFramebuffers(1, &t.fbo);
             glGenRenderbuffers(1, &t.colour);
@@ -206,9 +233,10 @@ struct GpuRenderer::Gl {
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         if (t.size != size) {
             glBindRenderbuffer(GL_RENDERBUFFER, t.colour);
-            glRenderbufferStorage(GL_RENDERBUFFER,
-                                  format == RenderFormat::Rgba16 ? GL_RGBA16 : GL_RGBA8,
-                                  size.width(), size.height());
+            const GLenum storage = format == RenderFormat::Rgba16    ? GL_RGBA16
+                                   : format == RenderFormat::Float32 ? GL_RGBA32F
+                                                                     : GL_RGBA8;
+            glRenderbufferStorage(GL_RENDERBUFFER, storage, size.width(), size.height());
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                       t.colour);
             t.size = size;
@@ -322,7 +350,7 @@ void GpuRenderer::cleanup() {
             glDeleteFramebuffers(1, &t.fbo);
             glDeleteRenderbuffers(1, &t.colour);
         }
-        glDeleteTextures(3, gl_->blankTextures);
+        glDeleteTextures(4, gl_->blankTextures);
         glDeleteBuffers(1, &gl_->ubo);
         glDeleteVertexArrays(1, &gl_->vao);
         glDeleteShader(gl_->vertexShader);
@@ -412,7 +440,8 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     program->source = fragmentSource;
     program->samplerNames = samplers;
     program->layout = layout;
-    program->variants = std::make_shared<Variants>(std::max(1, layout.variants));
+    program->variants =
+        std::make_shared<Variants>(std::max(1, layout.variants) * (layout.splitOutMacro ? 3 : 1));
     program->blockSize = blockSize;
     program->owner = gl_->serial;
     const Variant built = finishVariant(id, samplers, blockSize > 0);
@@ -443,8 +472,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
 Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format) {
     const QSize size = clampedSize(pixels);
-    QImage out(size,
-               format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    QImage out(size, imageFormatOf(format));
     if (out.isNull())
         return Error{
             QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
@@ -469,9 +497,7 @@ int GpuRenderer::stripRows(QSize pixels) const {
 Result<bool> GpuRenderer::renderStrip(const ShaderInstance& shader, QSize pixels,
                                       RenderFormat format, int top, int rows, QImage& into) {
     const QSize size = clampedSize(pixels);
-    const QImage::Format layout =
-        format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
-    if (into.size() != size || into.format() != layout || top < 0 || rows < 1 ||
+    if (into.size() != size || into.format() != imageFormatOf(format) || top < 0 || rows < 1 ||
         top + rows > size.height())
         return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
     return drawRows(shader, size, format, top, rows, into);
@@ -488,7 +514,11 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
 
     const auto& floats = shader.floats();
     const int floatCount = static_cast<int>(floats.size());
-    Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount)];
+    const auto& images = shader.samplers();
+    const bool floatInput =
+        !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
+    Variant& variant =
+        (*program->variants)[program->variantFor(floats.data(), floatCount, format, floatInput)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked = link(gl_->vertexShader,
@@ -498,7 +528,6 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
         variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);
     }
 
-    const auto& images = shader.samplers();
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
@@ -513,13 +542,17 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
         return Error{target.error()};
     gl_->draw(*program, variant, floats.data(), floatCount, size, top);
 
-    const bool deep = format == RenderFormat::Rgba16;
+    const int pixelBytes = format == RenderFormat::Rgba16    ? 8
+                           : format == RenderFormat::Float32 ? 16
+                                                             : 4;
+    const GLenum type = format == RenderFormat::Rgba16    ? GL_UNSIGNED_SHORT
+                        : format == RenderFormat::Float32 ? GL_FLOAT
+                                                          : GL_UNSIGNED_BYTE;
     // The quad puts the map's top on the target's first row, so rows come back in image order.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(into.bytesPerLine() / (deep ? 8 : 4)));
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(into.bytesPerLine() / pixelBytes));
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, size.width(), rows, GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE,
-                 into.scanLine(top));
+    glReadPixels(0, 0, size.width(), rows, GL_RGBA, type, into.scanLine(top));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return Error{QStringLiteral("rendering %1 failed: %2").arg(program->key_, glErrorText(e))};

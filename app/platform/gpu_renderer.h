@@ -15,15 +15,19 @@
 namespace veltrane {
 
 enum class RenderFormat {
-    Rgba8,  // RGBA8888 image: views, previews, 8-bit exports
-    Rgba16, // RGBA64 image: 16-bit exports
+    Rgba8,   // RGBA8888 image: views, previews, 8-bit exports
+    Rgba16,  // RGBA64 image: 16-bit exports
+    Float32, // RGBA32FPx4 image: intermediate results drawn again later (a view's gradients)
 };
+// The QImage layout of a render in the format.
+QImage::Format imageFormatOf(RenderFormat format);
 
 // The texture layouts the renderer uploads: one per layout an Image can have.
 enum class TextureFormat {
-    Rgba8,  // RGBA8888
-    Grey16, // Grayscale16, one 16-bit channel read as (g, g, g, 1)
-    Rgba16, // RGBA64
+    Rgba8,   // RGBA8888
+    Grey16,  // Grayscale16, one 16-bit channel read as (g, g, g, 1)
+    Rgba16,  // RGBA64
+    Float32, // RGBA32FPx4
 };
 TextureFormat textureFormatOf(QImage::Format pixels);
 
@@ -34,12 +38,19 @@ inline constexpr int kRasterSizeLimit = 2048;
 // value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
 // that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for
 // every instruction of a draw, taken or not.
+//
+// A program may also come in a second pair of builds for work split in two passes: drawn into a
+// Float32 target it is built with `splitOutMacro` defined and writes what the second pass needs;
+// drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
+// it. The normal program splits so: its gradients do not change while the strength moves.
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
     int variantSlot = -1;
     int variants = 1;
     const char* variantMacro = nullptr;
+    const char* splitOutMacro = nullptr;
+    const char* splitInMacro = nullptr;
 };
 // The layouts of the shipped programs by asset key; nothing for other keys.
 std::optional<ProgramLayout> knownProgramLayout(const QString& key);
@@ -61,6 +72,8 @@ public:
     // image of the render's size in the format's layout (RGBA8888 or RGBA64).
     virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format, int top, int rows, QImage& into);
+    // True when it draws RenderFormat::Float32 and samples float images.
+    virtual bool drawsFloatImages() const { return false; }
 };
 
 class GpuRenderer final : public RenderService {
@@ -98,6 +111,7 @@ public:
     void setWarmUpFormats(TextureFormat texture, RenderFormat target);
 
     int stripRows(QSize pixels) const override;
+    bool drawsFloatImages() const override { return true; }
     Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
                              int top, int rows, QImage& into) override;
 
