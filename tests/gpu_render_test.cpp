@@ -1,10 +1,12 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
+#include "normal_shader_painter.h"
 #include "platform/gpu_renderer.h"
 #include "support/gpu_fixtures.h"
 #include "uniforms.h"
 
 #include <QFile>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -266,6 +268,60 @@ TEST_F(Gpu, SplitNormalPassesDrawWhatOnePassDraws) {
                         ++checked;
                     }
     EXPECT_EQ(checked, 162);
+}
+
+// The normal view draws its gradients once for an image, kernel, channel, edge mode and size, and
+// only the finish while the strength or the signs move; every frame shows what a view drawing in
+// one pass shows.
+TEST_F(Gpu, NormalViewRedrawsItsGradientsOnlyWhenTheyChange) {
+    const ImageRef first = grey8(40, 30, [](int x, int y) { return (x * x + 7 * y) % 256; });
+    const ImageRef second = grey8(40, 30, [](int x, int y) { return (x * 13 + y * y) % 256; });
+    auto cache = std::make_shared<NormalViewCache>();
+    int gradientDraws = 0;
+    cache->render = [&](const ShaderInstance& s, QSize px, RenderFormat format) {
+        ++gradientDraws;
+        EXPECT_EQ(format, RenderFormat::Float32);
+        return gpu().render(s, px, format);
+    };
+    const RenderFn render = [&](const ShaderInstance& s, QSize px) { return gpu().render(s, px); };
+    const auto shader = std::make_shared<ShaderInstance>(program(kNormal));
+    const struct {
+        const char* change;
+        ImageRef image;
+        double strength;
+        bool signs;
+        int channel;
+        double scale;
+        bool seamless;
+        QSize size;
+        int gradientDraws; // so far
+    } steps[] = {
+        {"first frame", first, 2.5, false, 0, 1, false, {40, 30}, 1},
+        {"strength", first, 7, false, 0, 1, false, {40, 30}, 1},
+        {"signs", first, 7, true, 0, 1, false, {40, 30}, 1},
+        {"kernel", first, 7, true, 0, 3, false, {40, 30}, 2},
+        {"strength at 7×7", first, 3, true, 0, 3, false, {40, 30}, 2},
+        {"channel", first, 3, true, 1, 3, false, {40, 30}, 3},
+        {"edges", first, 3, true, 1, 3, true, {40, 30}, 4},
+        {"view size", first, 3, true, 1, 3, true, {25, 19}, 5},
+        {"image", second, 3, true, 1, 3, true, {25, 19}, 6},
+        {"strength again", second, 9, false, 1, 3, true, {25, 19}, 6},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        const auto paint = [&](std::shared_ptr<NormalViewCache> kept) {
+            QImage canvas(step.size, QImage::Format_RGBA8888);
+            canvas.fill(Qt::black);
+            QPainter p(&canvas);
+            NormalShaderPainter(shader, step.image, step.strength, step.signs, step.signs,
+                                step.channel, step.scale, step.seamless, std::move(kept))
+                .paint(p, QSizeF(step.size), render);
+            return canvas;
+        };
+        const QImage kept = paint(cache);
+        EXPECT_EQ(gradientDraws, step.gradientDraws);
+        EXPECT_EQ(kept, paint(nullptr));
+    }
 }
 
 // A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
