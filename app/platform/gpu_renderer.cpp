@@ -476,9 +476,11 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     if (out.isNull())
         return Error{
             QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
-    // Strip by strip here too: the target then holds one strip, not a second copy of the image
-    // (32 MB at 2048² and 16 bits).
-    const int strip = stripRows(size);
+    // A big render goes strip by strip here too: the target then holds one strip, not a second
+    // copy of the image (32 MB at 2048² and 16 bits). Views and previews draw in one go.
+    constexpr qint64 kWholePixels = 1024 * 1024;
+    const int strip =
+        qint64(size.width()) * size.height() <= kWholePixels ? size.height() : stripRows(size);
     for (int top = 0; top < size.height(); top += strip)
         if (auto drawn =
                 drawRows(shader, size, format, top, std::min(strip, size.height() - top), out);
