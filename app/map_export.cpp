@@ -33,9 +33,11 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
     return gpu.render(instance, rasterSize(size, maxSide), format);
 }
 
-Result<QByteArray> encodeMap(const ImageRef& map, int bits) {
+Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
     PngOptions options;
-    options.colour = PngColour::Auto;
+    options.colour = !kind                      ? PngColour::Auto
+                     : *kind == MapKind::Normal ? PngColour::Rgb
+                                                : PngColour::Grey;
     options.bitDepth = bits;
     return encodePng(map, options);
 }

@@ -32,7 +32,10 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
                            int maxSide);
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
-// the grey height map as grey. Uses every core.
-Result<QByteArray> encodeMap(const ImageRef& map, int bits);
+// the grey height map as grey. Uses every core. Knowing the kind spares the encoder its scan of
+// the pixels: the normal program writes opaque colour, the height program opaque grey. Without
+// it the layout is the smallest that keeps every pixel.
+Result<QByteArray> encodeMap(const ImageRef& map, int bits,
+                             std::optional<MapKind> kind = std::nullopt);
 
 } // namespace veltrane

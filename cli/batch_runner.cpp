@@ -166,6 +166,7 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
 struct Rendered {
     QString path;
     ImageRef image;
+    std::optional<MapKind> kind; // none: the photo prep output
 };
 
 struct Written {
@@ -180,7 +181,7 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
     for (Rendered& map : maps) {
         Written w{map.path, {}, false};
         try {
-            Result<QByteArray> png = encodeMap(map.image, bits);
+            Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
             map.image.reset();
             if (!png || png->isEmpty()) {
                 w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
@@ -273,7 +274,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
-            maps.push_back({out.path, height});
+            maps.push_back({out.path, height, std::nullopt});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
@@ -283,7 +284,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         if (!map)
             failures << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
         else
-            maps.push_back({out.path, std::move(*map)});
+            maps.push_back({out.path, std::move(*map), normal ? MapKind::Normal : MapKind::Height});
     }
     return maps;
 }
