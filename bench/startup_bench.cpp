@@ -2,8 +2,8 @@
 // paint of the normal view with the default example loaded, in a 1600×1000 window. Each
 // iteration starts this program again as a child that opens the studio and says "ready" the
 // moment that paint happens; the time includes loading the program and its libraries.
-//   BM_StartUp/cache:warm   Mesa's shader cache holds the compiled programs (a second start)
-//   BM_StartUp/cache:cold   an empty shader cache, as on the first start after installing
+//   BM_StartUp/warm_shader_cache   Mesa's shader cache holds the compiled programs (a second start)
+//   BM_StartUp/cold_shader_cache   an empty shader cache, as on the first start after installing
 // Run under Xvfb, pinned as the targets say: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include "main_screen.h"
 #include "normal_shader_painter.h"
