@@ -2,8 +2,9 @@
 // paint of the normal view with the default example loaded, in a 1600×1000 window. Each
 // iteration starts this program again as a child that opens the studio and says "ready" the
 // moment that paint happens; the time includes loading the program and its libraries.
-//   BM_StartUp/warm_shader_cache   Mesa's shader cache holds the compiled programs (a second start)
-//   BM_StartUp/cold_shader_cache   an empty shader cache, as on the first start after installing
+//   BM_StartUp/warm_shader_cache  Mesa's shader cache holds the compiled programs (a second
+//                                 start)
+//   BM_StartUp/cold_shader_cache  an empty shader cache, as on the first start after installing
 // Run under Xvfb, pinned as the targets say: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include "main_screen.h"
 #include "normal_shader_painter.h"
@@ -102,13 +103,11 @@ void BM_StartUp(benchmark::State& state, bool warm) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK_CAPTURE(BM_StartUp, cache
-                  : warm, true)
+BENCHMARK_CAPTURE(BM_StartUp, warm_shader_cache, true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK_CAPTURE(BM_StartUp, cache
-                  : cold, false)
+BENCHMARK_CAPTURE(BM_StartUp, cold_shader_cache, false)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
