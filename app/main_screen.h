@@ -30,6 +30,8 @@ class Viewport;
 class StatusPill;
 class Spinner;
 
+struct NormalViewCache;
+
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
@@ -122,6 +124,7 @@ private:
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
+    std::shared_ptr<NormalViewCache> normalViewCache_; // the normal view's kept gradients
 };
 
 } // namespace veltrane

@@ -85,7 +85,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             // grey.
             ImageRef image = std::move(*rendered);
             QFuture<Result<QByteArray>> encoding =
-                QtConcurrent::run([image] { return encodeMap(image, 8); });
+                QtConcurrent::run([image, mapKind] { return encodeMap(image, 8, mapKind); });
             Result<QByteArray> encoded = co_await encoding;
             image.reset(); // only the bytes are needed from here on
             if (gone())
