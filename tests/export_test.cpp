@@ -444,7 +444,7 @@ TEST_F(Export, StripsCoverTheMapWithTheEventLoopTurningBetweenThem) {
     const QString path = dir.filePath("strips.png");
     answerPath(path);
 
-    EXPECT_EQ(exportMap(true), QStringList{"Saved Brick_height_normal.png"});
+    EXPECT_EQ(exportMap(true), QStringList{"Saved strips.png"});
     ticker.stop();
 
     ASSERT_EQ(gpu->strips.size(), 5u); // 10, 10, 10, 10 and 5 rows
