@@ -6,9 +6,11 @@ void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& 
     setNormalSlots(*shader, slots, image, size);
     if (cache && cache->render && image && !size.isEmpty()) {
         const QSize pixels = devicePixels(painter, size);
-        const NormalViewCache::Key key{shader->program().get(), image->id(),
-                                       slots.heightSource,      slots.kernel,
-                                       slots.seamless,          pixels};
+        // Every setting but the strength and the signs shapes the gradients, a new one too.
+        NormalSlots gradients = slots;
+        gradients.bumpStrength = 0;
+        gradients.invertRed = gradients.invertGreen = false;
+        const NormalViewCache::Key key{shader->program().get(), image->id(), gradients, pixels};
         if (cache->key != key) {
             Result<ImageRef> gradients = cache->render(*shader, pixels, RenderFormat::Float32);
             cache->gradients = gradients ? *gradients : nullptr;

@@ -19,9 +19,7 @@ struct NormalViewCache {
     struct Key {
         const FragmentProgram* program;
         std::uint64_t image;
-        Channel channel;
-        Kernel kernel;
-        bool seamless;
+        NormalSlots gradients; // the slots with the strength and the signs left out
         QSize pixels;
         bool operator==(const Key&) const = default;
     };
