@@ -169,6 +169,7 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
 struct Rendered {
     QString path;
     ImageRef image;
+    std::optional<MapKind> kind; // none: the photo prep output
 };
 
 struct Written {
@@ -183,7 +184,7 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
     for (Rendered& map : maps) {
         Written w{map.path, {}, false};
         try {
-            Result<QByteArray> png = encodeMap(map.image, bits);
+            Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
             map.image.reset();
             if (!png || png->isEmpty()) {
                 w.error = messages::exportFailed(messages::encodingFailed());
@@ -217,8 +218,23 @@ struct Needs {
     }
 };
 
+// The texture format the first input will have on the GPU, from its PNG header alone (16-bit
+// files are PNGs): the programs' warm-up draws then compile what the real draws use while that
+// input decodes.
+TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
+    if (options.settings.photoPrep.enabled || firstInput.isEmpty())
+        return TextureFormat::Rgba8; // photo prep makes 8-bit images
+    QFile file(firstInput);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(26) : QByteArray();
+    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR" ||
+        head[24] != 16)
+        return TextureFormat::Rgba8;
+    return head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16; // colour type 0: grey
+}
+
 // The renderer and the programs the maps need; the error text is printed as it is.
-Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Needs& needs) {
+Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Needs& needs,
+                    const QString& firstInput) {
     Gpu gpu;
     gpu.renderer = makeGpu ? makeGpu() : nullptr;
     if (!gpu.renderer || !gpu.renderer->ready())
@@ -227,6 +243,8 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
                            "one: %1")
                 .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
     gpu.renderer->setMaxRasterSide(options.maxSize);
+    gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
+                                   options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const QString& k, ProgramRef& into) -> std::optional<QString> {
         Result<QByteArray> source = bundle->read(k);
@@ -274,7 +292,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
     ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
-            maps.push_back({out.path, height});
+            maps.push_back({out.path, height, std::nullopt});
             continue;
         }
         if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map)) {
@@ -290,7 +308,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
                 failures << QStringLiteral("%1: %2").arg(out.path,
                                                          messages::exportFailed(map.error()));
             else
-                maps.push_back({out.path, std::move(*map)});
+                maps.push_back({out.path, std::move(*map), std::nullopt});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
@@ -300,7 +318,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         if (!map)
             failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(map.error()));
         else
-            maps.push_back({out.path, std::move(*map)});
+            maps.push_back({out.path, std::move(*map), normal ? MapKind::Normal : MapKind::Height});
     }
     return maps;
 }
@@ -322,11 +340,12 @@ Needs programsNeeded(const std::vector<Job>& jobs) {
 
 // Opens the GPU into `gpu` when the run draws; a prep-only run works without OpenGL. Returns the
 // exit status of a run that cannot go on.
+// `firstInput` is the first file to draw, whose header tells the warm-up draws their formats.
 std::optional<int> openGpuFor(const Options& options, const GpuFactory& makeGpu, Needs needs,
-                              Reporter& reporter, Gpu& gpu) {
+                              const QString& firstInput, Reporter& reporter, Gpu& gpu) {
     if (!needs.any())
         return std::nullopt;
-    Result<Gpu> opened = openGpu(options, makeGpu, needs);
+    Result<Gpu> opened = openGpu(options, makeGpu, needs, firstInput);
     if (!opened) {
         reporter.error(opened.error());
         return 1;
@@ -452,7 +471,8 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
 
     Gpu gpu;
     if (const std::optional<int> status =
-            openGpuFor(options, makeGpu, programsNeeded(jobs), reporter, gpu))
+            openGpuFor(options, makeGpu, programsNeeded(jobs),
+                       following < jobs.size() ? jobs[following].input : QString(), reporter, gpu))
         return failAll(*status);
 
     Settlement settlement(jobs, reporter, totals, options.quiet);

@@ -129,9 +129,11 @@ Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& p
                             });
 }
 
-Result<QByteArray> encodeMap(const ImageRef& map, int bits) {
+Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
     PngOptions options;
-    options.colour = PngColour::Auto;
+    options.colour = !kind                      ? PngColour::Auto
+                     : *kind == MapKind::Normal ? PngColour::Rgb
+                                                : PngColour::Grey;
     options.bitDepth = bits;
     return encodePng(map, options);
 }

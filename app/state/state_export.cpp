@@ -32,11 +32,11 @@ Outcome ended(Outcome::Kind kind) {
 }
 
 // 8 bits on the thread pool; the encoder keeps an opaque normal map as RGB and the grey height
-// map as grey.
-QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image) {
+// map as grey, and finds the layout of the others.
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, std::optional<MapKind> kind) {
     // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
     QFuture<Result<QByteArray>> encoding =
-        QtConcurrent::run([image = std::move(image)] { return encodeMap(image, 8); });
+        QtConcurrent::run([image = std::move(image), kind] { return encodeMap(image, 8, kind); });
     co_return co_await encoding;
 }
 
@@ -55,16 +55,22 @@ QString MainScreenState::baseName() const {
 }
 
 MainScreenState::ExportJob MainScreenState::mapJob(MapKind kind) {
-    return {mapKindWord(kind), proposedMapFile(f_.imageName, kind),
-            kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram, std::nullopt,
+    return {mapKindWord(kind),
+            proposedMapFile(f_.imageName, kind),
+            kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram,
+            kind,
+            std::nullopt,
             [this, kind](ShaderInstance& s, QSizeF size, const ImageRef& input) {
                 applyMapUniforms(s, kind, f_, input, size);
             }};
 }
 
 MainScreenState::ExportJob MainScreenState::surfaceMapJob(SurfaceMap map) {
-    return {surfaceMapTitle(map), proposedSurfaceMapFile(f_.imageName, map),
-            f_.surfacePrograms[std::size_t(map)], heightInput(f_).channel,
+    return {surfaceMapTitle(map),
+            proposedSurfaceMapFile(f_.imageName, map),
+            f_.surfacePrograms[std::size_t(map)],
+            std::nullopt,
+            heightInput(f_).channel,
             [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
                 applySurfaceMapUniforms(s, map, f_.maps, heightInput(f_).seamless, plane, size);
             }};
@@ -128,6 +134,7 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
         co_return Error{messages::notEnoughMemory()};
     // A fresh instance: the live views' instances keep their own uniforms.
     ShaderInstance instance(job.program);
+    // Settings are read when the render runs; later changes do not reach the file.
     const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
         fill(s, sz, input);
     };
@@ -137,7 +144,7 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
 
-    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered));
+    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered), job.kind);
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
     if (guard.present() && (!encoded || encoded->isEmpty())) {
         if (!encoded)
