@@ -1,0 +1,102 @@
+// Reading input files whole: only regular files, never a wait on a pipe, a size bounded by what is
+// read; and names that are not UTF-8, kept as their bytes.
+#include "platform/file_reader.h"
+#include "platform/native_path.h"
+
+#include "support/files.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veltrane {
+namespace {
+
+using test::put;
+
+struct RefusalCase {
+    const char* name;
+    std::function<QString(const QTemporaryDir&)> prepare; // the path to read
+    qint64 limit;
+    const char* reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReadRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ReadRefusal, SaysWhyAtOnce) {
+    QTemporaryDir dir;
+    const auto read = readInputFile(GetParam().prepare(dir), GetParam().limit);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), QString::fromUtf8(GetParam().reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadRefusal,
+    ::testing::Values(
+        RefusalCase{"missing", [](const QTemporaryDir& d) { return d.filePath("none.png"); },
+                    kMaxInputFileBytes, "No such file or directory"},
+        RefusalCase{"folder", [](const QTemporaryDir& d) { return d.path(); }, kMaxInputFileBytes,
+                    "it is a folder, not a file"},
+        // No writer: a blocking open would wait forever.
+        RefusalCase{"pipe",
+                    [](const QTemporaryDir& d) {
+                        const QString p = d.filePath("pipe.png");
+                        EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+                        return p;
+                    },
+                    kMaxInputFileBytes, "it is a named pipe, not a file"},
+        RefusalCase{"endless_device", [](const QTemporaryDir&) { return QString("/dev/zero"); },
+                    kMaxInputFileBytes, "it is a device, not a file"},
+        RefusalCase{"over_the_limit",
+                    [](const QTemporaryDir& d) {
+                        put(d.filePath("big.png"), QByteArray(3 << 20, 'x'));
+                        return d.filePath("big.png");
+                    },
+                    qint64(2) << 20, "it is too large (3 MB; at most 2 MB)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadInputFile, ReadsWhatIsThereNotWhatTheSizeSays) {
+    // /proc files report a size of 0 and still hold text.
+    const auto status = readInputFile("/proc/self/status");
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_TRUE(status->startsWith("Name:"));
+    // A limit is a limit even where the size cannot be trusted.
+    const auto capped = readInputFile("/proc/self/status", 16);
+    ASSERT_FALSE(capped.ok());
+    EXPECT_EQ(capped.error(), "it is too large (more than 0 MB)");
+}
+
+TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/h\xe9ight.png";
+    put(dir.filePath("plain"), "bytes");
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("plain")).constData(), name.constData()), 0);
+    const auto read = readInputFile(pathFromNative(name));
+    ::unlink(name.constData());
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(*read, "bytes");
+}
+
+TEST(NativePath, RoundTripsEveryByteString) {
+    const QByteArray cases[] = {"plain.png",
+                                "stein_h\xc3\xb6he.png",
+                                "bad\xff\xfename.png",
+                                "\xe2\x82",
+                                "\xed\xa0\x80 surrogate",
+                                "\xf0\x9f\x98\x80 emoji",
+                                "\xc0\xaf overlong",
+                                "\xf0\x90\x82\x80 low half in range"};
+    for (const QByteArray& bytes : cases) {
+        const QString text = pathFromNative(bytes);
+        EXPECT_EQ(nativePath(text), bytes) << bytes.toHex().toStdString();
+    }
+    EXPECT_EQ(pathFromNative("stein_h\xc3\xb6he.png"), QStringLiteral("stein_höhe.png"));
+    EXPECT_EQ(displayName(pathFromNative("bad\xff.png")), QStringLiteral("bad\ufffd.png"));
+}
+
+} // namespace
+} // namespace veltrane
