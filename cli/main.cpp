@@ -1,6 +1,7 @@
 // veltrane-cli: the studio's maps from the command line, with no window and no display.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "platform/memory_policy.h"
 #include "platform/native_path.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    veltrane::returnLargeBlocksToTheSystem();
     // A core application only: images and resources need no windowing platform, and the GPU is
     // reached through EGL's surfaceless platform.
     QCoreApplication app(argc, argv);

@@ -45,7 +45,7 @@ public:
         ++rows_;
     }
 
-    template <typename Sample> void emit(Sample* out) {
+    template <typename Sample> void writeRow(Sample* out) {
         const int c = channels_;
         const size_t outputs = x0_.size() - 1;
         for (size_t i = 0; i < outputs; ++i) {
@@ -155,9 +155,9 @@ bool run(Decode* d) {
             box.add(d->row.data());
         if (y + 1 == nextBoundary) {
             if (deep)
-                box.emit(reinterpret_cast<quint16*>(d->out.scanLine(outY)));
+                box.writeRow(reinterpret_cast<quint16*>(d->out.scanLine(outY)));
             else
-                box.emit(d->out.scanLine(outY));
+                box.writeRow(d->out.scanLine(outY));
             ++outY;
             nextBoundary = int(qint64(outY + 1) * height / target.height());
         }
