@@ -61,6 +61,7 @@ fuzz: deps
 	QT_LOGGING_RULES='qt.gui.imageio*=false' \
 	  $(FUZZ_BUILD)/fuzz/decode_fuzzer $(FUZZ_BUILD)/corpus fuzz/seeds tests/fixtures \
 	  -dict=fuzz/image.dict -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -artifact_prefix=$(FUZZ_BUILD)/ \
 	  -rss_limit_mb=2048 -print_final_stats=1
 
 bench: build
