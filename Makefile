@@ -1,9 +1,10 @@
-# The two commands of the README: `make run` opens the studio, `make test` runs the whole suite.
+# The README's commands: `make run` opens the studio, `make test` runs the whole suite, `make package`
+# builds the .deb.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test test-asan fuzz bench format clean
+.PHONY: all deps configure build run test test-asan fuzz bench package format clean
 
 all: build
 
@@ -69,6 +70,10 @@ bench: build
 	  [ -x "$$b" ] || continue; echo "== $$b"; \
 	  if [ -z "$$DISPLAY" ]; then xvfb-run -a "$$b"; else "$$b"; fi || exit 1; \
 	done
+
+# The Debian package, written to $(BUILD)/veltrane_<version>_<arch>.deb.
+package: build
+	cmake --build $(BUILD) --target package
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

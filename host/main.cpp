@@ -2,7 +2,37 @@
 #include "platform/memory_policy.h"
 #include "veltrane_app.h"
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: veltrane [options]\n"
+    "Opens the Veltrane studio: turns a grey height map or a colour photo of a surface into a\n"
+    "tangent-space normal map, shows it in four live views and exports the normal or height map\n"
+    "as PNG. veltrane-cli makes the same maps from the command line.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and exit\n"
+    "\n"
+    "Qt's own options apply as well, such as -platform NAME.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the studio reaches for a display, so that both work without one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("veltrane %s\n", VELTRANE_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+    }
     veltrane::returnLargeBlocksToTheSystem();
     return veltrane::runStudio(argc, argv);
 }

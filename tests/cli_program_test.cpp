@@ -1,9 +1,10 @@
 // The veltrane-cli program itself, started as a user would, with no display and no Qt platform
 // named: exit statuses, texts, and the shipped programs reached through its resources.
+#include "support/process.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -12,28 +13,11 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out, err;
-};
+using Outcome = veltrane::test::ProcessOutcome;
 
 Outcome runProgram(const QStringList& arguments, const QString& workDir = {},
                    const QString& program = QStringLiteral(VELTRANE_CLI_PATH)) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    process.start(program, arguments);
-    Outcome o;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return o;
-    o.status = process.exitCode();
-    o.out = QString::fromUtf8(process.readAllStandardOutput());
-    o.err = QString::fromUtf8(process.readAllStandardError());
-    return o;
+    return veltrane::test::runProcess(program, arguments, workDir);
 }
 
 QImage ramp(int w, int h) {

@@ -9,6 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   libsixel-examples  # PngSuite, decoded by the image codec tests
+  dpkg-dev help2man desktop-file-utils appstream  # the .deb: dependencies, man pages, validators
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,0 +1,95 @@
+# The Debian package: `make package` (or `cpack` in the build folder) writes
+# veltrane_<version>_<arch>.deb with both programs, the desktop entry, the icon at the hicolor sizes,
+# the AppStream metainfo and the man pages. Its dependencies are read from the binaries.
+include(GNUInstallDirs)
+
+# The same identity as the macOS bundle's identifier.
+set(VELTRANE_APP_ID "app.veltrane.studio")
+set(VELTRANE_HOMEPAGE "https://veltrane.app" CACHE STRING "The project's public home page")
+set(VELTRANE_SCREENSHOT_URL "${VELTRANE_HOMEPAGE}/screenshots/studio.png" CACHE STRING
+  "Where docs/screenshot.png is published, for software centres")
+set(VELTRANE_CONTACT "The Veltrane developers <team@veltrane.app>" CACHE STRING
+  "Maintainer of the Debian package")
+
+# Icon: the logo itself as the scalable one, and PNGs at the fixed sizes that panels and menus ask
+# for, rendered from it at build time so that one drawing stays the source.
+set(VELTRANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+add_executable(veltrane_render_icon ${PROJECT_SOURCE_DIR}/tools/render_icon/main.cpp)
+target_link_libraries(veltrane_render_icon PRIVATE Qt6::Gui Qt6::Svg)
+set(icon_dir ${PROJECT_BINARY_DIR}/icons)
+set(icon_files)
+foreach(size ${VELTRANE_ICON_SIZES})
+  list(APPEND icon_files ${icon_dir}/${size}x${size}/apps/veltrane.png)
+endforeach()
+add_custom_command(OUTPUT ${icon_files}
+  COMMAND veltrane_render_icon ${PROJECT_SOURCE_DIR}/assets/favicon.svg ${icon_dir} veltrane
+    ${VELTRANE_ICON_SIZES}
+  DEPENDS veltrane_render_icon ${PROJECT_SOURCE_DIR}/assets/favicon.svg
+  COMMENT "Rendering the icon at the hicolor sizes"
+  VERBATIM)
+add_custom_target(veltrane_icons ALL DEPENDS ${icon_files})
+install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+
+# Man pages from each program's own --help and --version, so they cannot drift from the options.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+  set(man_dir ${PROJECT_BINARY_DIR}/man)
+  set(man_pages)
+  foreach(entry
+      "veltrane|veltrane-cli|a studio that turns height maps and surface photos into normal maps"
+      "veltrane-cli|veltrane|normal maps, height maps and photo prep from the command line")
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 program)
+    list(GET entry 1 other)
+    list(GET entry 2 summary)
+    # Written only when its text changes, so that configuring again rebuilds nothing.
+    file(CONFIGURE OUTPUT ${man_dir}/${program}.h2m CONTENT "[SEE ALSO]\n.BR ${other} (1)\n")
+    add_custom_command(OUTPUT ${man_dir}/${program}.1.gz
+      COMMAND ${HELP2MAN} --no-info --section=1 --name=${summary}
+        --source=Veltrane --manual=Veltrane --include=${man_dir}/${program}.h2m
+        --output=${man_dir}/${program}.1 $<TARGET_FILE:${program}>
+      COMMAND gzip -9nf ${man_dir}/${program}.1
+      DEPENDS ${program} ${man_dir}/${program}.h2m
+      COMMENT "Writing the man page of ${program}"
+      VERBATIM)
+    list(APPEND man_pages ${man_dir}/${program}.1.gz)
+  endforeach()
+  add_custom_target(veltrane_man_pages ALL DEPENDS ${man_pages})
+  install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(WARNING "help2man not found: the package will have no man pages (tools/install-deps.sh installs it)")
+endif()
+
+# AppStream metainfo; the screenshot's size is read from the PNG header of docs/screenshot.png.
+file(READ ${PROJECT_SOURCE_DIR}/docs/screenshot.png png_size HEX OFFSET 16 LIMIT 8)
+string(SUBSTRING "${png_size}" 0 8 width_hex)
+string(SUBSTRING "${png_size}" 8 8 height_hex)
+math(EXPR VELTRANE_SCREENSHOT_WIDTH "0x${width_hex}")
+math(EXPR VELTRANE_SCREENSHOT_HEIGHT "0x${height_hex}")
+set(VELTRANE_METAINFO ${PROJECT_BINARY_DIR}/metainfo/${VELTRANE_APP_ID}.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/host/veltrane.metainfo.xml.in ${VELTRANE_METAINFO} @ONLY)
+install(FILES ${VELTRANE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME veltrane)
+set(CPACK_PACKAGE_VENDOR "The Veltrane developers")
+set(CPACK_PACKAGE_CONTACT "${VELTRANE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "normal map studio for texture artists")
+# One string, lines under 80 characters: the Debian description is read in a terminal.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Veltrane turns a grey height map or a colour photo of a surface into a\n"
+  "tangent-space normal map. A Sobel generator is tuned in a sidebar while four\n"
+  "live views show the normal map, the lit material, a lit sphere and the height\n"
+  "map; the normal or height map is exported as PNG.\n"
+  "\n"
+  "veltrane-cli makes the same maps from the command line, without a display.\n"
+  "Everything runs locally; no network connection is opened.")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELTRANE_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# gzip: xz takes 15 s a binary on the embedded images, which are PNG already, and saves 1%.
+set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
+include(CPack)

@@ -1,0 +1,234 @@
+// The Debian package that `make package` makes from this build, unpacked into a temporary root as
+// dpkg would lay it out: what it holds, what it declares, and that its programs run from there.
+#include "support/files.h"
+#include "support/process.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using veltrane::test::readAll;
+
+const QString kVersion = QStringLiteral(VELTRANE_VERSION);
+const QString kAppId = QStringLiteral(VELTRANE_APP_ID);
+const QList<int> kIconSizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+using Outcome = veltrane::test::ProcessOutcome;
+using veltrane::test::runProcess;
+
+QString architecture() {
+    return runProcess(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")})
+        .out.trimmed();
+}
+
+class Package : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        deb_ = QStringLiteral(VELTRANE_PACKAGE_DIR "/veltrane_%1_%2.deb")
+                   .arg(kVersion, architecture());
+        root_ = std::make_unique<QTemporaryDir>();
+        const Outcome unpacked =
+            runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb_, root_->path()});
+        unpackError_ = unpacked.status == 0
+                           ? QString()
+                           : QStringLiteral("dpkg-deb -x %1: %2").arg(deb_, unpacked.err);
+    }
+    static void TearDownTestSuite() { root_.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(unpackError_.isEmpty()) << unpackError_.toStdString(); }
+
+    static QString path(const QString& inside) {
+        return root_->filePath(QStringLiteral("usr/") + inside);
+    }
+    static QString control(const QString& field) {
+        return runProcess(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb_, field})
+            .out.trimmed();
+    }
+
+    static inline QString deb_;
+    static inline std::unique_ptr<QTemporaryDir> root_;
+    static inline QString unpackError_;
+};
+
+TEST_F(Package, DeclaresItselfWithTheProjectVersionAndTheLibrariesItsProgramsLink) {
+    EXPECT_EQ(control(QStringLiteral("Package")), QStringLiteral("veltrane"));
+    EXPECT_EQ(control(QStringLiteral("Version")), kVersion);
+    EXPECT_EQ(control(QStringLiteral("Architecture")), architecture());
+    EXPECT_EQ(control(QStringLiteral("Section")), QStringLiteral("graphics"));
+    EXPECT_FALSE(control(QStringLiteral("Maintainer")).isEmpty());
+    // Read from the binaries: the libraries both programs need, each with a lower bound.
+    const QString depends = control(QStringLiteral("Depends"));
+    for (const char* library :
+         {"libc6 (", "libqt6core6 (", "libqt6gui6 (", "libqt6widgets6 (", "libqt6svg6 (",
+          "libqcoro6core0 (", "libegl1", "libopengl0", "libdeflate0 ("})
+        EXPECT_TRUE(depends.contains(QLatin1String(library)))
+            << library << " in " << depends.toStdString();
+    // The description's lines fit a terminal.
+    for (const QString& line : control(QStringLiteral("Description")).split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+}
+
+TEST_F(Package, HoldsBothProgramsFreeOfBuildPathsAndTheirManPages) {
+    for (const char* program : {"veltrane", "veltrane-cli"}) {
+        const QFileInfo binary(path(QStringLiteral("bin/") + QLatin1String(program)));
+        ASSERT_TRUE(binary.isExecutable()) << program;
+        // A build folder named in a binary (a run path, a resource path) breaks on other machines.
+        EXPECT_FALSE(readAll(binary.filePath()).contains(QByteArrayLiteral(VELTRANE_BINARY_DIR)))
+            << program;
+    }
+    // The CLI's man page is its --help: every long option it lists is documented there.
+    const Outcome help =
+        runProcess(path(QStringLiteral("bin/veltrane-cli")), {QStringLiteral("--help")});
+    ASSERT_EQ(help.status, 0);
+    QStringList options;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("--([a-z][a-z0-9-]*)")).globalMatch(help.out))
+        options << m.captured(1);
+    options.removeDuplicates();
+    ASSERT_GT(options.size(), 20);
+    const auto manPage = [](const QString& program) {
+        const QString page = path(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
+        const Outcome text = runProcess(QStringLiteral("gzip"), {QStringLiteral("-dc"), page});
+        EXPECT_EQ(text.status, 0) << page.toStdString();
+        EXPECT_TRUE(text.out.contains(QStringLiteral(".TH %1 \"1\"").arg(program.toUpper())))
+            << page.toStdString();
+        return text.out;
+    };
+    manPage(QStringLiteral("veltrane"));
+    const QString cliPage = manPage(QStringLiteral("veltrane-cli"));
+    for (QString option : options)
+        EXPECT_TRUE(cliPage.contains(QStringLiteral("\\-\\-") +
+                                     option.replace(QLatin1Char('-'), QStringLiteral("\\-"))))
+            << "--" << option.toStdString();
+}
+
+TEST_F(Package, ProgramsPrintTheProjectVersionWithoutADisplay) {
+    for (const char* program : {"veltrane", "veltrane-cli"}) {
+        const Outcome o = runProcess(path(QStringLiteral("bin/") + QLatin1String(program)),
+                                     {QStringLiteral("--version")});
+        EXPECT_EQ(o.status, 0) << program << o.err.toStdString();
+        EXPECT_EQ(o.out, QStringLiteral("%1 %2\n").arg(QLatin1String(program), kVersion));
+    }
+    const Outcome help =
+        runProcess(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options]\n")))
+        << help.out.toStdString();
+}
+
+TEST_F(Package, PackagedCliMakesTheSameMapsAsTheBuiltOne) {
+    QTemporaryDir work;
+    const QString input = work.filePath(QStringLiteral("noise.gif"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/noise.gif"), input));
+    const QStringList maps = {QStringLiteral("normal"), QStringLiteral("height"),
+                              QStringLiteral("prep")};
+    for (const auto& [program, folder] :
+         {std::pair{path(QStringLiteral("bin/veltrane-cli")), QStringLiteral("packaged")},
+          std::pair{QStringLiteral(VELTRANE_CLI_PATH), QStringLiteral("built")}}) {
+        const Outcome o =
+            runProcess(program,
+                       {QStringLiteral("-q"), QStringLiteral("-m"), maps.join(QLatin1Char(',')),
+                        QStringLiteral("--photo-preset"), QStringLiteral("Soft surface"),
+                        QStringLiteral("-d"), folder, input},
+                       work.path());
+        ASSERT_EQ(o.status, 0) << folder.toStdString() << ": " << o.err.toStdString();
+    }
+    for (const QString& map : maps) {
+        const QString name = QStringLiteral("/noise_%1.png").arg(map);
+        const QByteArray packaged = readAll(work.path() + QStringLiteral("/packaged") + name);
+        ASSERT_FALSE(packaged.isEmpty()) << map.toStdString();
+        EXPECT_EQ(QImage::fromData(packaged).size(), QImage(input).size()) << map.toStdString();
+        EXPECT_EQ(packaged, readAll(work.path() + QStringLiteral("/built") + name))
+            << map.toStdString();
+    }
+}
+
+TEST_F(Package, IconComesAtEveryHicolorSizeAndScalable) {
+    const QString icons = path(QStringLiteral("share/icons/hicolor/"));
+    EXPECT_EQ(readAll(icons + QStringLiteral("scalable/apps/veltrane.svg")),
+              readAll(QStringLiteral(VELTRANE_SOURCE_DIR "/assets/favicon.svg")));
+    for (int size : kIconSizes) {
+        const QImage icon(icons + QStringLiteral("%1x%1/apps/veltrane.png").arg(size));
+        ASSERT_EQ(icon.size(), QSize(size, size)) << size;
+        // The logo's rounded tile: clear in the corner, the opaque sphere in the middle.
+        EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << size;
+        const QRgb centre = icon.pixel(size / 2, size * 3 / 8);
+        EXPECT_EQ(qAlpha(centre), 255) << size;
+        EXPECT_GT(qBlue(centre), qRed(centre)) << size;
+    }
+}
+
+TEST_F(Package, DesktopEntryAndMetainfoPassTheirValidators) {
+    const QString desktop = path(QStringLiteral("share/applications/veltrane.desktop"));
+    const QString entry = QString::fromUtf8(readAll(desktop));
+    EXPECT_TRUE(entry.contains(QLatin1String("\nExec=veltrane\n")));
+    EXPECT_TRUE(entry.contains(QLatin1String("\nIcon=veltrane\n")));
+    const QString metainfo = path(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
+    ASSERT_TRUE(QFileInfo::exists(metainfo));
+
+    bool ranOne = false;
+    if (const QString tool =
+            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        !tool.isEmpty()) {
+        const Outcome o = runProcess(tool, {desktop});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        // It reports hints on stdout and still succeeds; the entry should need none.
+        EXPECT_TRUE(o.out.trimmed().isEmpty()) << o.out.toStdString();
+        ranOne = true;
+    }
+    if (const QString tool = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+        !tool.isEmpty()) {
+        // The tree check also finds the desktop entry the metainfo launches.
+        const Outcome o = runProcess(
+            tool, {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), root_->path()});
+        EXPECT_EQ(o.status, 0) << o.out.toStdString() << o.err.toStdString();
+        ranOne = true;
+    }
+    if (!ranOne)
+        GTEST_SKIP() << "neither desktop-file-validate nor appstreamcli is installed";
+}
+
+TEST_F(Package, MetainfoNamesThisReleaseAndTheDocumentedScreenshot) {
+    QXmlStreamReader xml(
+        readAll(path(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId))));
+    QString id, launchable, firstRelease, contentRating, summary;
+    QSize screenshot;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = xml.name();
+        if (name == QLatin1String("id"))
+            id = xml.readElementText();
+        else if (name == QLatin1String("summary"))
+            summary = xml.readElementText();
+        else if (name == QLatin1String("launchable"))
+            launchable = xml.readElementText();
+        else if (name == QLatin1String("content_rating"))
+            contentRating = xml.attributes().value(QLatin1String("type")).toString();
+        else if (name == QLatin1String("release") && firstRelease.isEmpty())
+            firstRelease = xml.attributes().value(QLatin1String("version")).toString();
+        else if (name == QLatin1String("image") && !screenshot.isValid())
+            screenshot = QSize(xml.attributes().value(QLatin1String("width")).toInt(),
+                               xml.attributes().value(QLatin1String("height")).toInt());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(id, kAppId);
+    EXPECT_FALSE(summary.isEmpty());
+    EXPECT_EQ(launchable, QStringLiteral("veltrane.desktop"));
+    EXPECT_EQ(contentRating, QStringLiteral("oars-1.1"));
+    // The newest release is the one being packaged: a version bump needs its release entry.
+    EXPECT_EQ(firstRelease, kVersion);
+    EXPECT_EQ(screenshot,
+              QImage(QStringLiteral(VELTRANE_SOURCE_DIR "/docs/screenshot.png")).size());
+}
+
+} // namespace
