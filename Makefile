@@ -33,6 +33,8 @@ test: build
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails it.
 # Suppressed: only leaks inside system libraries (Mesa's driver, libdbus), see tools/sanitizers/.
+# The package suites are left out: they check what is shipped, and an instrumented build is never
+# shipped (its sanitizer data names the build folder, which they rightly refuse).
 ASAN_BUILD ?= build-asan
 SAN_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
@@ -44,9 +46,9 @@ test-asan: deps
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@if [ -z "$$DISPLAY" ]; then \
-	  $(SAN_ENV) xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
+	  $(SAN_ENV) xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
 	else \
-	  $(SAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS); \
+	  $(SAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
 	fi
 
 # libFuzzer over the decoder and the PNG round trip, for FUZZ_SECONDS (needs clang; its own build).
