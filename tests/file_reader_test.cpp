@@ -1,10 +1,17 @@
 // Reading input files whole: only regular files, never a wait on a pipe, a size bounded by what is
 // read; and names that are not UTF-8, kept as their bytes.
+#include "platform/file_dialogs.h"
 #include "platform/file_reader.h"
 #include "platform/native_path.h"
 
 #include "support/files.h"
+#include <QApplication>
+#include <QCoroTask>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +86,39 @@ TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
     ::unlink(name.constData());
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
     EXPECT_EQ(*read, "bytes");
+}
+
+// The studio's open dialog, the real one: the name typed, Enter pressed. A pipe chosen there is
+// refused with its reason instead of freezing the load.
+TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    bool typed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name || typed)
+            return;
+        typed = true;
+        QTest::keyClicks(name, pipe);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start(50);
+    QTimer::singleShot(20000, [] { // never hang the suite on a dialog that did not close
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    const auto dialogs = makeQtFileDialogs();
+    std::optional<Result<std::optional<PickedFile>>> picked;
+    const auto asking = [&]() -> QCoro::Task<> { picked = co_await dialogs->openImage(); };
+    QCoro::Task<> task = asking();
+    QCoro::waitFor(task);
+    EXPECT_TRUE(typed);
+    ASSERT_TRUE(picked.has_value());
+    ASSERT_FALSE(picked->ok());
+    EXPECT_EQ(picked->error(), "cannot read pipe.png: it is a named pipe, not a file");
 }
 
 TEST(NativePath, RoundTripsEveryByteString) {
