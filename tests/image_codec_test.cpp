@@ -496,6 +496,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 35 bytes, a 1 × 1 frame on a 16000² logical screen, which the GIF reader allocates.
         BombCase{"gif_screen_16000.gif", {}, "16000 × 16000 pixels, and this GIF file would need"},
+        // A screen of 0 × 0 takes the frame's size, here 16000²: decoded whole, so refused too.
+        BombCase{"gif_zero_screen_16000_frame.gif", {}, "16000 × 16000 pixels, and this GIF"},
         // The screen's size, not the frame's, is capped: the aspect ratio stays.
         BombCase{"gif_screen_4000x3000.gif", {2048, 1536}, ""},
         // 1 KB of RLE8 codes for a 16384² picture.

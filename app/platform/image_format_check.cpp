@@ -414,10 +414,30 @@ std::optional<JpegLayout> jpegLayout(const QByteArray& bytes) {
 }
 
 std::optional<QSize> gifScreenSize(const QByteArray& bytes) {
-    if (bytes.size() < 10)
-        return std::nullopt;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    return QSize(int(le16(data + 6)), int(le16(data + 8)));
+    const qsizetype size = bytes.size();
+    if (size < 13)
+        return std::nullopt;
+    int width = int(le16(data + 6)), height = int(le16(data + 8));
+    if (width > 0 && height > 0)
+        return QSize(width, height);
+    // A side of 0 is taken from the first frame, to its far edge, as the decoder does.
+    qsizetype pos = 13;
+    if (data[10] & 0x80)
+        pos += 3 * (qsizetype(2) << (data[10] & 7));
+    while (pos < size && data[pos] == 0x21) {
+        pos += 2;
+        if (!skipGifSubBlocks(data, size, pos))
+            return std::nullopt;
+    }
+    if (pos >= size || data[pos] != 0x2c || size - pos < 9)
+        return std::nullopt;
+    const unsigned char* frame = data + pos + 1;
+    if (width == 0)
+        width = int(le16(frame) + le16(frame + 4));
+    if (height == 0)
+        height = int(le16(frame + 2) + le16(frame + 6));
+    return QSize(width, height);
 }
 
 QString unknownFormatMessage(const QByteArray& bytes) {

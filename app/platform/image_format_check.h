@@ -35,7 +35,8 @@ struct JpegLayout {
 };
 std::optional<JpegLayout> jpegLayout(const QByteArray& bytes);
 
-// The GIF's logical screen: the size its decoder returns, whatever the first frame's size.
+// The GIF's logical screen: the size its decoder returns, whatever the first frame's size (a side
+// given as 0 reaches to the first frame's far edge).
 std::optional<QSize> gifScreenSize(const QByteArray& bytes);
 
 // Why bytes that match no supported format were refused, naming what is supported.
