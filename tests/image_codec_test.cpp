@@ -504,6 +504,8 @@ INSTANTIATE_TEST_SUITE_P(
         BombCase{"bmp_rle8_16384.bmp", {}, "16384 × 16384 pixels, and this BMP file would need"},
         // A progressive header claiming 16384²: its coefficients alone would take 768 MB.
         BombCase{"jpeg_progressive_16384.jpg", {}, "progressive JPEG file would need 768 MB"},
+        // Interlaced rows cannot be averaged as they come: 8192² is decoded whole, so refused.
+        BombCase{"png_interlaced_grey8_8192.png", {}, "interlaced PNG file would need 512 MB"},
         // 255 KB of zeros that inflate to 16384² grey: read row by row, averaged to the cap.
         BombCase{"png_grey8_16384.png", {2048, 2048}, ""}),
     [](const auto& info) {

@@ -89,8 +89,9 @@ std::optional<QString> checkWorkMemory(ImageFormat format, const QByteArray& byt
                           "decode; at most %5 MB are used for one image")
         .arg(stored.width())
         .arg(stored.height())
-        .arg(format == ImageFormat::Jpeg ? QStringLiteral("progressive JPEG")
-                                         : imageFormatName(format))
+        .arg(format == ImageFormat::Jpeg  ? QStringLiteral("progressive JPEG")
+             : format == ImageFormat::Png ? QStringLiteral("interlaced PNG")
+                                          : imageFormatName(format))
         .arg((bytesNeeded + (1 << 20) - 1) >> 20)
         .arg(kDecodeWorkBytes >> 20);
 }
