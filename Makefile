@@ -61,7 +61,7 @@ fuzz: deps
 	  -DVELTRANE_BUILD_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target decode_fuzzer
 	@mkdir -p $(FUZZ_BUILD)/corpus
-	QT_LOGGING_RULES='qt.gui.imageio*=false' \
+	QT_LOGGING_RULES='qt.gui.imageio*=false' ASAN_OPTIONS=quarantine_size_mb=64 \
 	  $(FUZZ_BUILD)/fuzz/decode_fuzzer $(FUZZ_BUILD)/corpus fuzz/seeds tests/fixtures \
 	  -dict=fuzz/image.dict -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
 	  -artifact_prefix=$(FUZZ_BUILD)/ \
