@@ -498,6 +498,9 @@ INSTANTIATE_TEST_SUITE_P(
         BombCase{"gif_screen_16000.gif", {}, "16000 × 16000 pixels, and this GIF file would need"},
         // A screen of 0 × 0 takes the frame's size, here 16000²: decoded whole, so refused too.
         BombCase{"gif_zero_screen_16000_frame.gif", {}, "16000 × 16000 pixels, and this GIF"},
+        // Found by the fuzzer: a screen 0 wide and 4097 high with a 64769 × 1 frame at x = 2,
+        // for which the reader allocates a 64771 × 4097 screen.
+        BombCase{"gif_zero_width_fuzzed.gif", {}, "64771 × 4097 pixels"},
         // The screen's size, not the frame's, is capped: the aspect ratio stays.
         BombCase{"gif_screen_4000x3000.gif", {2048, 1536}, ""},
         // 1 KB of RLE8 codes for a 16384² picture.
