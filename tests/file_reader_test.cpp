@@ -7,8 +7,10 @@
 #include "support/files.h"
 #include <QApplication>
 #include <QCoroTask>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -88,7 +90,7 @@ TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
     EXPECT_EQ(*read, "bytes");
 }
 
-// The studio's open dialog, the real one: the name typed, Enter pressed. A pipe chosen there is
+// The studio's open dialog, the real one: the name typed, Open clicked. A pipe chosen there is
 // refused with its reason instead of freezing the load.
 TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
     QTemporaryDir dir;
@@ -99,13 +101,19 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
-        if (!name || typed)
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>("buttonBox") : nullptr;
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open)
             return;
-        typed = true;
-        QTest::keyClicks(name, pipe);
-        QTest::keyClick(name, Qt::Key_Return);
+        if (name->text() != pipe) {
+            name->clear();
+            QTest::keyClicks(name, pipe);
+            typed = true;
+            return; // the completer may still be busy with the text: click on the next turn
+        }
+        QTest::mouseClick(open, Qt::LeftButton);
     });
-    poll.start(50);
+    poll.start(100);
     QTimer::singleShot(20000, [] { // never hang the suite on a dialog that did not close
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->close();
