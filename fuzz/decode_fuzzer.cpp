@@ -12,8 +12,13 @@
 
 namespace {
 
-// Small, so each run is quick; the decoder's memory rules do not depend on it.
-constexpr int kFuzzMaxSide = 256;
+// Small caps, so each run is quick and most inputs take the scaling paths (row-by-row PNG, the
+// JPEG decoder's own scaling, full decodes scaled afterwards); picked by the input's length so a
+// mutation that changes the length tries another. The memory rules do not depend on the cap.
+int maxSideFor(std::size_t size) {
+    static constexpr int kCaps[] = {256, 1, 2, 3, 8, 17, 64};
+    return kCaps[size % (sizeof kCaps / sizeof kCaps[0])];
+}
 
 QImage comparable(const veltrane::ImageRef& image) {
     return image->pixels().convertToFormat(QImage::Format_RGBA64);
@@ -30,7 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto image = veltrane::decodeImage(bytes, kFuzzMaxSide);
+    const int maxSide = maxSideFor(size);
+    const auto image = veltrane::decodeImage(bytes, maxSide);
     if (!image)
         return 0;
     veltrane::PngOptions options;
@@ -40,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "encoding a decoded image failed: %s\n", qPrintable(png.error()));
         std::abort();
     }
-    const auto back = veltrane::decodeImage(*png, kFuzzMaxSide);
+    const auto back = veltrane::decodeImage(*png, maxSide);
     if (!back || comparable(*back) != comparable(*image)) {
         std::fprintf(stderr, "the PNG round trip changed the image\n");
         std::abort();
