@@ -20,6 +20,11 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
+        // The rest of a PBR set; each reads a height plane (height_plane.h).
+        {"shaders/ao_map.frag", {5, 1}},
+        {"shaders/curvature_map.frag", {5, 1}},
+        {"shaders/roughness_map.frag", {7, 1}},
+        {"shaders/orm_map.frag", {10, 1}},
     };
     for (const auto& row : table)
         if (key == QLatin1String(row.key))
