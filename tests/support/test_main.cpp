@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <sanitizer/lsan_interface.h>
 
 namespace {
 
@@ -33,17 +34,26 @@ class KeepGlDriversMapped : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
 #if defined(__SANITIZE_ADDRESS__)
-    ::testing::UnitTest::GetInstance()->listeners().Append(new KeepGlDriversMapped);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new KeepGlDriversMapped);
 #endif
-    const int status = RUN_ALL_TESTS();
-    // Work a last test left in flight (a decode on the pool, the coroutine awaiting it) runs to its
-    // end, so nothing is left half-done when the leak checker looks.
-    QThreadPool::globalInstance()->waitForDone(30000);
-    for (int turn = 0; turn < 3; ++turn) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        status = RUN_ALL_TESTS();
+        // Work a last test left in flight (a decode on the pool, the coroutine awaiting it) runs
+        // to its end, so nothing is left half-done when the leak checker looks.
+        QThreadPool::globalInstance()->waitForDone(30000);
+        for (int turn = 0; turn < 3; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check now, with the application gone and every thread parked, rather than during
+    // exit, when the GL driver's threads wind down as the checker tries to stop them (it then
+    // fails outright, now and then, on a loaded machine). It exits non-zero on a leak.
+    __lsan_do_leak_check();
+#endif
     return status;
 }
