@@ -2,6 +2,7 @@
 
 #include "palette.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +38,17 @@ void ExampleTile::setSelected(bool selected) {
     update();
 }
 
+QString ExampleTile::thumbnailPath(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/thumbnails/") + info.completeBaseName() +
+           QStringLiteral(".jpg");
+}
+
 QImage ExampleTile::decodeThumbnail(const QString& path) {
+    // The example generator ships a small thumbnail of each example: decoding the full images
+    // took most of the start-up's processor time.
+    if (QImage small(thumbnailPath(path)); !small.isNull())
+        return small;
     // Large enough to cover a tile on a HiDPI screen; decoding straight to it keeps start-up light.
     constexpr int kShortSide = 240;
     QImageReader reader(path);
@@ -113,8 +124,9 @@ void ExampleTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(selected_ ? palette::accentLight : palette::border, selected_ ? 1.5 : 1));
     p.drawRoundedRect(r, kRadius, kRadius);
     if (hasFocus()) {
-        p.setPen(QPen(palette::accentLight, 1, Qt::DotLine));
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+        // As clear as a chip's: a solid accent ring over the border.
+        p.setPen(QPen(palette::accentLight, 2));
+        p.drawRoundedRect(r, kRadius, kRadius);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "uniforms.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace veltrane {
 namespace {
 
@@ -28,6 +31,14 @@ QString mapKindWord(MapKind kind) {
 
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind) {
     return QStringLiteral("%1_%2.png").arg(exportBaseName(imageName), mapKindWord(kind));
+}
+
+QString savedMessage(const QString& writtenPath) {
+    return QStringLiteral("Saved %1").arg(QFileInfo(writtenPath).fileName());
+}
+
+QString saveFailedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
@@ -97,9 +108,11 @@ Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program,
                             });
 }
 
-Result<QByteArray> encodeMap(const ImageRef& map, int bits) {
+Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
     PngOptions options;
-    options.colour = PngColour::Auto;
+    options.colour = !kind                      ? PngColour::Auto
+                     : *kind == MapKind::Normal ? PngColour::Rgb
+                                                : PngColour::Grey;
     options.bitDepth = bits;
     return encodePng(map, options);
 }

@@ -23,6 +23,11 @@ QString mapKindWord(MapKind kind);
 // {base}_{kind}.png, {base} from exportBaseName.
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind);
 
+// The notices of a save: the name of the file actually written, and a failed write with the full
+// path and the file system's reason ("Could not save /maps/wood_n.png: Read-only file system").
+QString savedMessage(const QString& writtenPath);
+QString saveFailedMessage(const QString& path, const QString& reason);
+
 // Fills the instance of the kind's program from the settings, as the live views do.
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
                       QSizeF size);
@@ -59,6 +64,10 @@ Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program,
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
 // the grey maps (height, occlusion, curvature, roughness) as grey, ORM as RGB. Uses every core.
-Result<QByteArray> encodeMap(const ImageRef& map, int bits);
+// Knowing the kind of a normal or height map spares the encoder its scan of the pixels: the
+// normal program writes opaque colour, the height program opaque grey. Without it the layout is
+// the smallest that keeps every pixel.
+Result<QByteArray> encodeMap(const ImageRef& map, int bits,
+                             std::optional<MapKind> kind = std::nullopt);
 
 } // namespace veltrane

@@ -13,10 +13,14 @@
 namespace veltrane {
 namespace {
 
-// One export's own failure: the text after "Export failed: ".
+// One export's own failure: the whole notice.
 struct ExportError {
     QString text;
 };
+
+ExportError exportFailed(const QString& reason) {
+    return ExportError{QStringLiteral("Export failed: %1").arg(reason)};
+}
 
 } // namespace
 
@@ -50,7 +54,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
     const auto gone = [&] { return !self || !present_; };
 
     std::optional<ExportError> failure;
-    bool saved = false;
+    std::optional<QString> saved; // the path written
     const QString file = proposedMapFile(f_.imageName, mapKind);
     try {
         do {
@@ -58,7 +62,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             const QSizeF size(input->width(), input->height());
             const ProgramRef program = normal ? f_.normalProgram : f_.displacementProgram;
             if (!program) {
-                failure = ExportError{QStringLiteral("the %1 program is not loaded").arg(kind)};
+                failure = exportFailed(QStringLiteral("the %1 program is not loaded").arg(kind));
                 break;
             }
             // A fresh instance: the live views' instances keep their own uniforms.
@@ -73,7 +77,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (gone())
                 co_return; // the rendered image goes with this frame
             if (!rendered) {
-                failure = ExportError{rendered.error()};
+                failure = exportFailed(rendered.error());
                 break;
             }
 
@@ -81,7 +85,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             // grey.
             ImageRef image = std::move(*rendered);
             QFuture<Result<QByteArray>> encoding =
-                QtConcurrent::run([image] { return encodeMap(image, 8); });
+                QtConcurrent::run([image, mapKind] { return encodeMap(image, 8, mapKind); });
             Result<QByteArray> encoded = co_await encoding;
             image.reset(); // only the bytes are needed from here on
             if (gone())
@@ -89,12 +93,12 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (!encoded || encoded->isEmpty()) {
                 if (!encoded)
                     qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
-                failure = ExportError{QStringLiteral("Bad state: PNG encoding failed")};
+                failure = exportFailed(QStringLiteral("Bad state: PNG encoding failed"));
                 break;
             }
 
             if (!platform_.dialogs) {
-                failure = ExportError{QStringLiteral("no file dialog is available")};
+                failure = exportFailed(QStringLiteral("no file dialog is available"));
                 break;
             }
             QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
@@ -103,7 +107,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (gone())
                 co_return;
             if (!chosen) {
-                failure = ExportError{chosen.error()};
+                failure = exportFailed(chosen.error());
                 break;
             }
             if (!*chosen)
@@ -119,22 +123,22 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (gone())
                 co_return;
             if (!written) {
-                failure = ExportError{written.error()};
+                failure = ExportError{saveFailedMessage(path, written.error())};
                 break;
             }
-            saved = true;
+            saved = path;
         } while (false);
     } catch (const std::exception& e) {
         // A service that throws instead of returning its error still ends the export cleanly.
-        failure = ExportError{QString::fromUtf8(e.what())};
+        failure = exportFailed(QString::fromUtf8(e.what()));
     }
 
     if (gone())
         co_return;
     if (failure)
-        showMessage(QStringLiteral("Export failed: %1").arg(failure->text));
+        showMessage(failure->text);
     else if (saved)
-        showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
+        showMessage(savedMessage(*saved));
     setState([](StudioFields& f) { f.busy = false; });
 }
 

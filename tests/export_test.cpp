@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -228,7 +229,7 @@ TEST_P(ExportKind, WritesAFullSizePngOfTheRightProgramWithTheCurrentSettings) {
     answerPath(path);
     const int liveBefore = Image::liveCount();
 
-    EXPECT_EQ(exportMap(c.normal), QStringList{QStringLiteral("Saved %1").arg(c.file)});
+    EXPECT_EQ(exportMap(c.normal), QStringList{"Saved chosen.png"});
 
     ASSERT_EQ(gpu->calls.size(), 1u);
     const auto& call = gpu->calls[0];
@@ -291,12 +292,13 @@ TEST_F(Export, WithoutAnImageOnlyAsksForOne) {
     EXPECT_EQ(state->fields().busyMessage, "Loading…"); // the busy state was never touched
 }
 
-TEST_F(Export, SavesAtTheChosenPathButNamesTheProposedFile) {
+TEST_F(Export, SavesAtTheChosenPathAndNamesTheFileWritten) {
     install(test::solidImage(16, 8), QStringLiteral("rock wall.final.jpg"));
     const QString path = dir.filePath("my own name.png");
     put(path, QByteArray(100000, 'x')); // replaced completely, not overwritten in part
     answerPath(path);
-    EXPECT_EQ(exportMap(true), QStringList{"Saved rock_wall_final_normal.png"});
+    EXPECT_EQ(exportMap(true), QStringList{"Saved my own name.png"});
+    EXPECT_EQ(dialogs->asks.at(0).suggestedName, "rock_wall_final_normal.png");
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(readAll(path), "PNG"));
     EXPECT_EQ(decoded.size(), QSize(16, 8));
@@ -404,13 +406,16 @@ class ExportWriteFails : public Export, public ::testing::WithParamInterface<Wri
 
 TEST_P(ExportWriteFails, ReportsTheFileSystemsErrorAndLeavesFilesAlone) {
     install(test::solidImage(32, 16));
-    answerPath(GetParam().prepare(dir.path()));
+    const QString chosen = GetParam().prepare(dir.path());
+    answerPath(chosen);
     const auto before = snapshot(dir.path());
     const int liveBefore = Image::liveCount();
     const QStringList messages = exportMap(true);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Export failed: ")) << messages[0].toStdString();
-    EXPECT_GT(messages[0].size(), QStringLiteral("Export failed: ").size());
+    // The path as chosen and the file system's reason after it.
+    const QString lead = QStringLiteral("Could not save %1: ").arg(chosen);
+    EXPECT_TRUE(messages[0].startsWith(lead)) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), lead.size());
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(state->fields().busy);
     EXPECT_EQ(Image::liveCount(), liveBefore);
@@ -435,6 +440,62 @@ TEST_F(Export, AFullDiskIsReportedWithTheSystemsReason) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("No space left on device")) << messages[0].toStdString();
     EXPECT_FALSE(leftovers);
+}
+
+// --- Rendering in strips ------------------------------------------------------------------------
+
+// A renderer that draws in strips gets the whole map asked strip by strip, with the same settings
+// for every strip even when they change meanwhile, and the event loop turning between strips; the
+// file holds every strip's rows in place.
+TEST_F(Export, StripsCoverTheMapWithTheEventLoopTurningBetweenThem) {
+    install(test::solidImage(90, 45));
+    gpu->stripRowsAt = 10;
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    std::vector<int> turnsAtStrip;
+    gpu->onStrip = [&](int i) {
+        turnsAtStrip.push_back(turns);
+        if (i == 1)
+            state->setState([](StudioFields& f) { f.bumpStrength = 9; });
+    };
+    const QString path = dir.filePath("strips.png");
+    answerPath(path);
+
+    EXPECT_EQ(exportMap(true), QStringList{"Saved strips.png"});
+    ticker.stop();
+
+    ASSERT_EQ(gpu->strips.size(), 5u); // 10, 10, 10, 10 and 5 rows
+    for (std::size_t i = 0; i < gpu->strips.size(); ++i) {
+        const auto& strip = gpu->strips[i];
+        EXPECT_EQ(strip.top, int(10 * i));
+        EXPECT_EQ(strip.rows, i == 4 ? 5 : 10);
+        EXPECT_EQ(strip.pixels, QSize(90, 45));
+        EXPECT_EQ(strip.floats, gpu->strips[0].floats);
+        if (i > 0) {
+            EXPECT_GT(turnsAtStrip[i], turnsAtStrip[i - 1])
+                << "no event-loop turn before strip " << i;
+        }
+    }
+    EXPECT_EQ(gpu->strips[0].floats.at(2), 2.5f); // the strength when the render began
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(readAll(path), "PNG"));
+    for (int y = 0; y < 45; ++y)
+        ASSERT_EQ(decoded.pixelColor(50, y).rgb(), gpu->stripFill(y / 10).rgb()) << "row " << y;
+}
+
+TEST_F(Export, AFailingStripFailsTheExport) {
+    install(test::solidImage(40, 40));
+    gpu->stripRowsAt = 8;
+    gpu->onStrip = [this](int i) { gpu->failRenders = i == 2; };
+    const QString path = dir.filePath("never.png");
+    answerPath(path);
+    EXPECT_EQ(exportMap(true), QStringList{"Export failed: GL_OUT_OF_MEMORY"});
+    EXPECT_EQ(gpu->strips.size(), 3u);
+    EXPECT_TRUE(dialogs->asks.empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(state->fields().busy);
 }
 
 // --- The screen going away ---------------------------------------------------------------------

@@ -79,6 +79,18 @@ TEST(ReadInputFile, ReadsWhatIsThereNotWhatTheSizeSays) {
     EXPECT_EQ(capped.error(), "it is too large (more than 0 MB)");
 }
 
+TEST(ReadInputFile, PeeksAtAHeaderUnderTheSameRules) {
+    QTemporaryDir dir;
+    put(dir.filePath("a.png"), "\x89PNG\r\n\x1a\n rest");
+    EXPECT_EQ(*readInputFileHead(dir.filePath("a.png"), 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(*readInputFileHead(dir.filePath("a.png"), 100), "\x89PNG\r\n\x1a\n rest");
+    const QString pipe = dir.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const auto head = readInputFileHead(pipe, 26); // no writer: a blocking open would wait
+    ASSERT_FALSE(head.ok());
+    EXPECT_EQ(head.error(), "it is a named pipe, not a file");
+}
+
 TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
     QTemporaryDir dir;
     const QByteArray name = QFile::encodeName(dir.path()) + "/h\xe9ight.png";

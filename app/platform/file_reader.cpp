@@ -47,20 +47,41 @@ struct Descriptor {
     }
 };
 
+// Opens `path` for reading without blocking and refuses anything but a regular file.
+std::optional<QString> openRegular(const QString& path, Descriptor& file, struct stat& info) {
+    // Non-blocking, so that opening a pipe with no writer returns at once; the mode check then
+    // refuses it.
+    file.fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0)
+        return systemReason(errno);
+    if (::fstat(file.fd, &info) != 0)
+        return systemReason(errno);
+    return notAFile(info.st_mode);
+}
+
+// Reads into `bytes` from offset `used` until the end of the file or of `bytes`.
+std::optional<QString> readInto(int fd, QByteArray& bytes, qint64& used) {
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemReason(errno);
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<QByteArray> readInputFile(const QString& path, qint64 limit) {
-    // Non-blocking, so that opening a pipe with no writer returns at once; the mode check below
-    // then refuses it.
-    Descriptor file{
-        ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0)
-        return Error{systemReason(errno)};
+    Descriptor file{-1};
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        return Error{systemReason(errno)};
-    if (auto why = notAFile(info.st_mode))
-        return Error{*why};
+    if (auto failed = openRegular(path, file, info))
+        return Error{*failed};
     if (info.st_size > limit)
         return Error{tooLarge(info.st_size, limit)};
 
@@ -69,23 +90,27 @@ Result<QByteArray> readInputFile(const QString& path, qint64 limit) {
     bytes.resize(qMin<qint64>(qMax<qint64>(info.st_size, 0), limit) + 1);
     qint64 used = 0;
     while (true) {
-        if (used == bytes.size()) {
-            if (used > limit)
-                return Error{grewTooLarge(limit)};
-            bytes.resize(qMin<qint64>(limit + 1, qMax<qint64>(used * 2, 1 << 16)));
-        }
-        const ssize_t got = ::read(file.fd, bytes.data() + used, size_t(bytes.size() - used));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return Error{systemReason(errno)};
-        }
-        if (got == 0)
-            break;
-        used += got;
+        if (auto failed = readInto(file.fd, bytes, used))
+            return Error{*failed};
+        if (used < bytes.size() || used > limit)
+            break; // the end of the file, or past the limit
+        bytes.resize(qMin<qint64>(limit + 1, qMax<qint64>(used * 2, 1 << 16)));
     }
     if (used > limit)
         return Error{grewTooLarge(limit)};
+    bytes.resize(used);
+    return bytes;
+}
+
+Result<QByteArray> readInputFileHead(const QString& path, qint64 count) {
+    Descriptor file{-1};
+    struct stat info {};
+    if (auto failed = openRegular(path, file, info))
+        return Error{*failed};
+    QByteArray bytes(qMax<qint64>(count, 0), Qt::Uninitialized);
+    qint64 used = 0;
+    if (auto failed = readInto(file.fd, bytes, used))
+        return Error{*failed};
     bytes.resize(used);
     return bytes;
 }

@@ -17,4 +17,8 @@ inline constexpr qint64 kMaxInputFileBytes = qint64(1) << 30;
 // such file or directory" or "it is a named pipe, not a file". Safe on any thread.
 Result<QByteArray> readInputFile(const QString& path, qint64 limit = kMaxInputFileBytes);
 
+// The first `count` bytes (fewer when the file is shorter) of the regular file at `path`, under
+// the same rules: a peek at a header that never waits on a pipe.
+Result<QByteArray> readInputFileHead(const QString& path, qint64 count);
+
 } // namespace veltrane
