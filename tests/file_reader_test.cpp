@@ -5,7 +5,9 @@
 #include "platform/native_path.h"
 
 #include "support/files.h"
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QCoroTask>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -117,11 +119,19 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
         QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!name || !open)
             return;
-        if (name->text() != pipe) {
+        // The name's completer may pop up over the dialog and take the keys and the click:
+        // Escape closes it first, as a user would.
+        QAbstractItemView* popup = name->completer() ? name->completer()->popup() : nullptr;
+        if (popup && popup->isVisible()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        // Once the dialog has the pipe's folder loaded it may show the bare name instead.
+        if (name->text() != pipe && name->text() != "pipe.png") {
             name->clear();
             QTest::keyClicks(name, pipe);
             typed = true;
-            return; // the completer may still be busy with the text: click on the next turn
+            return;
         }
         QTest::mouseClick(open, Qt::LeftButton);
     });
