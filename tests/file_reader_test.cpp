@@ -104,13 +104,13 @@ TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
     EXPECT_EQ(*read, "bytes");
 }
 
-// The studio's open dialog, the real one: the name typed, Open clicked. A pipe chosen there is
+// The studio's open dialog, the real one: the file selected, Open clicked. A pipe chosen there is
 // refused with its reason instead of freezing the load.
 TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
     QTemporaryDir dir;
     const QString pipe = dir.filePath("pipe.png");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    bool typed = false;
+    bool chosen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -119,18 +119,18 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
         QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!name || !open)
             return;
-        // The name's completer may pop up over the dialog and take the keys and the click:
+        // The name's completer may pop up over the dialog and take the click:
         // Escape closes it first, as a user would.
         QAbstractItemView* popup = name->completer() ? name->completer()->popup() : nullptr;
         if (popup && popup->isVisible()) {
             QTest::keyClick(popup, Qt::Key_Escape);
             return;
         }
-        // Once the dialog has the pipe's folder loaded it may show the bare name instead.
+        // Once the dialog has the pipe's folder loaded it may show the bare name instead. The name
+        // is put in as the dialog's own file selection does: chosen keys race its completer.
         if (name->text() != pipe && name->text() != "pipe.png") {
-            name->clear();
-            QTest::keyClicks(name, pipe);
-            typed = true;
+            dialog->selectFile(pipe);
+            chosen = true;
             return;
         }
         QTest::mouseClick(open, Qt::LeftButton);
@@ -145,7 +145,7 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
     const auto asking = [&]() -> QCoro::Task<> { picked = co_await dialogs->openImage(); };
     QCoro::Task<> task = asking();
     QCoro::waitFor(task);
-    EXPECT_TRUE(typed);
+    EXPECT_TRUE(chosen);
     ASSERT_TRUE(picked.has_value());
     ASSERT_FALSE(picked->ok());
     EXPECT_EQ(picked->error(), "cannot read pipe.png: it is a named pipe, not a file");
