@@ -127,7 +127,7 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
             return;
         }
         // Once the dialog has the pipe's folder loaded it may show the bare name instead. The name
-        // is put in as the dialog's own file selection does: chosen keys race its completer.
+        // is put in as the dialog's own file selection does: typed keys race its completer.
         if (name->text() != pipe && name->text() != "pipe.png") {
             dialog->selectFile(pipe);
             chosen = true;
