@@ -2,6 +2,7 @@
 // live view, the height plane picked once per image and channel, and the shown map's export.
 #include "framed_canvas.h"
 #include "height_plane.h"
+#include "pill_label.h"
 #include "settings_table.h"
 #include "support/fake_dialogs.h"
 #include "support/studio_fixture.h"
@@ -81,6 +82,14 @@ TEST_F(MapsTab, TheTabShowsTheChosenMapLiveWithItsPanel) {
         EXPECT_NE(lastRenderOf(c.map), nullptr) << c.chip;
     }
     EXPECT_EQ(f().heightPlane, plane); // one pick serves every map
+    // The badge names the map, whole, for every map chosen.
+    for (const auto& c : chips) {
+        QTest::mouseClick(chip(c.chip), Qt::LeftButton);
+        refresh();
+        auto* badge = test::need<PillLabel>(screen, QStringLiteral("RenderBadge"));
+        EXPECT_EQ(badge->displayedText(), badge->text()) << c.chip;
+        EXPECT_TRUE(badge->text().endsWith(surfaceMapTitle(c.map))) << c.chip;
+    }
     EXPECT_TRUE(
         test::need<QWidget>(screen, QStringLiteral("ExportSurfaceMap"))->isVisibleTo(screen.get()));
 }
