@@ -9,6 +9,9 @@
 
 namespace veltrane {
 
+// The file extensions of the images the codec reads, which the open dialog offers.
+inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
+
 // The longest side an image is decoded at unless a caller asks otherwise.
 inline constexpr int kDefaultMaxSide = 2048;
 
@@ -36,8 +39,5 @@ namespace codec_detail {
 // the capped size. Exposed so tests reach it with ordinary files.
 Result<ImageRef> decodeWithoutHeaderSize(const QByteArray& bytes, int maxSide);
 } // namespace codec_detail
-
-// The extensions the open dialog offers and veltrane-cli names: the formats the decoder reads.
-inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
 
 } // namespace veltrane
