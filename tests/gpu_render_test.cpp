@@ -4,6 +4,7 @@
 #include "platform/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
+#include "support/shared_gpu.h"
 
 #include <QFile>
 #include <QPainter>
@@ -26,39 +27,8 @@ const QString kHeight = QStringLiteral("shaders/displacement_map.frag");
 const QString kLighting = QStringLiteral("shaders/lighting_preview.frag");
 const QString kMaterial = QStringLiteral("shaders/material_preview.frag");
 
-std::shared_ptr<GpuRenderer>& sharedGpu() {
-    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
-    return gpu;
-}
-
-// The renderer must go while the QApplication (and its GL platform) still exists.
-class ReleaseGpu : public ::testing::Environment {
-public:
-    void TearDown() override { sharedGpu().reset(); }
-};
-const auto* const kReleaseGpu = ::testing::AddGlobalTestEnvironment(new ReleaseGpu);
-
-class Gpu : public ::testing::Test {
+class Gpu : public test::SharedGpuTest {
 protected:
-    // A GL set-up failure fails every test loudly, never skips it.
-    void SetUp() override {
-        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
-            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
-    }
-    GpuRenderer& gpu() { return *sharedGpu(); }
-
-    ProgramRef program(const QString& key) {
-        static std::map<QString, ProgramRef> cache;
-        auto& p = cache[key];
-        if (!p) {
-            auto loaded = gpu().loadProgram(key, test::shippedSource(key));
-            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
-            if (loaded)
-                p = *loaded;
-        }
-        return p;
-    }
-
     ImageRef normal(const ImageRef& height, const NormalSlots& s,
                     RenderFormat format = RenderFormat::Rgba8) {
         ShaderInstance shader(program(kNormal));
