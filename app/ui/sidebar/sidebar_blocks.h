@@ -74,6 +74,9 @@ public:
     StudioSlider* slider() const { return slider_; }
     double stepValue(int k) const { return min_ + k * (max_ - min_) / divisions_; }
     std::function<void(double)> onChanged;
+    // A drag of the thumb, from press to release: its changes are one step to undo.
+    std::function<void()> onDragStarted;
+    std::function<void()> onDragEnded;
 
 private:
     QString label_;

@@ -65,6 +65,8 @@ SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) 
         if (!rebuilding_)
             state_->setSetting(def, v);
     };
+    row->onDragStarted = [this] { state_->beginSettingsGesture(); };
+    row->onDragEnded = [this] { state_->endSettingsGesture(); };
     sw_->refreshers.push_back([row, &def](const StudioFields& f) {
         row->setValue(def.value(f), settingValueText(def.value(f), def.decimals));
     });

@@ -1,0 +1,45 @@
+#pragma once
+// A studio window with the fake GPU, fake timers and a pass-through photo prep, shown and with the
+// brick example loaded: the fixture of the suites that drive the window through its input.
+#include "main_screen.h"
+#include "support/fake_gpu.h"
+#include "support/fake_timers.h"
+#include "support/studio_window.h"
+#include "support/wait.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace veltrane::test {
+
+class StudioFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureStudioTheme();
+        Platform p = Platform::makeDefault();
+        p.timers = timers;
+        p.gpu = gpu;
+        p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
+        screen = std::make_unique<MainScreen>(p);
+        screen->resize(windowSize());
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        // Shortcuts go to the active window only.
+        screen->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        ASSERT_TRUE(waitUntil([&] {
+            return screen->state().fields().heightImage && !screen->state().fields().busy;
+        }));
+        settle();
+    }
+    virtual QSize windowSize() const { return {1400, 900}; }
+    void refresh() { settle(5); }
+    const StudioFields& fields() const { return screen->state().fields(); }
+
+    std::shared_ptr<FakeTimerService> timers = std::make_shared<FakeTimerService>();
+    std::shared_ptr<FakeGpu> gpu = std::make_shared<FakeGpu>();
+    std::unique_ptr<MainScreen> screen;
+};
+
+} // namespace veltrane::test
