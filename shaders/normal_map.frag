@@ -84,6 +84,7 @@ void main() {
                            : LUMINANCE;
 
     vec2 p = vPosition / vec2(uWidth, uHeight);
+    p -= floor(p); // a repeated view shows the map again beyond its edges
     ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 
     vec2 g = sobel(c, clamp(int(uFilterScale + 0.5), 1, 3));

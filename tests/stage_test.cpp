@@ -75,8 +75,14 @@ TEST_P(CanvasBox, FitsTheTabsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stage, CanvasBox,
-                         ::testing::Values(BoxCase{0, {2048, 512}, {1000, 800}, {720, 180}},
-                                           BoxCase{2, {2048, 512}, {1000, 800}, {640, 640}},
+                         ::testing::Values(BoxCase{0, {2048, 512}, {1000, 800}, {920, 230}},
+                                           BoxCase{2, {2048, 512}, {1000, 800}, {720, 720}},
+                                           // a large stage: the views grow, 40 from its edges
+                                           BoxCase{0, {1024, 1024}, {1400, 1000}, {920, 920}},
+                                           BoxCase{2, {64, 64}, {1400, 1000}, {920, 920}},
+                                           BoxCase{3, {1024, 512}, {1400, 1000}, {1320, 660}},
+                                           // up to 720 the box still fills the viewport
+                                           BoxCase{0, {1024, 1024}, {760, 700}, {700, 700}},
                                            BoxCase{2, {64, 64}, {900, 500}, {640, 500}},
                                            BoxCase{2, {64, 64}, {300, 900}, {300, 640}},
                                            BoxCase{1, {512, 1024}, {1000, 800}, {360, 720}},

@@ -102,6 +102,7 @@ public:
     GLuint id = 0;
     GLint blockSize = 0; // bytes of the float block, 0 without one
     GLint targetSizeLocation = -1;
+    GLint viewLocation = -1;
     std::uint64_t owner = 0;
 };
 
@@ -211,13 +212,16 @@ struct GpuRenderer::Gl {
         return t.fbo;
     }
 
-    void draw(const GlProgram& program, const float* floats, int floatCount, QSize pixels) {
+    void draw(const GlProgram& program, const float* floats, int floatCount, QSize pixels,
+              const QRectF& view = QRectF(0, 0, 1, 1)) {
         glViewport(0, 0, pixels.width(), pixels.height());
         glUseProgram(program.id);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
         glUniform2f(program.targetSizeLocation, w, h);
+        glUniform4f(program.viewLocation, float(view.x()), float(view.y()), float(view.width()),
+                    float(view.height()));
         if (program.blockSize > 0) {
             blockData.assign(program.blockSize / sizeof(float), 0.0f);
             std::copy(floats, floats + floatCount, blockData.begin());
@@ -442,6 +446,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     program->id = id;
     program->blockSize = blockSize;
     program->targetSizeLocation = glGetUniformLocation(id, "uTargetSize");
+    program->viewLocation = glGetUniformLocation(id, "uView");
     program->owner = gl_->serial;
 
     // Warm-up: llvmpipe compiles a program on its first draw; pay for it now.
@@ -487,7 +492,7 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     if (!target)
         return Error{target.error()};
     const auto& floats = shader.floats();
-    gl_->draw(*program, floats.data(), static_cast<int>(floats.size()), size);
+    gl_->draw(*program, floats.data(), static_cast<int>(floats.size()), size, shader.view());
 
     const bool deep = format == RenderFormat::Rgba16;
     QImage out(size, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace veltrane {
@@ -54,6 +55,7 @@ public:
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
     PillLabel* badge() const { return badge_; }
+    QToolButton* tileToggle() const { return tileToggle_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
@@ -91,6 +93,7 @@ private:
     void layoutViewport();
     void layoutCanvas();
     PainterRef buildPainterForTab(const StudioFields& f) const;
+    QToolButton* buildTileToggle(QWidget* parent);
     void showReference(const ExampleAsset& example);
 
     std::unique_ptr<MainScreenState> state_;
@@ -108,6 +111,7 @@ private:
     FramedCanvas* framed_ = nullptr;
     BusyVeil* veil_ = nullptr;
     PillLabel* badge_ = nullptr;
+    QToolButton* tileToggle_ = nullptr;
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;

@@ -2,6 +2,7 @@
 // A view painter: an immutable value that draws one stage view, and a repaint test against the
 // painter it replaces. Shader painters fill their program's uniforms and draw it through the
 // renderer the canvas hands them; painters own nothing.
+#include "map_view.h"
 #include "platform/image.h"
 #include "platform/result.h"
 #include "platform/shader_instance.h"
@@ -30,6 +31,10 @@ using PainterRef = std::shared_ptr<const ViewPainter>;
 // draws the result over the canvas. A failed render leaves the canvas as it was.
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render);
+
+// drawShader over the part of the map the view shows; a repeated view outlines the map itself.
+void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
+                 const MapView& view);
 
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {

@@ -96,6 +96,10 @@ QWidget* MainScreen::buildStageArea() {
     });
     connect(framed_, &FramedCanvas::dragUpdated, this,
             [this](QPointF pos, QSizeF size) { state_->dragLight(pos, size); });
+    connect(framed_, &FramedCanvas::viewChanged, this, [this] {
+        if (!rebuilding_)
+            refreshStage(state_->fields(), state_->fields().shadersReady());
+    });
     viewportPages_->addWidget(canvasPage_);
 
     veil_ = new BusyVeil(viewport_);
@@ -106,6 +110,7 @@ QWidget* MainScreen::buildStageArea() {
                            viewport_);
     badge_->setObjectName(QStringLiteral("RenderBadge"));
     badge_->hide();
+    tileToggle_ = buildTileToggle(viewport_);
 
     auto* footer = new QHBoxLayout;
     footerText_ =
@@ -121,6 +126,29 @@ QWidget* MainScreen::buildStageArea() {
     connect(state_.get(), &MainScreenState::referenceRequested, this, &MainScreen::showReference);
     stage_ = stage;
     return stage;
+}
+
+QToolButton* MainScreen::buildTileToggle(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("TilePreview"));
+    button->setText(QStringLiteral("Tile 3×3"));
+    button->setToolTip(QStringLiteral("Repeat the map 3×3 to judge its seams"));
+    button->setCheckable(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton#TilePreview { color: %1; background: rgba(10, 11, 14, 200); "
+                       "border: 1px solid rgba(255, 255, 255, 16); border-radius: 11px; "
+                       "padding: 3px 10px; font-size: 12px; }"
+                       "QToolButton#TilePreview:checked { color: %2; border-color: %3; }")
+            .arg(palette::mutedText.name(), palette::text.name(), palette::accent.name()));
+    button->adjustSize();
+    button->hide();
+    connect(button, &QToolButton::toggled, this, [this](bool on) {
+        if (!rebuilding_)
+            framed_->setTiled(on);
+    });
+    return button;
 }
 
 QWidget* MainScreen::buildEmptyStage() {
@@ -155,6 +183,7 @@ void MainScreen::layoutViewport() {
     veil_->setGeometry(area);
     layoutCanvas();
     badge_->move(12, area.height() - 12 - badge_->height());
+    tileToggle_->move(area.width() - 12 - tileToggle_->width(), 12);
 }
 
 void MainScreen::layoutCanvas() {
@@ -172,12 +201,13 @@ void MainScreen::layoutCanvas() {
 PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     switch (f.activeTab) {
     case Tab::Normal:
-        return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f));
+        return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f),
+                                                     framed_->paintedView());
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
-        return std::make_shared<MaterialPreviewPainter>(f.materialShader, f.heightImage,
-                                                        f.normalPreview, lightSlots(f));
+        return std::make_shared<MaterialPreviewPainter>(
+            f.materialShader, f.heightImage, f.normalPreview, lightSlots(f), framed_->paintedView());
     case Tab::Sphere:
         if (!f.normalPreview)
             return nullptr;
@@ -187,7 +217,7 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
         break;
     }
     return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
-                                                       f.heightView);
+                                                       f.heightView, framed_->paintedView());
 }
 
 void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
@@ -195,6 +225,8 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     footerText_->setText(footerDescription(f.activeTab));
     QWidget* page = !shadersReady ? loadingPage_ : !f.heightImage ? emptyPage_ : canvasPage_;
     viewportPages_->setCurrentWidget(page);
+    const bool zoomable = page == canvasPage_ && f.activeTab != Tab::Sphere;
+    framed_->setMapContent(f.heightImage ? f.heightImage->size() : QSize(), zoomable);
     if (page == canvasPage_) {
         PainterRef painter = buildPainterForTab(f);
         framed_->showPlaceholder(!painter);
@@ -208,8 +240,16 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     veil_->setVisible(veilShown(f));
     veil_->setText(veilText(f));
     badge_->setVisible(bool(f.heightImage));
+    tileToggle_->setVisible(zoomable);
+    {
+        const QSignalBlocker block(tileToggle_);
+        tileToggle_->setChecked(framed_->view().tiled);
+    }
     if (f.heightImage) {
-        const QString text = renderBadgeText(f);
+        QString text = renderBadgeText(f);
+        const MapView view = framed_->paintedView();
+        if (zoomable && (!view.atFit() || view.tiled))
+            text += QStringLiteral(" · ") + mapViewLabel(view, framed_->fitTexelPixels());
         badge_->setText(text);
         badge_->move(12, viewport_->height() - 12 - badge_->height());
     }
@@ -298,6 +338,11 @@ void MainScreen::showHelp() {
             QStringLiteral("3. Compare OpenGL and DirectX output."),
             QStringLiteral("4. Use the 3D tab to test the surface under a moving light."),
             QStringLiteral("5. Export the normal or height map as a PNG."),
+            QString(),
+            QStringLiteral("Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it."),
+            QStringLiteral("Wheel over the normal, material or height view zooms; drag pans "
+                           "(middle button or Space+drag on the material view). Double-click "
+                           "or 0 fits the view, 1 shows it at 1:1."),
             QString(),
             QStringLiteral("Roughness and AO maps in the examples are reference inputs; this build "
                            "generates height and normal maps."),
