@@ -66,9 +66,11 @@ protected:
         return out.ok() ? *out : nullptr;
     }
 
-    ImageRef heightView(const ImageRef& height, const HeightSlots& s, QSizeF slots, QSize pixels) {
+    ImageRef heightView(const ImageRef& height, const HeightSlots& s, QSizeF slots, QSize pixels,
+                        QRectF view = QRectF(0, 0, 1, 1)) {
         ShaderInstance shader(program(kHeight));
         setHeightSlots(shader, s, height, slots);
+        shader.setView(view);
         auto out = gpu().render(shader, pixels);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
@@ -316,6 +318,49 @@ TEST_F(Gpu, OutputKeepsTheMapsOrientationAtAnyScale) {
         for (int y = 0; y < c.pixels.height(); ++y)
             for (int x = 0; x < c.pixels.width(); ++x)
                 ASSERT_NEAR(at(out, x, y).r, 60 * (x / sx) + 10 * (y / sy), 1) << x << "," << y;
+    }
+}
+
+// A view of part of the map shows those texels, each over as many pixels as the zoom makes it;
+// a view past the map's edges shows the map again.
+TEST_F(Gpu, ViewShowsItsPartOfTheMapAndRepeatsBeyondTheEdges) {
+    ImageRef img = grey8(4, 2, [](int x, int y) { return 60 * x + 10 * y; });
+    struct Case {
+        QRectF view;
+        QSize pixels;
+        std::vector<int> firstRow; // the r of row 0, pixel by pixel
+        int lastRowFirst;          // the r of the last row's first pixel
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, {4, 2}, {0, 60, 120, 180}, 10},
+        {{0.5, 0, 0.5, 0.5}, {4, 2}, {120, 120, 180, 180}, 120}, // 2× on the right half's top
+        {{-1, -1, 3, 3}, {12, 6}, {0, 60, 120, 180, 0, 60, 120, 180, 0, 60, 120, 180}, 10},
+        {{0.75, 0, 0.5, 1}, {4, 2}, {180, 180, 0, 0}, 190}, // across the right edge
+    };
+    for (const Case& c : cases) {
+        ImageRef out = heightView(img, HeightSlots{}, QSizeF(c.pixels), c.pixels, c.view);
+        ASSERT_TRUE(out);
+        for (int x = 0; x < c.pixels.width(); ++x)
+            EXPECT_NEAR(at(out, x, 0).r, c.firstRow[x], 1) << x << " in view " << c.view.x();
+        EXPECT_NEAR(at(out, 0, c.pixels.height() - 1).r, c.lastRowFirst, 1) << c.view.x();
+    }
+}
+
+// Repeated, the normal map shows the seam it will have when tiled: with seamless off the ramp's
+// wrap from white to black is a cliff only the wrapped gradient sees, so both edges read flat.
+TEST_F(Gpu, RepeatedNormalViewShowsTheSeamOfTheExport) {
+    ImageRef ramp = grey8(16, 4, [](int x, int) { return 17 * x; });
+    for (bool seamless : {false, true}) {
+        ShaderInstance whole(program(kNormal));
+        setNormalSlots(whole, slots(15, 1, seamless), ramp, QSizeF(16, 4));
+        auto exported = gpu().render(whole, QSize(16, 4));
+        ShaderInstance tiled(program(kNormal));
+        setNormalSlots(tiled, slots(15, 1, seamless), ramp, QSizeF(48, 12));
+        tiled.setView(QRectF(-1, -1, 3, 3));
+        auto repeated = gpu().render(tiled, QSize(48, 12));
+        ASSERT_TRUE(exported.ok() && repeated.ok());
+        for (int x = 0; x < 48; ++x)
+            EXPECT_EQ(at(*repeated, x, 5).r, at(*exported, x % 16, 1).r) << x << " " << seamless;
     }
 }
 

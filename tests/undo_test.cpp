@@ -36,16 +36,12 @@ protected:
         QTest::mouseRelease(s, Qt::LeftButton, {}, at(to));
         refresh();
     }
-    void undo() {
-        QTest::keyClick(screen.get(), Qt::Key_Z, Qt::ControlModifier);
-        refresh();
-    }
+    void undo() { press(Qt::Key_Z, Qt::ControlModifier); }
     void redo(bool withY = false) {
         if (withY)
-            QTest::keyClick(screen.get(), Qt::Key_Y, Qt::ControlModifier);
+            press(Qt::Key_Y, Qt::ControlModifier);
         else
-            QTest::keyClick(screen.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        refresh();
+            press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     }
     double strength() const { return fields().generator.bumpStrength; }
 };
@@ -149,8 +145,7 @@ TEST_F(Undo, PhotoPrepOnThenUndonePutsTheSourceBackAsTheHeight) {
 }
 
 TEST_F(Undo, TheQuickTourListsTheKeys) {
-    QTest::keyClick(screen.get(), Qt::Key_F1);
-    refresh();
+    press(Qt::Key_F1);
     auto* body = test::need<QLabel>(screen, QStringLiteral("QuickTourBody"));
     for (const char* keys : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"})
         EXPECT_TRUE(body->text().contains(QLatin1String(keys))) << keys;

@@ -67,7 +67,7 @@ QString mapViewLabel(const MapView& view, double fitTexelPixels) {
                                 : QStringLiteral("%1%").arg(std::lround(
                                       std::clamp(fitTexelPixels * view.zoom * 100, 0.0, 1e9)));
     if (view.tiled)
-        text += QStringLiteral(" · 3×3");
+        text += QStringLiteral(" · tiled");
     return text;
 }
 

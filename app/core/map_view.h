@@ -41,7 +41,7 @@ MapView withZoom(MapView view, double zoom, double limit);
 MapView fitted(MapView view);
 
 // For the render badge: "fit", or the texel scale against one texel a pixel ("400%"), and
-// "3×3" when tiled.
+// "tiled" when tiled.
 QString mapViewLabel(const MapView& view, double fitTexelPixels);
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 #include "support/studio_window.h"
 #include "support/wait.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,9 +26,6 @@ protected:
         screen->resize(windowSize());
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        // Shortcuts go to the active window only.
-        screen->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
         ASSERT_TRUE(waitUntil([&] {
             return screen->state().fields().heightImage && !screen->state().fields().busy;
         }));
@@ -35,6 +33,13 @@ protected:
     }
     virtual QSize windowSize() const { return {1400, 900}; }
     void refresh() { settle(5); }
+    // A key press on the window through its shortcuts. Suites share one X server, so another
+    // suite's window may hold the focus: the window is made Qt's active one just before.
+    void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QApplication::setActiveWindow(screen.get());
+        QTest::keyClick(screen.get(), Qt::Key(key), modifiers);
+        refresh();
+    }
     const StudioFields& fields() const { return screen->state().fields(); }
 
     std::shared_ptr<FakeTimerService> timers = std::make_shared<FakeTimerService>();

@@ -29,10 +29,11 @@ FramedCanvas::FramedCanvas(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void FramedCanvas::setMapContent(QSize texels, bool zoomable) {
+void FramedCanvas::setMapContent(const void* image, QSize texels, bool zoomable) {
     zoomable_ = zoomable;
-    if (texels == texels_)
+    if (image == image_ && texels == texels_)
         return;
+    image_ = image;
     texels_ = texels;
     // A new map starts whole; tiling is the artist's choice and stays.
     view_ = fitted(view_);
@@ -66,10 +67,12 @@ void FramedCanvas::showOneToOne() {
 void FramedCanvas::setTiled(bool on) {
     if (on == view_.tiled)
         return;
-    // The repeat spans three maps: the zoom scales with it, so a close look stays as close.
+    // The repeat spans three maps: from fit it shows all nine, else the zoom scales with it so a
+    // close look stays as close.
     MapView next = view_;
     next.tiled = on;
-    next.zoom = on ? view_.zoom * 3 : view_.zoom / 3;
+    if (!view_.atFit())
+        next.zoom = on ? view_.zoom * 3 : view_.zoom / 3;
     setView(withZoom(next, next.zoom, maxZoom(next, texels_, QSizeF(size()))));
 }
 

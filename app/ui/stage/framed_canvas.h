@@ -25,8 +25,9 @@ public:
     void showPlaceholder(bool on);
     void setDragEnabled(bool on) { dragEnabled_ = on; }
 
-    // The map on show, texels across, and whether this view zooms at all (the sphere does not).
-    void setMapContent(QSize texels, bool zoomable);
+    // The map on show (which image, and its texels across) and whether this view zooms at all
+    // (the sphere does not). Another image starts at fit.
+    void setMapContent(const void* image, QSize texels, bool zoomable);
     const MapView& view() const { return view_; }
     // The view as the painters take it: the plain fit where the view does not zoom.
     MapView paintedView() const { return zoomable_ ? view_ : MapView{}; }
@@ -65,6 +66,7 @@ private:
     QPointF pressPos_;
     MapView view_;
     QSize texels_;
+    const void* image_ = nullptr;
     bool zoomable_ = false;
     bool panning_ = false;
     bool spaceHeld_ = false;

@@ -226,7 +226,9 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     QWidget* page = !shadersReady ? loadingPage_ : !f.heightImage ? emptyPage_ : canvasPage_;
     viewportPages_->setCurrentWidget(page);
     const bool zoomable = page == canvasPage_ && f.activeTab != Tab::Sphere;
-    framed_->setMapContent(f.heightImage ? f.heightImage->size() : QSize(), zoomable);
+    // The source, not the height image: a photo prep run keeps the artist's close look.
+    framed_->setMapContent(f.sourceImage.get(), f.heightImage ? f.heightImage->size() : QSize(),
+                           zoomable);
     if (page == canvasPage_) {
         PainterRef painter = buildPainterForTab(f);
         framed_->showPlaceholder(!painter);
