@@ -2,7 +2,7 @@
 // kernel, and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1 uses the EGL
 // surfaceless context instead of Qt's.
 #include "platform/gpu_renderer.h"
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The renderer through an EGL surfaceless context: no X server (this suite runs with the
 // offscreen Qt platform and no DISPLAY).
 #include "platform/gpu_renderer.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
-#include "uniforms.h"
 
 #include <gtest/gtest.h>
 

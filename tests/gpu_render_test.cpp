@@ -1,8 +1,8 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
 #include "platform/gpu_renderer.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
-#include "uniforms.h"
 
 #include <QFile>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "main_screen_state.h"
+#include "slot_fillers.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/wait.h"
-#include "uniforms.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

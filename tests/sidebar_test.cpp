@@ -1,13 +1,17 @@
+#include "chip.h"
 #include "main_screen.h"
+#include "panel.h"
 #include "presets.h"
 #include "settings_table.h"
 #include "sidebar_blocks.h"
+#include "slider_row.h"
 #include "studio_slider.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
+#include "switch_row.h"
 #include "toggle_switch.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Typing a slider's value and resetting it to its default, through double-clicks, keys and the
 // row's context menu.
-#include "sidebar_blocks.h"
+#include "slider_row.h"
 #include "slider_value_editor.h"
 #include "studio_slider.h"
 #include "support/studio_fixture.h"

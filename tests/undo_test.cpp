@@ -1,6 +1,7 @@
 // Undo and redo of setting changes through the window's keys, after real drags, clicks and loads.
 #include "examples.h"
-#include "sidebar_blocks.h"
+#include "chip.h"
+#include "slider_row.h"
 #include "studio_slider.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"

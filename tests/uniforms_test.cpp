@@ -1,6 +1,6 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "platform/gpu_renderer.h"
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "map_export.h"
 
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <QRegularExpression>
 

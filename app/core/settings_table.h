@@ -28,9 +28,9 @@ struct NumberSetting {
     FollowUp followUp;
     bool cli;
 
+    // Reads through the same accessor; nothing is written through the reference.
     double value(const Settings& s) const { return ref(const_cast<Settings&>(s)); }
     double defaultValue() const { return value(Settings{}); }
-    double stepValue(int k) const { return min + k * (max - min) / steps; }
     bool inRange(double v) const { return v >= min && v <= max; }
 };
 

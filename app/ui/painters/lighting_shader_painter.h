@@ -1,5 +1,5 @@
 #pragma once
-#include "uniforms.h"
+#include "slot_fillers.h"
 #include "view_painter.h"
 
 namespace veltrane {

@@ -1,6 +1,6 @@
 #pragma once
 #include "map_view.h"
-#include "uniforms.h"
+#include "slot_fillers.h"
 #include "view_painter.h"
 
 namespace veltrane {

@@ -1,16 +1,20 @@
 // The sidebar: every setting of the studio, the sources and the exports, in panels that follow
 // the active tab. Tables drive the sliders and switches.
+#include "chip.h"
 #include "example_grid.h"
 #include "flow_layout.h"
 #include "main_screen.h"
 #include "palette.h"
+#include "panel.h"
 #include "presets.h"
 #include "settings_table.h"
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
+#include "slider_row.h"
 #include "slider_value_editor.h"
 #include "stage_display.h"
 #include "studio_slider.h"
+#include "switch_row.h"
 
 #include <QComboBox>
 #include <QPainter>

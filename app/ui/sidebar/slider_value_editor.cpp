@@ -1,7 +1,7 @@
 #include "slider_value_editor.h"
 
 #include "palette.h"
-#include "sidebar_blocks.h"
+#include "slider_row.h"
 #include "studio_slider.h"
 
 #include <QContextMenuEvent>

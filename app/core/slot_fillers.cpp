@@ -1,4 +1,4 @@
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <algorithm>
 #include <cmath>
