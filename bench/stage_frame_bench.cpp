@@ -90,11 +90,11 @@ void setLook(int look) {
         const double fit = framed->fitTexelPixels();
         while (fit * framed->view().zoom < 4 - 1e-9) {
             QWheelEvent e(QPointF(framed->width() / 2.0, framed->height() / 2.0), QPointF(),
-                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
             QApplication::sendEvent(framed, &e);
-            if (framed->view().zoom >= maxZoom(framed->view(), QSize(1024, 1024),
-                                               QSizeF(framed->size())) - 1e-9)
+            if (framed->view().zoom >=
+                maxZoom(framed->view(), QSize(1024, 1024), QSizeF(framed->size())) - 1e-9)
                 break;
         }
     }

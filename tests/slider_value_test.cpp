@@ -51,15 +51,11 @@ TEST_F(SliderValue, ATypedValueIsTakenAtTheSlidersDecimalsInsideItsRange) {
         double expected; // the value afterwards
         bool stays;      // the field stays open, marked
     } cases[] = {
-        {"7.25", 7.3, false}, // one decimal, halves away from zero
-        {"0,5", 0.5, false},  // a comma works as the point
+        {"7.25", 7.3, false},   // one decimal, halves away from zero
+        {"0,5", 0.5, false},    // a comma works as the point
         {"10.04", 10.0, false}, // rounds into the range
-        {" 3 ", 3.0, false},
-        {"11", 3.0, true},
-        {"0.44", 3.0, true},
-        {"abc", 3.0, true},
-        {"  ", 3.0, true},
-        {"nan", 3.0, true},
+        {" 3 ", 3.0, false},    {"11", 3.0, true}, {"0.44", 3.0, true},
+        {"abc", 3.0, true},     {"  ", 3.0, true}, {"nan", 3.0, true},
     };
     for (const auto& c : cases) {
         if (field(r))
@@ -111,9 +107,9 @@ TEST(TypedNumber, ReadsWhatPeopleType) {
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"1.5", true, 1.5},  {"1,5", true, 1.5}, {" -2 ", true, -2},
+    } cases[] = {{"1.5", true, 1.5},    {"1,5", true, 1.5}, {" -2 ", true, -2},
                  {"\u22122", true, -2}, {"1e2", true, 100}, {"", false, 0},
-                 {"1.2.3", false, 0}, {"inf", false, 0},   {"12px", false, 0}};
+                 {"1.2.3", false, 0},   {"inf", false, 0},  {"12px", false, 0}};
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(parseTypedNumber(QString::fromUtf8(c.text), &v), c.ok) << c.text;

@@ -1,6 +1,6 @@
 // Undo and redo of setting changes through the window's keys, after real drags, clicks and loads.
-#include "examples.h"
 #include "chip.h"
+#include "examples.h"
 #include "slider_row.h"
 #include "studio_slider.h"
 #include "support/studio_fixture.h"

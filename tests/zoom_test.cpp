@@ -1,7 +1,7 @@
 // Zoom, pan and the tiling preview of the stage's map views, through wheel turns, drags, clicks
 // and keys on the real window.
-#include "framed_canvas.h"
 #include "displacement_shader_painter.h"
+#include "framed_canvas.h"
 #include "material_shader_painter.h"
 #include "normal_shader_painter.h"
 #include "pill_label.h"

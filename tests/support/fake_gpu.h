@@ -46,9 +46,8 @@ public:
 
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                             RenderFormat format) override {
-        calls.push_back(
-            {shader.program()->key(), pixels, shader.floats(), shader.samplers(), format,
-             shader.view()});
+        calls.push_back({shader.program()->key(), pixels, shader.floats(), shader.samplers(),
+                         format, shader.view()});
         if (failRenders)
             return Error{QStringLiteral("GL_OUT_OF_MEMORY")};
         if (emptyRenders)

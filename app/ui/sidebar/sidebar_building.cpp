@@ -86,9 +86,9 @@ SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) 
     };
     hooks.reset = [this, &def] { state_->setSetting(def, def.defaultValue()); };
     hooks.defaultText = settingValueText(def.defaultValue(), def.decimals);
-    hooks.rangeText = QStringLiteral("A number from %1 to %2")
-                          .arg(settingValueText(def.min, def.decimals),
-                               settingValueText(def.max, def.decimals));
+    hooks.rangeText =
+        QStringLiteral("A number from %1 to %2")
+            .arg(settingValueText(def.min, def.decimals), settingValueText(def.max, def.decimals));
     new SliderValueEditor(row, std::move(hooks));
     sw_->refreshers.push_back([row, &def](const StudioFields& f) {
         row->setValue(def.value(f), settingValueText(def.value(f), def.decimals));

@@ -96,8 +96,8 @@ void SliderValueEditor::openField() {
         connect(field_, &QLineEdit::returnPressed, this, &SliderValueEditor::commit);
     }
     const QLabel* label = row_->label();
-    const int x = label->x() + label->fontMetrics().horizontalAdvance(row_->labelText() +
-                                                                      QStringLiteral(": ")) -
+    const int x = label->x() +
+                  label->fontMetrics().horizontalAdvance(row_->labelText() + QStringLiteral(": ")) -
                   4;
     field_->setGeometry(x, label->y() - 3, 76, label->height() + 6);
     field_->setText(hooks_.valueText ? hooks_.valueText() : QString());

@@ -149,8 +149,9 @@ void FramedCanvas::draw(QPainter& p) const {
 
 void FramedCanvas::mousePressEvent(QMouseEvent* e) {
     // Where a left drag aims the light, the middle button or Space pans; elsewhere the left does.
-    const bool pan = zoomable_ && (e->button() == Qt::MiddleButton ||
-                                   (e->button() == Qt::LeftButton && (spaceHeld_ || !dragEnabled_)));
+    const bool pan =
+        zoomable_ && (e->button() == Qt::MiddleButton ||
+                      (e->button() == Qt::LeftButton && (spaceHeld_ || !dragEnabled_)));
     if (pan) {
         panning_ = true;
         panFrom_ = e->position();

@@ -63,8 +63,8 @@ QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport) {
         return std::min(side, std::max(base, side - 2 * kCanvasMargin));
     };
     if (tab == Tab::Sphere) {
-        const double side = std::max(640.0, std::min(viewport.width(), viewport.height()) -
-                                                2 * kCanvasMargin);
+        const double side =
+            std::max(640.0, std::min(viewport.width(), viewport.height()) - 2 * kCanvasMargin);
         return {std::min(side, viewport.width()), std::min(side, viewport.height())};
     }
     if (image.isEmpty())
