@@ -74,7 +74,9 @@ void changeView(int tab, int frame) {
     if (tab == 1 || tab == 2) {
         g_screen->state().onLightTick((frame % 600) / 600.0);
     } else {
-        const double strength = 2.0 + 0.01 * (frame % 2);
+        // Always other than the strength now, which an earlier run may have left at either.
+        const double strength =
+            g_screen->state().fields().generator.bumpStrength == 2.0 ? 2.01 : 2.0;
         g_screen->state().setState(
             [strength](StudioFields& f) { f.generator.bumpStrength = strength; });
     }
