@@ -162,14 +162,28 @@ TEST_F(Zoom, TilingPreviewRepeatsTheMapOnTheMapViewsOnly) {
     refresh();
     EXPECT_TRUE(view().tiled);
     EXPECT_EQ(paintedView().visible(), QRectF(-1, -1, 3, 3));
-    EXPECT_EQ(gpu->calls.back().view, QRectF(-1, -1, 3, 3));
+    // The normal map is drawn once, a tile's size, and shown at each tile.
+    const qreal dpr = framed()->devicePixelRatioF();
+    EXPECT_EQ(gpu->calls.back().view, QRectF(0, 0, 1, 1));
+    EXPECT_EQ(gpu->calls.back().pixels,
+              QSize(std::lround(framed()->width() * dpr / 3.0),
+                    std::lround(framed()->height() * dpr / 3.0)));
+    EXPECT_NEAR(gpu->calls.back().floats[0], framed()->width() / 3.0, 1e-3);
     EXPECT_TRUE(badge().endsWith(QStringLiteral(" · fit · tiled"))) << badge().toStdString();
     // The zoom works over the repeat, across the seams.
     wheel(onCanvas(2.0 / 3, 2.0 / 3), 4);
     EXPECT_GT(view().visible().right(), 1.0);
     EXPECT_TRUE(paintedView().tiled);
+    // Zoomed past one map across, the visible part is drawn as it is, over the seams.
+    wheel(onCanvas(0.5, 0.5), 6);
+    ASSERT_LT(view().visible().width(), 1.0);
+    EXPECT_EQ(gpu->calls.back().view, view().visible());
     selectTab(Tab::Height);
     EXPECT_TRUE(paintedView().tiled);
+    // The lit material view is lit across the whole view, so it draws the repeat as one.
+    press(Qt::Key_0);
+    selectTab(Tab::Material);
+    EXPECT_EQ(gpu->calls.back().view, QRectF(-1, -1, 3, 3));
 
     selectTab(Tab::Sphere);
     EXPECT_FALSE(toggle->isVisible());

@@ -93,7 +93,6 @@ private:
     void layoutViewport();
     void layoutCanvas();
     PainterRef buildPainterForTab(const StudioFields& f) const;
-    QToolButton* buildTileToggle(QWidget* parent);
     void showReference(const ExampleAsset& example);
 
     std::unique_ptr<MainScreenState> state_;

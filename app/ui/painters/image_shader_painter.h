@@ -19,6 +19,11 @@ public:
         , view(view) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override {
+        if (const QSizeF tile = repeatTileSize(size, view); !tile.isEmpty()) {
+            fill(*shader, slots, image, tile);
+            drawRepeatedMap(painter, size, *shader, render, view);
+            return;
+        }
         fill(*shader, slots, image, size);
         drawMapView(painter, size, *shader, render, view);
     }

@@ -18,16 +18,18 @@ void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
     painter.drawImage(QRectF(QPointF(0, 0), size), (*image)->pixels());
 }
 
-void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
-                 const MapView& view) {
-    shader.setView(view.visible());
-    drawShader(painter, size, shader, render);
-    if (!view.tiled)
-        return;
-    const QRectF v = view.visible();
-    const QRectF tile((0 - v.left()) / v.width() * size.width(),
-                      (0 - v.top()) / v.height() * size.height(), size.width() / v.width(),
-                      size.height() / v.height());
+namespace {
+
+// Where the map's tile k (-1, 0 or 1 across and down) stands on the canvas.
+QRectF tileRect(QSizeF size, const QRectF& visible, int kx, int ky) {
+    const QSizeF tile(size.width() / visible.width(), size.height() / visible.height());
+    return {QPointF((kx - visible.left()) / visible.width() * size.width(),
+                    (ky - visible.top()) / visible.height() * size.height()),
+            tile};
+}
+
+void outlineCentreTile(QPainter& painter, QSizeF size, const MapView& view) {
+    const QRectF tile = tileRect(size, view.visible(), 0, 0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
@@ -37,6 +39,45 @@ void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const R
     painter.setPen(QPen(QColor(255, 255, 255, 220), 1, Qt::DashLine));
     painter.drawRect(tile);
     painter.restore();
+}
+
+} // namespace
+
+void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
+                 const MapView& view) {
+    shader.setView(view.visible());
+    drawShader(painter, size, shader, render);
+    if (view.tiled)
+        outlineCentreTile(painter, size, view);
+}
+
+QSizeF repeatTileSize(QSizeF size, const MapView& view) {
+    const QRectF v = view.visible();
+    if (!view.tiled || v.width() < 1 || v.height() < 1)
+        return {};
+    return {size.width() / v.width(), size.height() / v.height()};
+}
+
+void drawRepeatedMap(QPainter& painter, QSizeF size, ShaderInstance& shader,
+                     const RenderFn& render, const MapView& view) {
+    const QSizeF tile = repeatTileSize(size, view);
+    if (!render || tile.isEmpty())
+        return;
+    shader.setView(QRectF(0, 0, 1, 1));
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(std::max(1, int(std::lround(tile.width() * dpr))),
+                       std::max(1, int(std::lround(tile.height() * dpr))));
+    Result<ImageRef> image = render(shader, pixels);
+    if (!image || !*image)
+        return;
+    const QRectF canvas(QPointF(0, 0), size);
+    for (int ky = -1; ky <= 1; ++ky)
+        for (int kx = -1; kx <= 1; ++kx) {
+            const QRectF r = tileRect(size, view.visible(), kx, ky);
+            if (r.intersects(canvas))
+                painter.drawImage(r, (*image)->pixels());
+        }
+    outlineCentreTile(painter, size, view);
 }
 
 void CheckerPainter::paint(QPainter& painter, QSizeF size) {

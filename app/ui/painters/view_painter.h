@@ -36,6 +36,15 @@ void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
 void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
                  const MapView& view);
 
+// A repeated view that shows every tile whole or more (zoomed in no further than one map across)
+// of a program whose output depends on the map position alone: the map is rendered once at the
+// size of one tile on the canvas and drawn at each tile, so the frame costs less than fit. The
+// tile's size, for the slots; empty when the view does not qualify.
+QSizeF repeatTileSize(QSizeF size, const MapView& view);
+// The shader's slots must be filled for repeatTileSize.
+void drawRepeatedMap(QPainter& painter, QSizeF size, ShaderInstance& shader,
+                     const RenderFn& render, const MapView& view);
+
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {
     static constexpr int kCell = 22;

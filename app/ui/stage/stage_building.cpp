@@ -14,6 +14,7 @@
 #include "spinner.h"
 #include "stage_display.h"
 #include "tab_strip.h"
+#include "tile_toggle.h"
 #include "view_canvas.h"
 #include "viewport.h"
 
@@ -110,7 +111,12 @@ QWidget* MainScreen::buildStageArea() {
                            viewport_);
     badge_->setObjectName(QStringLiteral("RenderBadge"));
     badge_->hide();
-    tileToggle_ = buildTileToggle(viewport_);
+    tileToggle_ = new TileToggle(viewport_);
+    tileToggle_->hide();
+    connect(tileToggle_, &QToolButton::toggled, this, [this](bool on) {
+        if (!rebuilding_)
+            framed_->setTiled(on);
+    });
 
     auto* footer = new QHBoxLayout;
     footerText_ =
@@ -126,29 +132,6 @@ QWidget* MainScreen::buildStageArea() {
     connect(state_.get(), &MainScreenState::referenceRequested, this, &MainScreen::showReference);
     stage_ = stage;
     return stage;
-}
-
-QToolButton* MainScreen::buildTileToggle(QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("TilePreview"));
-    button->setText(QStringLiteral("Tile 3×3"));
-    button->setToolTip(QStringLiteral("Repeat the map 3×3 to judge its seams"));
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton#TilePreview { color: %1; background: rgba(10, 11, 14, 200); "
-                       "border: 1px solid rgba(255, 255, 255, 16); border-radius: 11px; "
-                       "padding: 3px 10px; font-size: 12px; }"
-                       "QToolButton#TilePreview:checked { color: %2; border-color: %3; }")
-            .arg(palette::mutedText.name(), palette::text.name(), palette::accent.name()));
-    button->adjustSize();
-    button->hide();
-    connect(button, &QToolButton::toggled, this, [this](bool on) {
-        if (!rebuilding_)
-            framed_->setTiled(on);
-    });
-    return button;
 }
 
 QWidget* MainScreen::buildEmptyStage() {
