@@ -1,18 +1,6 @@
-#include "chip.h"
-#include "main_screen.h"
-#include "panel.h"
 #include "presets.h"
 #include "settings_table.h"
-#include "sidebar_blocks.h"
-#include "slider_row.h"
-#include "studio_slider.h"
-#include "support/fake_gpu.h"
-#include "support/fake_timers.h"
-#include "support/studio_window.h"
-#include "support/wait.h"
-#include "support/widgets.h"
-#include "switch_row.h"
-#include "toggle_switch.h"
+#include "support/studio_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,62 +11,17 @@ using namespace veltrane;
 
 namespace {
 
-class Sidebar : public ::testing::Test {
+class Sidebar : public test::StudioFixture {
 protected:
-    void SetUp() override {
-        test::ensureStudioTheme();
-        Platform p = Platform::makeDefault();
-        p.timers = timers;
-        p.gpu = gpu;
-        p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
-        screen = std::make_unique<MainScreen>(p);
-        screen->resize(1400, 900);
-        screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        ASSERT_TRUE(test::waitUntil([&] {
-            return screen->state().fields().heightImage && !screen->state().fields().busy;
-        }));
-        test::settle();
-    }
-
     QStringList panelTitles() const {
         QStringList titles;
         for (Panel* p : screen->visiblePanels())
             titles << p->title();
         return titles;
     }
-    SliderRow* slider(const QString& label) const {
-        return rowOf<SliderRow>(
-            test::need<StudioSlider>(screen, QStringLiteral("Slider:") + label));
-    }
-    SwitchRow* switchRow(const QString& title) const {
-        return rowOf<SwitchRow>(
-            test::need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title));
-    }
-    Chip* chip(const QString& label) const {
-        return test::needWhere<Chip>(
-            screen.get(), [&](Chip* c) { return c->text() == label; },
-            QStringLiteral("chip \"%1\"").arg(label));
-    }
-    template <typename Row> static Row* rowOf(QWidget* control) {
-        auto* row = qobject_cast<Row*>(control->parentWidget());
-        if (!row)
-            throw test::MissingWidget("a control outside its row: " +
-                                      control->objectName().toStdString());
-        return row;
-    }
     QString summary() const {
         return test::need<QLabel>(screen, QStringLiteral("ExportSummary"))->text();
     }
-    void refresh() { test::settle(5); }
-    void selectTab(Tab tab) {
-        screen->state().selectTab(tab);
-        refresh();
-    }
-
-    std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
-    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
-    std::unique_ptr<MainScreen> screen;
 };
 
 TEST_F(Sidebar, PanelsFollowTheTab) {

@@ -16,16 +16,9 @@ namespace {
 
 class Undo : public test::StudioFixture {
 protected:
-    StudioSlider* slider(const QString& label) const {
-        return test::need<StudioSlider>(screen, QStringLiteral("Slider:") + label);
-    }
+    StudioSlider* thumb(const QString& label) const { return slider(label)->slider(); }
     ToggleSwitch* toggle(const QString& title) const {
         return test::need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title);
-    }
-    Chip* chip(const QString& label) const {
-        return test::needWhere<Chip>(
-            screen.get(), [&](Chip* c) { return c->text() == label; },
-            QStringLiteral("chip \"%1\"").arg(label));
     }
     // Presses the thumb's track at from, moves through the steps to to, releases there.
     void drag(StudioSlider* s, double from, double to) {
@@ -48,7 +41,7 @@ protected:
 };
 
 TEST_F(Undo, OneSliderDragIsOneStepBothWays) {
-    StudioSlider* s = slider("Bump strength");
+    StudioSlider* s = thumb("Bump strength");
     drag(s, 0.1, 0.9);
     const double dragged = strength();
     ASSERT_GT(dragged, 8.0);
@@ -113,7 +106,7 @@ TEST_F(Undo, StepsGoBackInOrderAndANewChangeDropsTheRedo) {
 }
 
 TEST_F(Undo, LoadingKeepsTheStepsAndIsNotUndone) {
-    drag(slider("Bump strength"), 0.1, 0.9);
+    drag(thumb("Bump strength"), 0.1, 0.9);
     QTest::mouseClick(test::need<QWidget>(screen, QStringLiteral("Tile:Noise height")),
                       Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(

@@ -60,7 +60,7 @@ protected:
         QTest::mouseRelease(framed(), button, {}, to);
         refresh();
     }
-    void selectTab(Tab tab) {
+    void showTab(Tab tab) {
         press(Qt::Key_1 + int(tab), Qt::ControlModifier);
         ASSERT_TRUE(test::waitUntil([&] { return !fields().busy && !fields().buildingNormals; }));
         refresh();
@@ -112,7 +112,7 @@ TEST_F(Zoom, DragPansTheMapViewsAndTheLitViewPansWithMiddleOrSpace) {
     const QPoint mid(framed()->width() / 2, framed()->height() / 2);
     const QPoint left = mid - QPoint(framed()->width() / 8, 0);
     for (Tab tab : {Tab::Normal, Tab::Height}) {
-        selectTab(tab);
+        showTab(tab);
         press(Qt::Key_0);
         wheel(onCanvas(0.5, 0.5), 6);
         const QPointF centre = view().centre;
@@ -126,7 +126,7 @@ TEST_F(Zoom, DragPansTheMapViewsAndTheLitViewPansWithMiddleOrSpace) {
         EXPECT_GE(view().visible().top(), 0.0);
     }
 
-    selectTab(Tab::Material);
+    showTab(Tab::Material);
     // Auto-rotation off, so a left drag aims the light.
     QTest::mouseClick(test::need<QWidget>(screen, QStringLiteral("Switch:Auto-rotate light")),
                       Qt::LeftButton);
@@ -154,10 +154,10 @@ TEST_F(Zoom, DragPansTheMapViewsAndTheLitViewPansWithMiddleOrSpace) {
 TEST_F(Zoom, TilingPreviewRepeatsTheMapOnTheMapViewsOnly) {
     auto* toggle = screen->tileToggle();
     for (Tab tab : {Tab::Normal, Tab::Material, Tab::Height}) {
-        selectTab(tab);
+        showTab(tab);
         EXPECT_TRUE(toggle->isVisible()) << int(tab);
     }
-    selectTab(Tab::Normal);
+    showTab(Tab::Normal);
     QTest::mouseClick(toggle, Qt::LeftButton);
     refresh();
     EXPECT_TRUE(view().tiled);
@@ -178,17 +178,17 @@ TEST_F(Zoom, TilingPreviewRepeatsTheMapOnTheMapViewsOnly) {
     wheel(onCanvas(0.5, 0.5), 6);
     ASSERT_LT(view().visible().width(), 1.0);
     EXPECT_EQ(gpu->calls.back().view, view().visible());
-    selectTab(Tab::Height);
+    showTab(Tab::Height);
     EXPECT_TRUE(paintedView().tiled);
     // The lit material view is lit across the whole view, so it draws the repeat as one.
     press(Qt::Key_0);
-    selectTab(Tab::Material);
+    showTab(Tab::Material);
     EXPECT_EQ(gpu->calls.back().view, QRectF(-1, -1, 3, 3));
 
-    selectTab(Tab::Sphere);
+    showTab(Tab::Sphere);
     EXPECT_FALSE(toggle->isVisible());
     wheel(onCanvas(0.5, 0.5), 3); // the sphere does not zoom
-    selectTab(Tab::Normal);
+    showTab(Tab::Normal);
     QTest::mouseClick(toggle, Qt::LeftButton);
     refresh();
     EXPECT_FALSE(view().tiled);

@@ -17,6 +17,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariantAnimation>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,7 +56,8 @@ public:
     // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
     QVariantAnimation* animController() const { return animController_.get(); }
     void onLightTick(double value);
-    // A drag update at pos over a lit view of the given size aims the light (auto-rotation off).
+    // A drag update at pos over a lit view of the given size aims the light and turns
+    // auto-rotation off.
     void dragLight(QPointF pos, QSizeF size);
 
     // Stage and examples.

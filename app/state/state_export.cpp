@@ -15,15 +15,16 @@ namespace veltrane {
 // How an export ended. Gone: the screen ended during a wait; nothing more is said or touched.
 struct MainScreenState::ExportOutcome {
     enum Kind { Saved, Cancelled, Failed, Gone } kind = Failed;
-    QString error; // for Failed: the text after "Export failed: "
+    QString text; // Failed: the whole notice; Saved: the path written
 };
 
 namespace {
 
 using Outcome = MainScreenState::ExportOutcome;
 
-Outcome failed(const QString& error) {
-    return {Outcome::Failed, error};
+// A failure of the export's own steps; a failed write names its path instead.
+Outcome failed(const QString& reason) {
+    return {Outcome::Failed, messages::exportFailed(reason)};
 }
 Outcome ended(Outcome::Kind kind) {
     return {kind, {}};
@@ -74,10 +75,8 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
     }
     if (outcome.kind == Outcome::Gone || !guard.present())
         co_return;
-    if (outcome.kind == Outcome::Failed)
-        showMessage(messages::exportFailed(outcome.error));
-    else if (outcome.kind == Outcome::Saved)
-        showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
+    if (outcome.kind == Outcome::Failed || outcome.kind == Outcome::Saved)
+        showMessage(outcome.kind == Outcome::Saved ? messages::saved(outcome.text) : outcome.text);
     setState([](StudioFields& f) { f.busy = false; });
 }
 
@@ -126,13 +125,14 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(MapKind
     if (!*chosen)
         co_return ended(Outcome::Cancelled); // nothing written, nothing said
 
-    QCoro::Task<Result<bool>> writing = writeOffThread(**chosen, std::move(*encoded));
+    const QString path = **chosen;
+    QCoro::Task<Result<bool>> writing = writeOffThread(path, std::move(*encoded));
     Result<bool> written = co_await writing;
     if (!guard.present())
         co_return ended(Outcome::Gone);
     if (!written)
-        co_return failed(written.error());
-    co_return ended(Outcome::Saved);
+        co_return Outcome{Outcome::Failed, messages::saveFailed(path, written.error())};
+    co_return Outcome{Outcome::Saved, path};
 }
 
 } // namespace veltrane

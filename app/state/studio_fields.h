@@ -6,6 +6,7 @@
 #include "settings.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace veltrane {
@@ -26,6 +27,10 @@ struct StudioFields : Settings {
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
     std::optional<QString> imageName;
     std::optional<QString> selectedExample;
+
+    // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
+    // laptop screen. Kept for the session.
+    std::array<bool, 2> examplesFolded{false, false};
 
     Tab activeTab = Tab::Normal;
 

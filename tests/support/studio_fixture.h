@@ -1,16 +1,22 @@
 #pragma once
-// A studio window with the fake GPU, fake timers and a pass-through photo prep, shown and with the
-// brick example loaded: the fixture of the suites that drive the window through its input.
+// The real window on the brick example, with stand-ins for the GPU, the timers and photo prep,
+// and finders for the sidebar's controls by their labels.
+#include "chip.h"
 #include "main_screen.h"
+#include "panel.h"
+#include "slider_row.h"
+#include "studio_slider.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
+#include "switch_row.h"
+#include "toggle_switch.h"
 
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace veltrane::test {
 
@@ -22,6 +28,7 @@ protected:
         p.timers = timers;
         p.gpu = gpu;
         p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
+        adjustPlatform(p);
         screen = std::make_unique<MainScreen>(p);
         screen->resize(windowSize());
         screen->show();
@@ -32,7 +39,32 @@ protected:
         settle();
     }
     virtual QSize windowSize() const { return {1400, 900}; }
+    virtual void adjustPlatform(Platform&) {}
+
+    // Each fails the test with the control's name when it is missing.
+    SliderRow* slider(const QString& label) const {
+        return rowOf<SliderRow>(need<StudioSlider>(screen, QStringLiteral("Slider:") + label));
+    }
+    SwitchRow* switchRow(const QString& title) const {
+        return rowOf<SwitchRow>(need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title));
+    }
+    Chip* chip(const QString& label) const {
+        return needWhere<Chip>(
+            screen.get(), [&](Chip* c) { return c->text() == label; },
+            QStringLiteral("chip \"%1\"").arg(label));
+    }
+    template <typename Row> static Row* rowOf(QWidget* control) {
+        auto* row = qobject_cast<Row*>(control->parentWidget());
+        if (!row)
+            throw MissingWidget("a control outside its row: " +
+                                control->objectName().toStdString());
+        return row;
+    }
     void refresh() { settle(5); }
+    void selectTab(Tab tab) {
+        screen->state().selectTab(tab);
+        refresh();
+    }
     // A key press on the window through its shortcuts. Suites share one X server, so another
     // suite's window may hold the focus: the window is made Qt's active one just before.
     void press(int key, Qt::KeyboardModifiers modifiers = {}) {

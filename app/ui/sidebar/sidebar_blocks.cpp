@@ -1,16 +1,7 @@
 #include "sidebar_blocks.h"
 
+#include "elided_label.h"
 #include "palette.h"
-#include "studio_slider.h"
-#include "toggle_switch.h"
-
-#include <QHBoxLayout>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QSignalBlocker>
-#include <QVBoxLayout>
-#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -21,16 +12,28 @@ void colourText(QLabel* l, const QColor& c) {
     l->setPalette(p);
 }
 
-} // namespace
-
-QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
-                  QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+void styleLabel(QLabel* l, const QColor& colour, int pixelSize, QFont::Weight weight) {
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     l->setFont(f);
     colourText(l, colour);
+}
+
+} // namespace
+
+QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
+                  QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    styleLabel(l, colour, pixelSize, weight);
+    return l;
+}
+
+ElidedLabel* elidedLabel(const QString& text, const QColor& colour, int pixelSize,
+                         QFont::Weight weight, QWidget* parent) {
+    auto* l = new ElidedLabel(parent);
+    styleLabel(l, colour, pixelSize, weight);
+    l->setText(text);
     return l;
 }
 
@@ -47,21 +50,6 @@ QLabel* sectionTitle(const QString& title, QWidget* parent) {
     l->setFont(f);
     colourText(l, palette::mutedText);
     return l;
-}
-
-QWidget* subhead(const QString& title, const QString& note, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* t = new QLabel(title, row);
-    QFont f = t->font();
-    f.setPixelSize(12);
-    f.setWeight(QFont::DemiBold);
-    t->setFont(f);
-    colourText(t, palette::mutedText);
-    layout->addWidget(t, 1);
-    layout->addWidget(smallText(note, palette::faintText, row));
-    return row;
 }
 
 } // namespace veltrane

@@ -14,20 +14,24 @@ class QWidget;
 namespace veltrane {
 
 class Chip;
+class ElidedLabel;
 class ExampleGrid;
+class FoldingSubhead;
 class Panel;
 class SliderRow;
 class SwitchRow;
 
 struct MainScreen::SidebarWidgets {
     Panel* panels[7] = {};
-    QLabel* sourceInfo = nullptr;
+    ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
+    FoldingSubhead* gridHeads[2] = {};
     QWidget* photoControls = nullptr;
+    SwitchRow* photoPrep = nullptr;
     QComboBox* heightSource = nullptr;
     std::vector<std::pair<Chip*, Kernel>> kernelChips;
     SwitchRow* autoRotate = nullptr;
-    QLabel* exportSummary = nullptr;
+    ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
     std::vector<Chip*> presetChips;

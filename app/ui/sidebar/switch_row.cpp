@@ -1,5 +1,6 @@
 #include "switch_row.h"
 
+#include "elided_label.h"
 #include "palette.h"
 #include "sidebar_blocks.h"
 #include "toggle_switch.h"
@@ -19,8 +20,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(textLabel(title, palette::text, 13, QFont::Normal, this));
+    // The title is cut and the subtitle wraps, rather than widening the sidebar past its column.
+    texts->addWidget(elidedLabel(title, palette::text, 13, QFont::Normal, this));
     subtitle_ = smallText(subtitle, palette::faintText, this);
+    subtitle_->setWordWrap(true);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     switch_ = new ToggleSwitch(this);
@@ -40,6 +43,10 @@ void SwitchRow::setValue(bool on) {
 
 void SwitchRow::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);
+}
+
+QString SwitchRow::subtitle() const {
+    return subtitle_->text();
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* e) {

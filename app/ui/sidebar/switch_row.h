@@ -15,7 +15,7 @@ public:
     SwitchRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
     void setValue(bool on);
     void setSubtitle(const QString& subtitle);
-    QString subtitle() const { return subtitle_->text(); }
+    QString subtitle() const;
     ToggleSwitch* toggle() const { return switch_; }
     std::function<void(bool)> onToggled;
 
