@@ -12,7 +12,8 @@
 //  - sync: canvas->repaint() straight after the rebuild. Qt then paints the region a second time
 //    for the update the new painter had already asked for (from the canvas's kept image), so
 //    this reads higher than a frame of the running studio.
-// Each frame includes the rebuild of the whole window.
+// Each frame includes the rebuild of the whole window. The third argument is the Sobel kernel
+// (1: 3×3, 3: 7×7).
 #include "busy_veil.h"
 #include "framed_canvas.h"
 #include "main_screen.h"
@@ -106,7 +107,10 @@ void setLook(int look) {
 void stageFrame(benchmark::State& state) {
     const int tab = int(state.range(0));
     const bool sync = state.range(1) == 1;
-    const int look = int(state.range(2));
+    // The Sobel kernel: 1 → 3×3, 3 → 7×7.
+    const Kernel kernel = Kernel(state.range(2));
+    g_screen->state().setState([kernel](StudioFields& f) { f.generator.kernel = kernel; });
+    const int look = int(state.range(3));
     if (!showTab(tab)) {
         state.SkipWithError("the view did not settle within 60 s");
         return;
@@ -144,15 +148,22 @@ void stageFrame(benchmark::State& state) {
     setLook(0);
 }
 BENCHMARK(stageFrame)
-    ->ArgsProduct({{2, 1, 0}, {1, 0}, {0}})
-    ->ArgNames({"tab", "sync", "look"})
+    ->ArgsProduct({{2, 1, 0}, {1, 0}, {1}, {0}})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+// The normal view with the largest kernel.
+BENCHMARK(stageFrame)
+    ->Args({0, 0, 3, 0})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 // The map views zoomed in and tiled, against their fit frames above.
 BENCHMARK(stageFrame)
-    ->ArgsProduct({{1, 0}, {0}, {1, 2}})
-    ->ArgNames({"tab", "sync", "look"})
+    ->ArgsProduct({{1, 0}, {0}, {1}, {1, 2}})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

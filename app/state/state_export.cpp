@@ -32,10 +32,10 @@ Outcome ended(Outcome::Kind kind) {
 
 // 8 bits on the thread pool; the encoder keeps an opaque normal map as RGB and the grey height
 // map as grey.
-QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image) {
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, MapKind kind) {
     // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
     QFuture<Result<QByteArray>> encoding =
-        QtConcurrent::run([image = std::move(image)] { return encodeMap(image, 8); });
+        QtConcurrent::run([image = std::move(image), kind] { return encodeMap(image, 8, kind); });
     co_return co_await encoding;
 }
 
@@ -103,7 +103,7 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(MapKind
     if (!rendered)
         co_return failed(rendered.error());
 
-    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered));
+    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered), kind);
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
     if (!guard.present())
         co_return ended(Outcome::Gone);

@@ -35,6 +35,8 @@ class Spinner;
 class SliderRow;
 class SwitchRow;
 
+struct NormalViewCache;
+
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
@@ -145,6 +147,7 @@ private:
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
+    std::shared_ptr<NormalViewCache> normalViewCache_; // the normal view's kept gradients
 };
 
 } // namespace veltrane

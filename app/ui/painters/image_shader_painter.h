@@ -19,13 +19,9 @@ public:
         , view(view) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override {
-        if (const QSizeF tile = repeatTileSize(size, view); !tile.isEmpty()) {
-            fill(*shader, slots, image, tile);
-            drawRepeatedMap(painter, size, *shader, render, view);
-            return;
-        }
-        fill(*shader, slots, image, size);
-        drawMapView(painter, size, *shader, render, view);
+        const MapTarget target = mapTarget(size, view, /*repeatable=*/true);
+        fill(*shader, slots, image, target.size);
+        renderMapView(painter, size, *shader, render, view, target);
     }
     bool shouldRepaint(const ViewPainter& oldPainter) const override {
         const auto* old = dynamic_cast<const ImageShaderPainter*>(&oldPainter);

@@ -6,7 +6,9 @@ void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderF
     setLightSlots(*shader, slots, size);
     shader->setImageSampler(0, image);
     shader->setImageSampler(1, normalMap);
-    drawMapView(painter, size, *shader, render, view);
+    // Lit across the whole view, so a repeat is drawn as one.
+    renderMapView(painter, size, *shader, render, view,
+                  mapTarget(size, view, /*repeatable=*/false));
 }
 
 bool MaterialPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {

@@ -5,14 +5,17 @@
 
 namespace veltrane {
 
+QSize devicePixels(QPainter& painter, QSizeF size) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, int(std::lround(size.width() * dpr))),
+                 std::max(1, int(std::lround(size.height() * dpr))));
+}
+
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render) {
     if (!render || size.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(std::max(1, int(std::lround(size.width() * dpr))),
-                       std::max(1, int(std::lround(size.height() * dpr))));
-    Result<ImageRef> image = render(shader, pixels);
+    Result<ImageRef> image = render(shader, devicePixels(painter, size));
     if (!image || !*image)
         return;
     painter.drawImage(QRectF(QPointF(0, 0), size), (*image)->pixels());
@@ -43,41 +46,39 @@ void outlineCentreTile(QPainter& painter, QSizeF size, const MapView& view) {
 
 } // namespace
 
-void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
-                 const MapView& view) {
-    shader.setView(view.visible());
-    drawShader(painter, size, shader, render);
-    if (view.tiled)
-        outlineCentreTile(painter, size, view);
-}
-
-QSizeF repeatTileSize(QSizeF size, const MapView& view) {
+MapTarget mapTarget(QSizeF canvas, const MapView& view, bool repeatable) {
     const QRectF v = view.visible();
-    if (!view.tiled || v.width() < 1 || v.height() < 1)
-        return {};
-    return {size.width() / v.width(), size.height() / v.height()};
+    // Each tile whole or more on the canvas: the map once at a tile's size, shown at each tile,
+    // costs less than the canvas.
+    if (repeatable && view.tiled && v.width() >= 1 && v.height() >= 1)
+        return {QSizeF(canvas.width() / v.width(), canvas.height() / v.height()),
+                QRectF(0, 0, 1, 1), true};
+    return {canvas, v, false};
 }
 
-void drawRepeatedMap(QPainter& painter, QSizeF size, ShaderInstance& shader,
-                     const RenderFn& render, const MapView& view) {
-    const QSizeF tile = repeatTileSize(size, view);
-    if (!render || tile.isEmpty())
+void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const MapTarget& target,
+                  const QImage& image) {
+    if (!target.repeated) {
+        painter.drawImage(QRectF(QPointF(0, 0), canvas), image);
+    } else {
+        const QRectF whole(QPointF(0, 0), canvas);
+        for (int ky = -1; ky <= 1; ++ky)
+            for (int kx = -1; kx <= 1; ++kx)
+                if (const QRectF r = tileRect(canvas, view.visible(), kx, ky); r.intersects(whole))
+                    painter.drawImage(r, image);
+    }
+    if (view.tiled)
+        outlineCentreTile(painter, canvas, view);
+}
+
+void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader,
+                   const RenderFn& render, const MapView& view, const MapTarget& target) {
+    if (!render || target.size.isEmpty())
         return;
-    shader.setView(QRectF(0, 0, 1, 1));
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(std::max(1, int(std::lround(tile.width() * dpr))),
-                       std::max(1, int(std::lround(tile.height() * dpr))));
-    Result<ImageRef> image = render(shader, pixels);
-    if (!image || !*image)
-        return;
-    const QRectF canvas(QPointF(0, 0), size);
-    for (int ky = -1; ky <= 1; ++ky)
-        for (int kx = -1; kx <= 1; ++kx) {
-            const QRectF r = tileRect(size, view.visible(), kx, ky);
-            if (r.intersects(canvas))
-                painter.drawImage(r, (*image)->pixels());
-        }
-    outlineCentreTile(painter, size, view);
+    shader.setView(target.view);
+    Result<ImageRef> image = render(shader, devicePixels(painter, target.size));
+    if (image && *image)
+        drawMapImage(painter, canvas, view, target, (*image)->pixels());
 }
 
 void CheckerPainter::paint(QPainter& painter, QSizeF size) {

@@ -27,23 +27,31 @@ public:
 };
 using PainterRef = std::shared_ptr<const ViewPainter>;
 
+// The device pixels of a canvas of `size` logical pixels on the painter's device.
+QSize devicePixels(QPainter& painter, QSizeF size);
+
 // Shared by the shader painters: renders the instance at the canvas's device-pixel size and
 // draws the result over the canvas. A failed render leaves the canvas as it was.
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render);
 
-// drawShader over the part of the map the view shows; a repeated view outlines the map itself.
-void drawMapView(QPainter& painter, QSizeF size, ShaderInstance& shader, const RenderFn& render,
-                 const MapView& view);
-
-// A repeated view that shows every tile whole or more (zoomed in no further than one map across)
-// of a program whose output depends on the map position alone: the map is rendered once at the
-// size of one tile on the canvas and drawn at each tile, so the frame costs less than fit. The
-// tile's size, for the slots; empty when the view does not qualify.
-QSizeF repeatTileSize(QSizeF size, const MapView& view);
-// The shader's slots must be filled for repeatTileSize.
-void drawRepeatedMap(QPainter& painter, QSizeF size, ShaderInstance& shader,
-                     const RenderFn& render, const MapView& view);
+// Where a map view's render goes: its size in canvas units (the slots' size), the part of the
+// map it shows, and whether it is shown at each tile of a repeat. A repeated view that shows
+// every tile whole or more, of a program whose output depends on the map position alone, renders
+// the map once at a tile's size; any other view renders the visible part at the canvas's size.
+struct MapTarget {
+    QSizeF size;
+    QRectF view;
+    bool repeated = false;
+};
+MapTarget mapTarget(QSizeF canvas, const MapView& view, bool repeatable);
+// Lays a render made for target on the canvas; a repeated view outlines the map itself.
+void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const MapTarget& target,
+                  const QImage& image);
+// Renders the shader, its slots filled for target.size, for target and lays the result on the
+// canvas. A failed render leaves the canvas as it was.
+void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader,
+                   const RenderFn& render, const MapView& view, const MapTarget& target);
 
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {

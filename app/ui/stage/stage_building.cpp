@@ -96,6 +96,13 @@ QWidget* MainScreen::buildStageArea() {
             return Error{QStringLiteral("no OpenGL renderer is available")};
         return state_->platform().gpu->render(s, px);
     });
+    normalViewCache_ = std::make_shared<NormalViewCache>();
+    if (const auto& gpu = state_->platform().gpu; gpu && gpu->drawsFloatImages())
+        normalViewCache_->render = [this](const ShaderInstance& s, QSize px, RenderFormat format) {
+            if (!state_->platform().gpu)
+                return Result<ImageRef>(Error{QStringLiteral("no OpenGL renderer is available")});
+            return state_->platform().gpu->render(s, px, format);
+        };
     connect(framed_, &FramedCanvas::dragUpdated, this,
             [this](QPointF pos, QSizeF size) { state_->dragLight(pos, size); });
     connect(framed_, &FramedCanvas::viewChanged, this, [this] {
@@ -187,7 +194,7 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     switch (f.activeTab) {
     case Tab::Normal:
         return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f),
-                                                     framed_->paintedView());
+                                                     normalViewCache_, framed_->paintedView());
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
