@@ -165,9 +165,8 @@ TEST_F(Zoom, TilingPreviewRepeatsTheMapOnTheMapViewsOnly) {
     // The normal map is drawn once, a tile's size, and shown at each tile.
     const qreal dpr = framed()->devicePixelRatioF();
     EXPECT_EQ(gpu->calls.back().view, QRectF(0, 0, 1, 1));
-    EXPECT_EQ(gpu->calls.back().pixels,
-              QSize(std::lround(framed()->width() * dpr / 3.0),
-                    std::lround(framed()->height() * dpr / 3.0)));
+    EXPECT_EQ(gpu->calls.back().pixels, QSize(std::lround(framed()->width() * dpr / 3.0),
+                                              std::lround(framed()->height() * dpr / 3.0)));
     EXPECT_NEAR(gpu->calls.back().floats[0], framed()->width() / 3.0, 1e-3);
     EXPECT_TRUE(badge().endsWith(QStringLiteral(" · fit · tiled"))) << badge().toStdString();
     // The zoom works over the repeat, across the seams.

@@ -8,13 +8,9 @@ void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& 
     shader->setView(target.view);
     if (cache && cache->render && image && !target.size.isEmpty()) {
         const QSize pixels = devicePixels(painter, target.size);
-        const NormalViewCache::Key key{shader->program().get(),
-                                       image->id(),
-                                       slots.heightSource,
-                                       slots.kernel,
-                                       slots.seamless,
-                                       pixels,
-                                       target.view};
+        const NormalViewCache::Key key{
+            shader->program().get(), image->id(), slots.heightSource, slots.kernel,
+            slots.seamless,          pixels,      target.view};
         if (cache->key != key) {
             Result<ImageRef> gradients = cache->render(*shader, pixels, RenderFormat::Float32);
             cache->gradients = gradients ? *gradients : nullptr;

@@ -36,8 +36,7 @@ struct NormalViewCache {
 class NormalShaderPainter final : public ViewPainter {
 public:
     NormalShaderPainter(ShaderRef shader, ImageRef image, const NormalSlots& slots,
-                        std::shared_ptr<NormalViewCache> cache = nullptr,
-                        const MapView& view = {})
+                        std::shared_ptr<NormalViewCache> cache = nullptr, const MapView& view = {})
         : shader(std::move(shader))
         , image(std::move(image))
         , slots(slots)

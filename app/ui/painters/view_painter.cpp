@@ -71,8 +71,8 @@ void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const M
         outlineCentreTile(painter, canvas, view);
 }
 
-void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader,
-                   const RenderFn& render, const MapView& view, const MapTarget& target) {
+void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader, const RenderFn& render,
+                   const MapView& view, const MapTarget& target) {
     if (!render || target.size.isEmpty())
         return;
     shader.setView(target.view);

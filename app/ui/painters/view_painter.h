@@ -50,8 +50,8 @@ void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const M
                   const QImage& image);
 // Renders the shader, its slots filled for target.size, for target and lays the result on the
 // canvas. A failed render leaves the canvas as it was.
-void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader,
-                   const RenderFn& render, const MapView& view, const MapTarget& target);
+void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader, const RenderFn& render,
+                   const MapView& view, const MapTarget& target);
 
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {
