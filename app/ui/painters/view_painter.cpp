@@ -33,14 +33,17 @@ QRectF tileRect(QSizeF size, const QRectF& visible, int kx, int ky) {
 
 void outlineCentreTile(QPainter& painter, QSizeF size, const MapView& view) {
     const QRectF tile = tileRect(size, view.visible(), 0, 0);
+    // A light line between two dark ones reads on any map. Whole pixels and solid lines: an
+    // antialiased dashed outline costs a view's frame as much as a fifth of its render.
+    const QRect r = tile.toAlignedRect().adjusted(0, 0, -1, -1);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    // A dark line under a light one reads on any map.
-    painter.setPen(QPen(QColor(0, 0, 0, 150), 3));
-    painter.drawRect(tile);
-    painter.setPen(QPen(QColor(255, 255, 255, 220), 1, Qt::DashLine));
-    painter.drawRect(tile);
+    painter.setPen(QPen(QColor(0, 0, 0, 150), 1));
+    painter.drawRect(r.adjusted(-1, -1, 1, 1));
+    painter.drawRect(r.adjusted(1, 1, -1, -1));
+    painter.setPen(QPen(QColor(255, 255, 255, 210), 1));
+    painter.drawRect(r);
     painter.restore();
 }
 
@@ -61,11 +64,22 @@ void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const M
     if (!target.repeated) {
         painter.drawImage(QRectF(QPointF(0, 0), canvas), image);
     } else {
+        // Unscaled at whole device pixels, so each tile is a plain copy: the tiles then stand a
+        // fraction of a pixel from where tileRect puts them, which no eye can tell.
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        // Converted once to the canvas's format, so the nine copies are plain copies.
+        QImage tile = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        tile.setDevicePixelRatio(dpr);
+        const QPointF step(image.width() / dpr, image.height() / dpr);
+        const QPointF first = tileRect(canvas, view.visible(), -1, -1).topLeft() * dpr;
+        const QPointF origin(std::round(first.x()) / dpr, std::round(first.y()) / dpr);
         const QRectF whole(QPointF(0, 0), canvas);
-        for (int ky = -1; ky <= 1; ++ky)
-            for (int kx = -1; kx <= 1; ++kx)
-                if (const QRectF r = tileRect(canvas, view.visible(), kx, ky); r.intersects(whole))
-                    painter.drawImage(r, image);
+        for (int ky = 0; ky < 3; ++ky)
+            for (int kx = 0; kx < 3; ++kx) {
+                const QPointF at(origin.x() + kx * step.x(), origin.y() + ky * step.y());
+                if (QRectF(at, QSizeF(step.x(), step.y())).intersects(whole))
+                    painter.drawImage(at, tile);
+            }
     }
     if (view.tiled)
         outlineCentreTile(painter, canvas, view);
