@@ -375,8 +375,9 @@ TEST_F(StageWindow, NoticesTakeALineOfSixtyCharactersAndLeaveTheBadgeVisible) {
             const int lines = text == sixty ? 1 : 2;
             EXPECT_LE(notice->height(), lines * fm.lineSpacing() + 2 * 12 + 2 + 4)
                 << text.size() << " characters at " << window.width();
-            if (text == sixty)
+            if (text == sixty) {
                 EXPECT_GE(notice->width(), fm.horizontalAdvance(text) + 36);
+            }
             const QRect badge(screen->badge()->mapTo(screen.get(), QPoint()),
                               screen->badge()->size());
             EXPECT_FALSE(notice->geometry().intersects(badge)) << window.width();

@@ -8,9 +8,12 @@ void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& 
     shader->setView(target.view);
     if (cache && cache->render && image && !target.size.isEmpty()) {
         const QSize pixels = devicePixels(painter, target.size);
-        const NormalViewCache::Key key{
-            shader->program().get(), image->id(), slots.heightSource, slots.kernel,
-            slots.seamless,          pixels,      target.view};
+        // Every setting but the strength and the signs shapes the gradients, a new one too.
+        NormalSlots gradients = slots;
+        gradients.bumpStrength = 0;
+        gradients.invertRed = gradients.invertGreen = false;
+        const NormalViewCache::Key key{shader->program().get(), image->id(), gradients, pixels,
+                                       target.view};
         if (cache->key != key) {
             Result<ImageRef> gradients = cache->render(*shader, pixels, RenderFormat::Float32);
             cache->gradients = gradients ? *gradients : nullptr;

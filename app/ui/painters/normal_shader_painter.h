@@ -20,9 +20,7 @@ struct NormalViewCache {
     struct Key {
         const FragmentProgram* program;
         std::uint64_t image;
-        Channel channel;
-        Kernel kernel;
-        bool seamless;
+        NormalSlots gradients; // the slots with the strength and the signs left out
         QSize pixels;
         QRectF view; // the part of the map drawn
         bool operator==(const Key&) const = default;
