@@ -1,5 +1,6 @@
 #pragma once
 // The system's open and save dialogs behind an interface, so tests answer them with fakes.
+#include "platform/image_codec.h" // kOpenImageExtensions
 #include "platform/result.h"
 
 #include <QByteArray>
@@ -33,8 +34,5 @@ public:
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent
 // window each time one opens, since the window is made after the services; it may return null.
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent = {});
-
-// The extensions the open dialog offers.
-inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
 
 } // namespace veltrane
