@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace veltrane {
@@ -62,6 +63,7 @@ public:
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
     PillLabel* badge() const { return badge_; }
+    QToolButton* tileToggle() const { return tileToggle_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
@@ -142,6 +144,7 @@ private:
     FramedCanvas* framed_ = nullptr;
     BusyVeil* veil_ = nullptr;
     PillLabel* badge_ = nullptr;
+    QToolButton* tileToggle_ = nullptr;
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
