@@ -21,6 +21,7 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(0, 0, 1, 1); });
     state_->start();
     buildStudio();
+    buildFileTransfer();
     buildShortcuts();
     rebuild();
 }
@@ -69,6 +70,8 @@ void MainScreen::buildShortcuts() {
     bind(QKeySequence::Open, [this] { state_->pickImage(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
+    bind(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E), [this] { state_->exportBoth(); });
+    bind(QKeySequence::Paste, [this] { pasteFromClipboard(); });
     for (int tab = 0; tab < 4; ++tab)
         bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)), [this, tab] { state_->selectTab(tab); });
     bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });

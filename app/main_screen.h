@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace veltrane {
 
 class BusyVeil;
+class DropFrame;
 class FramedCanvas;
 class NoticeHost;
 class Panel;
@@ -49,12 +50,17 @@ public:
     std::vector<Panel*> visiblePanels() const;
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
+    DropFrame* dropFrame() const { return dropFrame_; }
     PillLabel* badge() const { return badge_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildStudio();
@@ -73,6 +79,11 @@ private:
     void layoutCanvas();
     PainterRef buildPainterForTab(const StudioFields& f) const;
     void showReference(const ExampleAsset& example);
+    // Drops, the clipboard, recent files and the two-map export (files_ui.cpp).
+    void buildFileTransfer();
+    void pasteFromClipboard();
+    QPushButton* buildRecentFilesButton(QWidget* parent);
+    QPushButton* buildExportBothButton(QWidget* parent);
 
     std::unique_ptr<MainScreenState> state_;
     NoticeHost* notices_ = nullptr;
@@ -92,6 +103,7 @@ private:
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
+    DropFrame* dropFrame_ = nullptr;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
 };
 

@@ -2,6 +2,7 @@
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
+#include "platform/file_history.h"
 #include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -10,6 +11,8 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointF>
+#include <QSize>
+#include <QStringList>
 #include <QSizeF>
 #include <QString>
 #include <QVariantAnimation>
@@ -63,6 +66,10 @@ struct StudioFields {
     double shininess = 32;          // 8 .. 128
     double specularIntensity = 0.8; // 0 .. 2
 
+    // Files in and out.
+    QSize originalSize;       // the file's own size when it was scaled down at load, else empty
+    bool export16Bit = false; // set at each load: on for sources with 16 bits per channel
+
     int activeTab = 0; // 0 normal, 1 material, 2 3D light, 3 height
     QPointF lightPosition{0.9, 0.0};
     bool autoRotateLight = true;
@@ -83,6 +90,8 @@ struct StudioFields {
 // The base of a proposed export file name: the image's name without its extension, every run of
 // characters other than letters, digits, '_' and '-' made one '_'; "texture" when nothing is left.
 QString exportBaseName(const std::optional<QString>& imageName);
+
+struct Transfer;
 
 class MainScreenState : public QObject {
     Q_OBJECT
@@ -129,6 +138,17 @@ public:
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
 
+    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
+    // loaded file becomes the first recent file, its folder the open dialog's start.
+    QCoro::Task<> loadFile(QString path);
+    // Opens what a drop or paste brings; image data is named `imageName`.
+    QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
+    // Opens this file once the programs are loaded, instead of the default example.
+    void openAtStart(const QString& path);
+    // Recent files that still exist, newest first; the vanished ones are forgotten.
+    QStringList recentFiles();
+    void clearRecentFiles();
+
     // Presets and the follow-up of every generator setting.
     void applyPreset(const QString& name);
     void applyPhotoPreset(const QString& name);
@@ -150,6 +170,9 @@ public:
     // Export. Renders the normal map (normal = true) or the height map at the height image's
     // full size, encodes it, asks where to save it and writes it; reports through notices only.
     QCoro::Task<> exportMap(bool normal);
+    // Renders and writes both maps into a folder the user chooses, under the proposed names,
+    // asking once before it replaces files there.
+    QCoro::Task<> exportBoth();
     // The proposed file name's base: the image name without its extension, made file-safe.
     QString baseName() const;
 
@@ -168,7 +191,17 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
+    // Renders and encodes the normal or height map at the height image's full size, at the bits
+    // the export switch says. Nothing when the screen went during a wait.
+    QCoro::Task<std::optional<Result<QByteArray>>> encodeMap(bool normal);
+    // Where a dialog of this kind starts, and where the next one will after `path` was used.
+    QString lastFolder(FolderKind kind) const;
+    void rememberFolderOf(FolderKind kind, const QString& path);
+    // A file that loaded: the first recent file, its folder the open dialog's next start.
+    void rememberOpenedFile(const QString& path);
+
     Platform platform_;
+    std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;
     bool started_ = false;

@@ -6,6 +6,7 @@
 #include "platform/file_writer.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,17 +35,59 @@ QString MainScreenState::baseName() const {
     return exportBaseName(f_.imageName);
 }
 
-QCoro::Task<> MainScreenState::exportMap(bool normal) {
-    if (!f_.heightImage) {
-        showMessage(QStringLiteral("Load an image first."));
-        co_return;
-    }
+QCoro::Task<std::optional<Result<QByteArray>>> MainScreenState::encodeMap(bool normal) {
+    using Encoded = std::optional<Result<QByteArray>>;
     const MapKind mapKind = normal ? MapKind::Normal : MapKind::Height;
     const QString kind = mapKindWord(mapKind);
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Rendering %1 map…").arg(kind);
     });
+    QPointer<MainScreenState> self(this);
+    const ImageRef input = f_.heightImage;
+    const QSizeF size(input->width(), input->height());
+    const ProgramRef program = normal ? f_.normalProgram : f_.displacementProgram;
+    if (!program)
+        co_return Encoded(Error{QStringLiteral("the %1 program is not loaded").arg(kind)});
+    // The same bits and render format as the command line's --bits.
+    const int bits = f_.export16Bit ? 16 : 8;
+    // A fresh instance: the live views' instances keep their own uniforms.
+    ShaderInstance instance(program);
+    // Settings are read when the render runs; later changes do not reach the file.
+    const Configure configure = [this, input, mapKind](ShaderInstance& s, QSizeF sz) {
+        applyMapUniforms(s, mapKind, f_, input, sz);
+    };
+    // Named tasks and futures: g++ 12 destroys temporaries of a co_await expression twice.
+    QCoro::Task<Result<ImageRef>> rendering = renderShader(
+        instance, size, configure, bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
+    Result<ImageRef> rendered = co_await rendering;
+    if (!self || !present_)
+        co_return Encoded(); // the rendered image goes with this frame
+    if (!rendered)
+        co_return Encoded(Error{rendered.error()});
+
+    // The encoder keeps an opaque normal map as RGB and the grey height map as grey.
+    ImageRef image = std::move(*rendered);
+    QFuture<Result<QByteArray>> encoding =
+        QtConcurrent::run([image, bits] { return veltrane::encodeMap(image, bits); });
+    Result<QByteArray> encoded = co_await encoding;
+    image.reset(); // only the bytes are needed from here on
+    if (!self || !present_)
+        co_return Encoded();
+    if (!encoded || encoded->isEmpty()) {
+        if (!encoded)
+            qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
+        co_return Encoded(Error{QStringLiteral("Bad state: PNG encoding failed")});
+    }
+    co_return Encoded(std::move(*encoded));
+}
+
+QCoro::Task<> MainScreenState::exportMap(bool normal) {
+    if (!f_.heightImage) {
+        showMessage(QStringLiteral("Load an image first."));
+        co_return;
+    }
+    const MapKind mapKind = normal ? MapKind::Normal : MapKind::Height;
     QPointer<MainScreenState> self(this);
     // The screen may end at any wait; then the export drops what it has and says nothing.
     const auto gone = [&] { return !self || !present_; };
@@ -54,42 +97,12 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
     const QString file = proposedMapFile(f_.imageName, mapKind);
     try {
         do {
-            const ImageRef input = f_.heightImage;
-            const QSizeF size(input->width(), input->height());
-            const ProgramRef program = normal ? f_.normalProgram : f_.displacementProgram;
-            if (!program) {
-                failure = ExportError{QStringLiteral("the %1 program is not loaded").arg(kind)};
-                break;
-            }
-            // A fresh instance: the live views' instances keep their own uniforms.
-            ShaderInstance instance(program);
-            // Settings are read when the render runs; later changes do not reach the file.
-            const Configure configure = [this, input, mapKind](ShaderInstance& s, QSizeF sz) {
-                applyMapUniforms(s, mapKind, f_, input, sz);
-            };
-            // Named tasks and futures: g++ 12 destroys temporaries of a co_await expression twice.
-            QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
-            Result<ImageRef> rendered = co_await rendering;
-            if (gone())
-                co_return; // the rendered image goes with this frame
-            if (!rendered) {
-                failure = ExportError{rendered.error()};
-                break;
-            }
-
-            // 8 bits; the encoder keeps an opaque normal map as RGB and the grey height map as
-            // grey.
-            ImageRef image = std::move(*rendered);
-            QFuture<Result<QByteArray>> encoding =
-                QtConcurrent::run([image] { return encodeMap(image, 8); });
-            Result<QByteArray> encoded = co_await encoding;
-            image.reset(); // only the bytes are needed from here on
-            if (gone())
+            QCoro::Task<std::optional<Result<QByteArray>>> making = encodeMap(normal);
+            std::optional<Result<QByteArray>> encoded = co_await making;
+            if (!encoded || gone())
                 co_return;
-            if (!encoded || encoded->isEmpty()) {
-                if (!encoded)
-                    qWarning().noquote() << QStringLiteral("PNG encoder: %1").arg(encoded.error());
-                failure = ExportError{QStringLiteral("Bad state: PNG encoding failed")};
+            if (!*encoded) {
+                failure = ExportError{encoded->error()};
                 break;
             }
 
@@ -97,8 +110,11 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
                 failure = ExportError{QStringLiteral("no file dialog is available")};
                 break;
             }
+            // The dialog starts in the folder of the last export.
+            const QString folder = lastFolder(FolderKind::Save);
             QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
-                QStringLiteral("Save %1").arg(file), file, QStringLiteral("png"));
+                QStringLiteral("Save %1").arg(file),
+                folder.isEmpty() ? file : QDir(folder).filePath(file), QStringLiteral("png"));
             Result<std::optional<QString>> chosen = co_await asking;
             if (gone())
                 co_return;
@@ -108,11 +124,12 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             }
             if (!*chosen)
                 break; // cancelled: nothing written, nothing said
+            rememberFolderOf(FolderKind::Save, **chosen);
 
             // Through a temporary file beside the target: a failed write leaves any existing file
             // as it was instead of half-overwritten.
             const QString path = **chosen;
-            QByteArray bytes = std::move(*encoded);
+            QByteArray bytes = std::move(**encoded);
             QFuture<Result<bool>> writing = QtConcurrent::run(
                 [path, bytes = std::move(bytes)] { return writeFileAtomically(path, bytes); });
             Result<bool> written = co_await writing;

@@ -83,6 +83,9 @@ constexpr SwitchDef kGeneratorSwitches[] = {
 };
 constexpr SwitchDef kAutoRotateSwitch = {"Auto-rotate light", "Or drag the preview to aim it",
                                          nullptr, &StudioFields::autoRotateLight, FollowUp::None};
+constexpr SwitchDef kExport16Switch = {"Export 16-bit", "8 bits per channel",
+                                       "16 bits per channel: smooth slopes, larger files",
+                                       &StudioFields::export16Bit, FollowUp::None};
 constexpr SwitchDef kInvertHeightSwitch = {"Invert height map", "Swap peaks and valleys", nullptr,
                                            &StudioFields::invertHeightMap, FollowUp::None};
 
@@ -109,6 +112,13 @@ QString valueText(double v, int decimals) {
     // Half away from zero at the shown precision, as every value text of the studio.
     const double scale = decimals == 1 ? 10 : 100;
     return QString::number(double(roundHalfAway(v * scale)) / scale, 'f', decimals);
+}
+
+// "2048 × 1536", or "8000 × 6000 → 2048 × 1536" when the file was scaled down to fit.
+QString sourceSizeText(const StudioFields& f) {
+    const auto size = [](QSize s) { return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height()); };
+    const QString loaded = size(f.sourceImage->size());
+    return f.originalSize.isEmpty() ? loaded : size(f.originalSize) + QStringLiteral(" → ") + loaded;
 }
 
 QWidget* flowRow(QWidget* parent, FlowLayout** layout, int spacing = 8) {
@@ -219,7 +229,8 @@ void MainScreen::buildSidebarContent() {
     minifig->setToolTip(QStringLiteral("Load the front photo example with photo prep"));
     connect(minifig, &QPushButton::clicked, this,
             [this] { state_->openExample(kFrontPhotoExample); });
-    for (QPushButton* b : {load, brick, minifig}) {
+    QPushButton* recent = buildRecentFilesButton(buttonRow);
+    for (QPushButton* b : {load, recent, brick, minifig}) {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
@@ -371,6 +382,7 @@ void MainScreen::buildSidebarContent() {
 
     // 7. Export.
     auto* exporting = new Panel(QStringLiteral("Export"), QStringLiteral("PNG"), host);
+    exporting->add(makeSwitch(kExport16Switch, exporting));
     FlowLayout* exportButtons = nullptr;
     QWidget* exportRow = flowRow(exporting, &exportButtons);
     w.exportNormal = new QPushButton(QStringLiteral("Normal PNG"), exportRow);
@@ -380,7 +392,8 @@ void MainScreen::buildSidebarContent() {
     w.exportHeight->setObjectName(QStringLiteral("ExportHeight"));
     w.exportHeight->setProperty("variant", QStringLiteral("outlined"));
     w.exportHeight->setToolTip(QStringLiteral("Save the height map at full size (Ctrl+Shift+E)"));
-    for (QPushButton* b : {w.exportNormal, w.exportHeight}) {
+    QPushButton* both = buildExportBothButton(exportRow);
+    for (QPushButton* b : {w.exportNormal, w.exportHeight, both}) {
         b->setCursor(Qt::PointingHandCursor);
         exportButtons->addWidget(b);
     }
@@ -402,10 +415,7 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     w.panels[5]->setVisible(tab == 3);
 
     if (f.imageName && f.sourceImage)
-        w.sourceInfo->setText(QStringLiteral("%1 · %2 × %3")
-                                  .arg(*f.imageName)
-                                  .arg(f.sourceImage->width())
-                                  .arg(f.sourceImage->height()));
+        w.sourceInfo->setText(QStringLiteral("%1 · %2").arg(*f.imageName, sourceSizeText(f)));
     else
         w.sourceInfo->setText(QStringLiteral("No image loaded."));
     const QString selected = f.selectedExample.value_or(QString());
@@ -426,7 +436,8 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     w.exportSummary->setText(
         (f.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
         QStringLiteral(" · ") + kernelLabel(f.filterScale) + QStringLiteral(" kernel") +
-        (f.photoPrepEnabled ? QStringLiteral(" · photo prep") : QString()));
+        (f.photoPrepEnabled ? QStringLiteral(" · photo prep") : QString()) +
+        (f.export16Bit ? QStringLiteral(" · 16-bit") : QStringLiteral(" · 8-bit")));
 }
 
 std::vector<Panel*> MainScreen::visiblePanels() const {

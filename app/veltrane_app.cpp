@@ -4,6 +4,10 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
@@ -21,10 +25,48 @@ void configureApplication(QApplication& app) {
     applyTheme(app);
 }
 
+namespace {
+
+void describeArguments(QCommandLineParser& parser) {
+    parser.setApplicationDescription(
+        QStringLiteral("Turns height maps and surface photos into normal maps."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("An image to open instead of the brick example."),
+                                 QStringLiteral("[file]"));
+}
+
+} // namespace
+
+QString startFileArgument(const QStringList& arguments) {
+    QCommandLineParser parser;
+    describeArguments(parser);
+    parser.parse(arguments); // unknown options are ignored: a launcher may add its own
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty() || files.front().isEmpty())
+        return {};
+    const QString given = files.front();
+    const QUrl url(given);
+    const QString path =
+        given.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) && url.isLocalFile()
+            ? url.toLocalFile()
+            : given;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 int runStudio(int argc, char** argv) {
     QApplication app(argc, argv);
     configureApplication(app);
+    {
+        // --help and --version answer and end here, before any window.
+        QCommandLineParser parser;
+        describeArguments(parser);
+        parser.process(app);
+    }
     MainScreen window;
+    if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
+        window.state().openAtStart(file);
     window.setWindowTitle(QStringLiteral("Veltrane & PBR Exporter"));
     window.setMinimumSize(960, 600);
     // Fits a 1366×768 screen with its panels; larger screens get a roomier start.

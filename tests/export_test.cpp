@@ -35,9 +35,13 @@ public:
         std::size_t rendersSoFar;
     };
 
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString&) override {
         co_return std::optional<PickedFile>();
     }
+    QCoro::Task<Answer> chooseFolder(const QString&, const QString&) override {
+        co_return Answer(std::optional<QString>());
+    }
+    QCoro::Task<bool> confirmReplace(const QString&, const QString&) override { co_return false; }
     QCoro::Task<Answer> saveFile(const QString& title, const QString& suggestedName,
                                  const QString& extension) override {
         asks.push_back({title, suggestedName, extension, state->fields().busy,

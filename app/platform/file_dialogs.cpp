@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,7 +16,9 @@ namespace {
 // Far beyond any image the decoder accepts; stops a mislabelled huge file from being read whole.
 constexpr qint64 kMaxPickedFileBytes = qint64(1) << 30;
 
-Result<QByteArray> readWholeFile(const QString& path) {
+} // namespace
+
+Result<QByteArray> readImageFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Error{QStringLiteral("cannot read %1: %2")
@@ -30,6 +34,8 @@ Result<QByteArray> readWholeFile(const QString& path) {
     return bytes;
 }
 
+namespace {
+
 QString openFilter() {
     QStringList patterns;
     for (const char* ext : kOpenImageExtensions)
@@ -42,18 +48,20 @@ public:
     explicit QtFileDialogs(std::function<QWidget*()> parent)
         : parent_(std::move(parent)) {}
 
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
-        // Empty caption and folder: the platform's defaults.
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) override {
+        // Empty caption: the platform's default.
         const QString path =
-            QFileDialog::getOpenFileName(parentWidget(), QString(), QString(), openFilter());
+            QFileDialog::getOpenFileName(parentWidget(), QString(), folder, openFilter());
         if (path.isEmpty())
             co_return std::optional<PickedFile>();
         // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
-        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readWholeFile, path);
+        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
         Result<QByteArray> bytes = co_await reading;
         if (!bytes)
             co_return Error{bytes.error()};
-        co_return std::optional(PickedFile{QFileInfo(path).fileName(), std::move(*bytes)});
+        const QFileInfo info(path);
+        co_return std::optional(
+            PickedFile{info.fileName(), std::move(*bytes), info.absoluteFilePath()});
     }
 
     QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,
@@ -69,6 +77,23 @@ public:
         if (!path.endsWith(suffix, Qt::CaseInsensitive))
             path += suffix;
         co_return std::optional(path);
+    }
+
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
+                                                             const QString& folder) override {
+        const QString chosen = QFileDialog::getExistingDirectory(parentWidget(), title, folder);
+        if (chosen.isEmpty())
+            co_return std::optional<QString>();
+        co_return std::optional(chosen);
+    }
+
+    QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parentWidget());
+        QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        co_return box.clickedButton() == replace;
     }
 
 private:

@@ -16,19 +16,30 @@ namespace veltrane {
 struct PickedFile {
     QString fileName; // base name with extension: "stone.png"
     QByteArray bytes;
+    QString path; // absolute; empty when the bytes came from no file
 };
 
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // One image file (bmp, gif, jpeg, jpg, png), read in full. Nothing when the user cancels; an
-    // error when the chosen file cannot be read.
-    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage() = 0;
+    // One image file (bmp, gif, jpeg, jpg, png), read in full, the dialog starting in `folder`
+    // (empty: the platform's default). Nothing when the user cancels; an error when the chosen
+    // file cannot be read.
+    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) = 0;
     // A path to save a PNG at, ending in ".png"; nothing when the user cancels. `extension` is
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
+    // A folder, the dialog starting in `folder`; nothing when the user cancels.
+    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
+                                                                    const QString& folder) = 0;
+    // A yes/no question before files are replaced; true to go ahead.
+    virtual QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) = 0;
 };
+
+// Reads a whole image file for loading; refuses files far larger than any decodable image. The
+// error names the file and says why. Safe on a worker thread.
+Result<QByteArray> readImageFile(const QString& path);
 
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent
 // window each time one opens, since the window is made after the services; it may return null.

@@ -17,8 +17,9 @@ public:
         QString title, suggestedName, extension;
     };
 
-    QCoro::Task<OpenAnswer> openImage() override {
+    QCoro::Task<OpenAnswer> openImage(const QString& folder) override {
         ++opens;
+        openFolders.push_back(folder);
         if (onOpen)
             onOpen();
         // A copy: co_return may move from what it is given, and the answer serves every call.
@@ -35,10 +36,26 @@ public:
         co_return answer;
     }
 
-    // Both dialogs are cancelled unless a test says otherwise.
+    QCoro::Task<SaveAnswer> chooseFolder(const QString& title, const QString& folder) override {
+        folderRequests.push_back({title, folder, {}});
+        SaveAnswer answer = folderAnswer;
+        co_return answer;
+    }
+
+    QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) override {
+        confirmRequests.push_back({title, text, {}});
+        co_return confirmAnswer;
+    }
+
+    // Every dialog is cancelled unless a test says otherwise.
     OpenAnswer openAnswer{std::optional<PickedFile>()};
     SaveAnswer saveAnswer{std::optional<QString>()};
+    SaveAnswer folderAnswer{std::optional<QString>()};
+    bool confirmAnswer = false;
     int opens = 0;
+    std::vector<QString> openFolders;
+    std::vector<SaveRequest> folderRequests;  // title, starting folder
+    std::vector<SaveRequest> confirmRequests; // title, text
     std::vector<SaveRequest> saveRequests;
     // Run while the dialog is "open", before it answers.
     std::function<void()> onOpen;
