@@ -9,6 +9,7 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -69,11 +70,22 @@ void MainScreen::pasteFromClipboard() {
     state_->openTransfer(data ? planTransfer(*data) : Transfer{}, QStringLiteral("Pasted image"));
 }
 
-QPushButton* MainScreen::buildRecentFilesButton(QWidget* parent) {
-    auto* button = new QPushButton(QStringLiteral("Recent"), parent);
+QWidget* MainScreen::withRecentFilesButton(QWidget* line, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    line->setParent(row);
+    layout->addWidget(line, 1);
+    auto* button = new QPushButton(QStringLiteral("Recent \u25BE"), row);
     button->setObjectName(QStringLiteral("RecentFiles"));
-    button->setProperty("variant", QStringLiteral("outlined"));
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Open one of the last images you opened"));
+    // Compact, to sit on the Source line; the ▾ in the text stands for the menu indicator.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 6px; font-size: 12px; }"
+                                         "QPushButton::menu-indicator { width: 0; image: none; }"));
+    layout->addWidget(button);
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("RecentFilesMenu"));
     menu->setToolTipsVisible(true);
@@ -98,7 +110,7 @@ QPushButton* MainScreen::buildRecentFilesButton(QWidget* parent) {
         connect(clear, &QAction::triggered, this, [this] { state_->clearRecentFiles(); });
     });
     button->setMenu(menu);
-    return button;
+    return row;
 }
 
 QPushButton* MainScreen::buildExportBothButton(QWidget* parent) {

@@ -82,7 +82,8 @@ private:
     // Drops, the clipboard, recent files and the two-map export (files_ui.cpp).
     void buildFileTransfer();
     void pasteFromClipboard();
-    QPushButton* buildRecentFilesButton(QWidget* parent);
+    // The line with the recent files drop-down at its end.
+    QWidget* withRecentFilesButton(QWidget* line, QWidget* parent);
     QPushButton* buildExportBothButton(QWidget* parent);
 
     std::unique_ptr<MainScreenState> state_;

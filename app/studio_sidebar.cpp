@@ -229,15 +229,14 @@ void MainScreen::buildSidebarContent() {
     minifig->setToolTip(QStringLiteral("Load the front photo example with photo prep"));
     connect(minifig, &QPushButton::clicked, this,
             [this] { state_->openExample(kFrontPhotoExample); });
-    QPushButton* recent = buildRecentFilesButton(buttonRow);
-    for (QPushButton* b : {load, recent, brick, minifig}) {
+    for (QPushButton* b : {load, brick, minifig}) {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
     source->add(buttonRow);
     w.sourceInfo = smallText(QStringLiteral("No image loaded."), palette::mutedText, source);
     w.sourceInfo->setObjectName(QStringLiteral("SourceInfo"));
-    source->add(w.sourceInfo);
+    source->add(withRecentFilesButton(w.sourceInfo, source));
     source->add(subhead(QStringLiteral("Example textures"), QStringLiteral("built in"), source));
     w.grids[0] = new ExampleGrid(kTextureExamples, source);
     source->add(w.grids[0]);

@@ -52,8 +52,9 @@ protected:
         screen->resize(1400, 900);
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        if (waitForExample)
+        if (waitForExample) {
             ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
+        }
     }
 
     // Writes a PNG of that size under the test's folder and returns its path.
