@@ -76,6 +76,8 @@ QWidget* MainScreen::withRecentFilesButton(QWidget* line, QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     line->setParent(row);
+    // A long line gives way to the button rather than widening the sidebar.
+    line->setSizePolicy(QSizePolicy::Ignored, line->sizePolicy().verticalPolicy());
     layout->addWidget(line, 1);
     auto* button = new QPushButton(QStringLiteral("Recent \u25BE"), row);
     button->setObjectName(QStringLiteral("RecentFiles"));

@@ -25,23 +25,10 @@ void configureApplication(QApplication& app) {
     applyTheme(app);
 }
 
-namespace {
-
-void describeArguments(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Turns height maps and surface photos into normal maps."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("An image to open instead of the brick example."),
-                                 QStringLiteral("[file]"));
-}
-
-} // namespace
-
 QString startFileArgument(const QStringList& arguments) {
+    // --help and --version were answered before the studio started; Qt took its own options.
     QCommandLineParser parser;
-    describeArguments(parser);
+    parser.addPositionalArgument(QStringLiteral("file"), QString());
     parser.parse(arguments); // unknown options are ignored: a launcher may add its own
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty() || files.front().isEmpty())
@@ -58,12 +45,6 @@ QString startFileArgument(const QStringList& arguments) {
 int runStudio(int argc, char** argv) {
     QApplication app(argc, argv);
     configureApplication(app);
-    {
-        // --help and --version answer and end here, before any window.
-        QCommandLineParser parser;
-        describeArguments(parser);
-        parser.process(app);
-    }
     MainScreen window;
     if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
         window.state().openAtStart(file);

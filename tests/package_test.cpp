@@ -120,7 +120,7 @@ TEST_F(Package, ProgramsPrintTheProjectVersionWithoutADisplay) {
     const Outcome help =
         runProcess(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options]\n")))
+    EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options] [FILE]\n")))
         << help.out.toStdString();
 }
 
