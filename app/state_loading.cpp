@@ -72,6 +72,9 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
     });
+    // An image dropped, pasted or picked while the programs loaded is the user's choice.
+    if (f_.busy || f_.sourceImage)
+        co_return;
     if (startFile_) {
         QCoro::Task<> opening = loadFile(*std::exchange(startFile_, std::nullopt));
         co_await opening;

@@ -12,6 +12,7 @@
 #include "support/wait.h"
 #include "veltrane_app.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,45 @@ TEST_F(Paste, AnImageOnTheClipboardLoadsAsPastedImage) {
     EXPECT_TRUE(history->recentFiles().isEmpty()); // no file to come back to
 }
 
+TEST_F(Paste, PngBytesFromAnotherProgramKeepTheirSixteenBits) {
+    QImage deep(40, 30, QImage::Format_Grayscale16);
+    for (int y = 0; y < 30; ++y) {
+        auto* row = reinterpret_cast<quint16*>(deep.scanLine(y));
+        for (int x = 0; x < 40; ++x)
+            row[x] = quint16(x * 1000 + y);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(deep.save(&buffer, "PNG"));
+    auto* data = new QMimeData; // the clipboard takes it
+    data->setData(QStringLiteral("image/png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    pressPaste();
+    ASSERT_TRUE(idleWith(QStringLiteral("Pasted image")));
+    EXPECT_TRUE(screen->state().fields().sourceImage->isDeep());
+    EXPECT_TRUE(screen->state().fields().export16Bit);
+}
+
+TEST_F(FilesIn, ImageDataDroppedFromAnotherProgramLoadsAsDroppedImage) {
+    QMimeData data;
+    QImage px(50, 20, QImage::Format_RGB32);
+    px.fill(Qt::darkRed);
+    data.setImageData(px);
+    ASSERT_TRUE(test::dragInto(screen.get(), overSidebar(), &data));
+    EXPECT_EQ(screen->dropFrame()->caption(), "Drop to open the image");
+    test::dropOn(screen.get(), overSidebar(), &data);
+    ASSERT_TRUE(idleWith(QStringLiteral("Dropped image")));
+    EXPECT_EQ(sourceLine(), "Dropped image · 50 × 20");
+}
+
+TEST_F(FilesIn, ADragOfPlainWordsIsNotTaken) {
+    QMimeData data;
+    data.setText(QStringLiteral("some words"));
+    EXPECT_FALSE(test::dragInto(screen.get(), overSidebar(), &data));
+    EXPECT_FALSE(screen->dropFrame()->isVisible());
+}
+
 TEST_F(Paste, APathOrFileUrlOnTheClipboardOpensThatFile) {
     const QString odd = image(QStringLiteral("tile #1 (ü).png"), {12, 34});
     const struct {
@@ -265,6 +305,36 @@ TEST_F(StartFile, AMissingStartFileIsSaidAndNothingElseLoads) {
     test::settle(50);
     EXPECT_FALSE(screen->state().fields().sourceImage);
     EXPECT_FALSE(screen->state().fields().busy);
+}
+
+TEST_F(StartFile, AnImageDroppedWhileTheStudioStartsIsNotReplacedByTheExample) {
+    open(/*waitForExample=*/false);
+    ASSERT_FALSE(screen->state().fields().shadersReady()); // still loading its programs
+    dropFiles({image(QStringLiteral("early.png"))});
+    ASSERT_TRUE(idleWith(QStringLiteral("early.png")));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->state().fields().shadersReady(); }));
+    test::settle(100);
+    EXPECT_EQ(screen->state().fields().imageName, "early.png");
+}
+
+TEST_F(StartFile, RecentFilesAndFoldersOutliveTheWindowInTheSettingsFile) {
+    // The suites' own settings folder, never the user's.
+    EXPECT_TRUE(QSettings().fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")))
+        << QSettings().fileName().toStdString();
+    ASSERT_FALSE(qEnvironmentVariable("XDG_CONFIG_HOME").isEmpty());
+    history = makeSettingsFileHistory();
+    history->setRecentFiles({});
+    open(/*waitForExample=*/true);
+    const QString path = image(QStringLiteral("kept.png"));
+    dropFiles({path});
+    ASSERT_TRUE(idleWith(QStringLiteral("kept.png")));
+    screen.reset();
+
+    history = makeSettingsFileHistory(); // a new run reads the file afresh
+    EXPECT_EQ(history->recentFiles(), QStringList{path});
+    EXPECT_EQ(history->folder(FolderKind::Open), dir.path());
+    history->setRecentFiles({});
+    history->setFolder(FolderKind::Open, {});
 }
 
 TEST(StartFileArgument, TakesTheFirstFileAsAnAbsolutePath) {
