@@ -40,8 +40,8 @@ void DropFrame::paintEvent(QPaintEvent*) {
     font.setPixelSize(17);
     font.setWeight(QFont::DemiBold);
     p.setFont(font);
-    const QString text = p.fontMetrics().elidedText(caption_, Qt::ElideMiddle,
-                                                    int(box.width()) - 64);
+    const QString text =
+        p.fontMetrics().elidedText(caption_, Qt::ElideMiddle, int(box.width()) - 64);
     const QRectF label = p.fontMetrics().boundingRect(text).adjusted(-18, -10, 18, 10);
     QRectF pill(QPointF(), label.size());
     pill.moveCenter(box.center());

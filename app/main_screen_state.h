@@ -12,9 +12,9 @@
 #include <QObject>
 #include <QPointF>
 #include <QSize>
-#include <QStringList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <functional>
 #include <memory>

@@ -84,10 +84,8 @@ QCoro::Task<> MainScreenState::exportBoth() {
     setState([](StudioFields& f) { f.busyMessage = QStringLiteral("Saving…"); });
     for (int i = 0; i < 2; ++i) {
         const QString path = folder.filePath(names[i]);
-        QFuture<Result<bool>> writing =
-            QtConcurrent::run([path, bytes = std::move(encoded[i])] {
-                return writeFileAtomically(path, bytes);
-            });
+        QFuture<Result<bool>> writing = QtConcurrent::run(
+            [path, bytes = std::move(encoded[i])] { return writeFileAtomically(path, bytes); });
         Result<bool> written = co_await writing;
         if (gone())
             co_return;

@@ -32,8 +32,8 @@ QString MainScreenState::lastFolder(FolderKind kind) const {
 
 void MainScreenState::rememberFolderOf(FolderKind kind, const QString& path) {
     const QFileInfo info(path);
-    platform_.history->setFolder(kind, info.isDir() ? info.absoluteFilePath()
-                                                    : info.absolutePath());
+    platform_.history->setFolder(kind,
+                                 info.isDir() ? info.absoluteFilePath() : info.absolutePath());
 }
 
 QCoro::Task<> MainScreenState::loadFile(QString path) {

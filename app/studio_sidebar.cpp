@@ -116,9 +116,12 @@ QString valueText(double v, int decimals) {
 
 // "2048 × 1536", or "8000 × 6000 → 2048 × 1536" when the file was scaled down to fit.
 QString sourceSizeText(const StudioFields& f) {
-    const auto size = [](QSize s) { return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height()); };
+    const auto size = [](QSize s) {
+        return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
+    };
     const QString loaded = size(f.sourceImage->size());
-    return f.originalSize.isEmpty() ? loaded : size(f.originalSize) + QStringLiteral(" → ") + loaded;
+    return f.originalSize.isEmpty() ? loaded
+                                    : size(f.originalSize) + QStringLiteral(" → ") + loaded;
 }
 
 QWidget* flowRow(QWidget* parent, FlowLayout** layout, int spacing = 8) {

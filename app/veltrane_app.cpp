@@ -7,10 +7,10 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
+#include <QUrl>
 
 namespace veltrane {
 

@@ -88,9 +88,7 @@ protected:
         return n ? n->text() : QString();
     }
     // A point over the sidebar: drops are taken anywhere on the window, not only on the stage.
-    QPoint overSidebar() const {
-        return screen->sidebar()->mapTo(screen.get(), QPoint(150, 300));
-    }
+    QPoint overSidebar() const { return screen->sidebar()->mapTo(screen.get(), QPoint(150, 300)); }
     void dropFiles(const QStringList& paths) {
         auto data = test::filesData(paths);
         ASSERT_TRUE(test::dragInto(screen.get(), overSidebar(), data.get()));
@@ -112,7 +110,8 @@ TEST_F(FilesIn, ADraggedImageLightsTheStageAndLoadsWhereverItIsDropped) {
     EXPECT_TRUE(frame->accepts());
     EXPECT_EQ(frame->caption(), "Drop to open stone wall.png");
     // The frame covers the viewport and shows in a grab of the window, in the accent colour.
-    EXPECT_EQ(frame->geometry(), screen->findChild<QWidget*>(QStringLiteral("Viewport"))->geometry());
+    EXPECT_EQ(frame->geometry(),
+              screen->findChild<QWidget*>(QStringLiteral("Viewport"))->geometry());
     const QImage shot = test::grabImage(screen.get());
     const QPoint edge = frame->mapTo(screen.get(), QPoint(frame->width() / 2, 4));
     const QColor seen = QColor(test::pixelAt(shot, edge.x(), edge.y()));
@@ -258,11 +257,14 @@ TEST_F(Paste, APathOrFileUrlOnTheClipboardOpensThatFile) {
         {odd, "tile #1 (ü).png", {}},
         {QUrl::fromLocalFile(odd).toString(), "tile #1 (ü).png", {}},
         {QStringLiteral("  \"%1\"\n\nsecond line").arg(odd), "tile #1 (ü).png", {}},
-        {QStringLiteral("https://example.com/stone.png"), {},
+        {QStringLiteral("https://example.com/stone.png"),
+         {},
          "Veltrane opens files on this computer only, not web addresses."},
-        {QStringLiteral("just some words"), {},
+        {QStringLiteral("just some words"),
+         {},
          "Nothing to open: copy or drop an image or an image file."},
-        {textFile(QStringLiteral("readme.txt")), {},
+        {textFile(QStringLiteral("readme.txt")),
+         {},
          "readme.txt is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
     };
     for (const auto& c : cases) {
@@ -385,7 +387,8 @@ protected:
 
 TEST_F(Recent, TheMenuListsTheLastEightNewestFirstAndSkipsVanishedFiles) {
     withMenu([&](QMenu* menu) {
-        EXPECT_EQ(entries(menu), (QStringList{"No recent files (off)", "Clear recent files (off)"}));
+        EXPECT_EQ(entries(menu),
+                  (QStringList{"No recent files (off)", "Clear recent files (off)"}));
     });
     QStringList paths;
     for (int i = 0; i < 10; ++i) {
@@ -397,10 +400,10 @@ TEST_F(Recent, TheMenuListsTheLastEightNewestFirstAndSkipsVanishedFiles) {
     ASSERT_TRUE(idleWith(QStringLiteral("t7 & co.png")));
     ASSERT_TRUE(QFile::remove(paths[8]));
     withMenu([&](QMenu* menu) {
-        EXPECT_EQ(entries(menu), (QStringList{"&1  t7 && co.png", "&2  t9 && co.png",
-                                              "&3  t6 && co.png", "&4  t5 && co.png",
-                                              "&5  t4 && co.png", "&6  t3 && co.png",
-                                              "&7  t2 && co.png", "Clear recent files"}));
+        EXPECT_EQ(entries(menu),
+                  (QStringList{"&1  t7 && co.png", "&2  t9 && co.png", "&3  t6 && co.png",
+                               "&4  t5 && co.png", "&5  t4 && co.png", "&6  t3 && co.png",
+                               "&7  t2 && co.png", "Clear recent files"}));
         EXPECT_EQ(menu->actions().value(1)->toolTip(), paths[9]);
     });
     EXPECT_FALSE(history->recentFiles().contains(paths[8])); // forgotten, not only hidden
@@ -443,8 +446,10 @@ TEST(FileHistory, SettingsKeepTheListAndReadBackDefensively) {
         QString expectFolder;
     } cases[] = {
         {42, QVariantList{1, 2}, {}, ""},
-        {QStringList{"", "rel.png", "/a.png", "/x/../a.png", "/b.png"}, "relative/dir",
-         {"/a.png", "/b.png"}, ""},
+        {QStringList{"", "rel.png", "/a.png", "/x/../a.png", "/b.png"},
+         "relative/dir",
+         {"/a.png", "/b.png"},
+         ""},
         {QVariantMap{{"k", 1}}, "/ok", {}, "/ok"},
     };
     for (const auto& c : cases) {

@@ -160,8 +160,7 @@ TEST_F(FilesOut, ExportsWriteTheBitsTheSwitchSays) {
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
         EXPECT_EQ(pngBits(test::readAll(path)), c.bits) << c.sixteen << int(c.keys);
         ASSERT_FALSE(gpu->calls.empty());
-        EXPECT_EQ(gpu->calls.back().format,
-                  c.sixteen ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
+        EXPECT_EQ(gpu->calls.back().format, c.sixteen ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
     // A folder, the dialog starting in `folder`; nothing when the user cancels.
     virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
-                                                                    const QString& folder) = 0;
+                                                                     const QString& folder) = 0;
     // A yes/no question before files are replaced; true to go ahead.
     virtual QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) = 0;
 };

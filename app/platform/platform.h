@@ -27,7 +27,8 @@ struct Platform {
         photoPrep;
 
     // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the history in the
-    // platform's settings store, the offscreen GL renderer. Services that are not yet available stay null.
+    // platform's settings store, the offscreen GL renderer. Services that are not yet available
+    // stay null.
     static Platform makeDefault();
 };
 
