@@ -83,8 +83,7 @@ constexpr SwitchDef kGeneratorSwitches[] = {
 };
 constexpr SwitchDef kAutoRotateSwitch = {"Auto-rotate light", "Or drag the preview to aim it",
                                          nullptr, &StudioFields::autoRotateLight, FollowUp::None};
-constexpr SwitchDef kExport16Switch = {"Export 16-bit", "8 bits per channel",
-                                       "16 bits per channel: smooth slopes, larger files",
+constexpr SwitchDef kExport16Switch = {"Export 16-bit", "8 bits per channel", "16 bits per channel",
                                        &StudioFields::export16Bit, FollowUp::None};
 constexpr SwitchDef kInvertHeightSwitch = {"Invert height map", "Swap peaks and valleys", nullptr,
                                            &StudioFields::invertHeightMap, FollowUp::None};

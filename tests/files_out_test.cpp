@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -120,7 +121,17 @@ TEST_F(FilesOut, TheSixteenBitSwitchFollowsTheSourceAndTheSummarySaysWhich) {
     // The brick height map has 16 bits per channel.
     EXPECT_TRUE(bitsSwitch()->toggle()->isChecked());
     EXPECT_TRUE(summary().endsWith(" · 16-bit")) << summary().toStdString();
-    EXPECT_EQ(bitsSwitch()->subtitle(), "16 bits per channel: smooth slopes, larger files");
+    EXPECT_EQ(bitsSwitch()->subtitle(), "16 bits per channel");
+    // The panel's texts fit the sidebar: they never push its column wider than what it shows.
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("SidebarScroll"));
+    Panel* exporting = nullptr;
+    for (Panel* p : screen->findChildren<Panel*>())
+        if (p->title() == "Export")
+            exporting = p;
+    ASSERT_TRUE(exporting);
+    const QMargins column = scroll->widget()->layout()->contentsMargins();
+    EXPECT_LE(exporting->minimumSizeHint().width(),
+              scroll->viewport()->width() - column.left() - column.right());
 
     load8Bit(QStringLiteral("flat.png"));
     EXPECT_FALSE(bitsSwitch()->toggle()->isChecked());
