@@ -8,6 +8,7 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/file_drops.h"
+#include "support/keys.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "veltrane_app.h"
@@ -74,11 +75,14 @@ protected:
         return path;
     }
 
+    // The image is in and the window rebuilt from it.
     bool idleWith(const QString& name) {
-        return test::waitUntil([&] {
+        const bool loaded = test::waitUntil([&] {
             const StudioFields& f = screen->state().fields();
             return f.imageName == name && f.sourceImage && !f.busy;
         });
+        test::settle(5);
+        return loaded;
     }
     QString sourceLine() const {
         return screen->findChild<QLabel*>(QStringLiteral("SourceInfo"))->text();
@@ -189,11 +193,7 @@ TEST_F(FilesIn, ADroppedImageThatDoesNotDecodeKeepsTheCurrentOneAndIsNotRemember
 
 class Paste : public FilesIn {
 protected:
-    void pressPaste() {
-        screen->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-        QTest::keyClick(screen.get(), Qt::Key_V, Qt::ControlModifier);
-    }
+    void pressPaste() { test::pressOn(screen.get(), Qt::Key_V, Qt::ControlModifier); }
 };
 
 TEST_F(Paste, AnImageOnTheClipboardLoadsAsPastedImage) {

@@ -10,6 +10,7 @@
 #include "support/fake_timers.h"
 #include "support/file_drops.h"
 #include "support/files.h"
+#include "support/keys.h"
 #include "support/modal.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
@@ -57,16 +58,17 @@ protected:
         screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
         ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
-        screen->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     }
     virtual bool realDialogs() const { return false; }
 
+    // The image is in and the window rebuilt from it.
     bool idleWith(const QString& name) {
-        return test::waitUntil([&] {
+        const bool loaded = test::waitUntil([&] {
             const StudioFields& f = screen->state().fields();
             return f.imageName == name && f.sourceImage && !f.busy;
         });
+        test::settle(5);
+        return loaded;
     }
     bool idle() {
         return test::waitUntil([&] { return !screen->state().fields().busy; });
@@ -166,7 +168,7 @@ TEST_F(FilesOut, ExportsWriteTheBitsTheSwitchSays) {
         QFile::remove(path);
         dialogs->saveAnswer = std::optional<QString>(path);
         gpu->calls.clear();
-        QTest::keyClick(screen.get(), Qt::Key_E, c.keys);
+        test::pressOn(screen.get(), Qt::Key_E, c.keys);
         ASSERT_TRUE(idle());
         ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
         EXPECT_EQ(pngBits(test::readAll(path)), c.bits) << c.sixteen << int(c.keys);
@@ -233,7 +235,7 @@ TEST_F(FilesOut, AFailedRenderWritesNeitherMap) {
     const QString folder = dir.path();
     dialogs->folderAnswer = std::optional<QString>(folder);
     gpu->failRenders = true;
-    QTest::keyClick(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(test::waitUntil([&] { return !notice().isEmpty(); }));
     EXPECT_EQ(notice(), "Export failed: GL_OUT_OF_MEMORY");
     ASSERT_TRUE(idle());
@@ -266,7 +268,7 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
             d->reject();
         },
         &seen);
-    QTest::keyClick(screen.get(), Qt::Key_O, Qt::ControlModifier);
+    test::pressOn(screen.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return seen; }));
     EXPECT_EQ(openedIn, sources);
 
@@ -282,7 +284,7 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
             QTest::keyClick(edit, Qt::Key_Return);
         },
         &seen);
-    QTest::keyClick(screen.get(), Qt::Key_E, Qt::ControlModifier);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return seen; }));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(exports + "/first.png"); }));
     ASSERT_TRUE(idle());
@@ -295,7 +297,7 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
             d->reject();
         },
         &seen);
-    QTest::keyClick(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(test::waitUntil([&] { return seen; }));
     EXPECT_EQ(savedIn, exports);
     EXPECT_EQ(proposed, "rock_height.png");
@@ -328,7 +330,7 @@ TEST_F(RealDialogs, ExportBothAsksOnceInTheRealQuestionBeforeReplacing) {
             QTest::mouseClick(box->button(QDialogButtonBox::Open), Qt::LeftButton);
         },
         &chose);
-    QTest::keyClick(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(test::waitUntil([&] { return notice().startsWith("Saved"); }));
     EXPECT_TRUE(chose);
     EXPECT_TRUE(asked);
