@@ -228,6 +228,16 @@ TEST_F(Paste, PngBytesFromAnotherProgramKeepTheirSixteenBits) {
     EXPECT_TRUE(screen->state().fields().export16Bit);
 }
 
+TEST_F(Paste, FilesCopiedInAFileManagerOpenAsDroppedOnes) {
+    const QString notes = textFile(QStringLiteral("notes.txt"));
+    const QString tile = image(QStringLiteral("tile.png"));
+    QGuiApplication::clipboard()->setMimeData(test::filesData({notes, tile}).release());
+    pressPaste();
+    EXPECT_EQ(notice(), "2 files at once: opening the first image, tile.png.");
+    ASSERT_TRUE(idleWith(QStringLiteral("tile.png")));
+    EXPECT_EQ(history->recentFiles(), QStringList{tile});
+}
+
 TEST_F(FilesIn, ImageDataDroppedFromAnotherProgramLoadsAsDroppedImage) {
     QMimeData data;
     QImage px(50, 20, QImage::Format_RGB32);
