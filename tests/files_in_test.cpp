@@ -9,6 +9,7 @@
 #include "support/fake_timers.h"
 #include "support/file_drops.h"
 #include "support/keys.h"
+#include "support/loaded.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "veltrane_app.h"
@@ -75,15 +76,7 @@ protected:
         return path;
     }
 
-    // The image is in and the window rebuilt from it.
-    bool idleWith(const QString& name) {
-        const bool loaded = test::waitUntil([&] {
-            const StudioFields& f = screen->state().fields();
-            return f.imageName == name && f.sourceImage && !f.busy;
-        });
-        test::settle(5);
-        return loaded;
-    }
+    bool idleWith(const QString& name) { return test::shows(*screen, name); }
     QString sourceLine() const {
         return screen->findChild<QLabel*>(QStringLiteral("SourceInfo"))->text();
     }

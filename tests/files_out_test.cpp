@@ -11,6 +11,7 @@
 #include "support/file_drops.h"
 #include "support/files.h"
 #include "support/keys.h"
+#include "support/loaded.h"
 #include "support/modal.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
@@ -61,15 +62,7 @@ protected:
     }
     virtual bool realDialogs() const { return false; }
 
-    // The image is in and the window rebuilt from it.
-    bool idleWith(const QString& name) {
-        const bool loaded = test::waitUntil([&] {
-            const StudioFields& f = screen->state().fields();
-            return f.imageName == name && f.sourceImage && !f.busy;
-        });
-        test::settle(5);
-        return loaded;
-    }
+    bool idleWith(const QString& name) { return test::shows(*screen, name); }
     bool idle() {
         return test::waitUntil([&] { return !screen->state().fields().busy; });
     }
