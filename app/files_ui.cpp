@@ -17,6 +17,8 @@
 namespace veltrane {
 namespace {
 
+constexpr int kRecentLabelWidth = 420;
+
 // What the frame says while the drag is over the window.
 QString dropCaption(const Transfer& t) {
     switch (t.kind) {
@@ -96,7 +98,9 @@ QWidget* MainScreen::withRecentFilesButton(QWidget* line, QWidget* parent) {
         menu->clear();
         const QStringList files = state_->recentFiles();
         for (int i = 0; i < files.size(); ++i) {
-            QString label = QFileInfo(files[i]).fileName();
+            // Long names keep their start and their extension.
+            QString label = menu->fontMetrics().elidedText(QFileInfo(files[i]).fileName(),
+                                                           Qt::ElideMiddle, kRecentLabelWidth);
             label.replace(u'&', QStringLiteral("&&"));
             QAction* open = menu->addAction(QStringLiteral("&%1  %2").arg(i + 1).arg(label));
             open->setToolTip(files[i]);

@@ -411,9 +411,23 @@ TEST_F(Recent, TheMenuListsTheLastEightNewestFirstAndSkipsVanishedFiles) {
     });
     EXPECT_FALSE(history->recentFiles().contains(paths[8])); // forgotten, not only hidden
 
+    // A very long name is shortened in its middle; the tip keeps the whole path.
+    const QString longName = QString(200, u'x') + QStringLiteral("_end.png");
+    dropFiles({image(longName)});
+    ASSERT_TRUE(idleWith(longName));
+    withMenu([&](QMenu* menu) {
+        QAction* first = menu->actions().value(0);
+        EXPECT_TRUE(first->text().contains(QChar(0x2026))) << first->text().toStdString();
+        EXPECT_TRUE(first->text().endsWith("_end.png"));
+        EXPECT_EQ(first->toolTip(), dir.filePath(longName));
+        EXPECT_LT(menu->width(), 700);
+    });
+    dropFiles({paths[7]});
+    ASSERT_TRUE(idleWith(QStringLiteral("t7 & co.png")));
+
     // Choosing one with a click opens it.
     withMenu([&](QMenu* menu) {
-        QAction* third = menu->actions().value(2);
+        QAction* third = menu->actions().value(3); // t7, the long one, t9, t6
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(third).center());
     });
     ASSERT_TRUE(idleWith(QStringLiteral("t6 & co.png")));
