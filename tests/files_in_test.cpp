@@ -302,14 +302,24 @@ TEST_F(StartFile, AFileNamedAtStartOpensInsteadOfTheExample) {
     EXPECT_EQ(history->recentFiles(), QStringList{path});
 }
 
-TEST_F(StartFile, AMissingStartFileIsSaidAndNothingElseLoads) {
-    open(/*waitForExample=*/false, dir.filePath(QStringLiteral("gone.png")));
-    ASSERT_TRUE(test::waitUntil([&] { return !notice().isEmpty(); }));
-    EXPECT_TRUE(notice().startsWith("Could not open the image: cannot read gone.png"))
-        << notice().toStdString();
-    test::settle(50);
-    EXPECT_FALSE(screen->state().fields().sourceImage);
-    EXPECT_FALSE(screen->state().fields().busy);
+TEST_F(StartFile, AStartFileThatCannotBeReadIsSaidAndNothingElseLoads) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("a folder"))));
+    const struct {
+        QString name;
+        QString notice;
+    } cases[] = {
+        {"gone.png", "Could not open the image: cannot read gone.png: No such file or directory"},
+        {"a folder", "Could not open the image: cannot read a folder: file to open is a directory"},
+    };
+    for (const auto& c : cases) {
+        open(/*waitForExample=*/false, dir.filePath(c.name));
+        ASSERT_TRUE(test::waitUntil([&] { return !notice().isEmpty(); }));
+        EXPECT_TRUE(notice().startsWith(c.notice)) << notice().toStdString();
+        test::settle(50);
+        EXPECT_FALSE(screen->state().fields().sourceImage);
+        EXPECT_FALSE(screen->state().fields().busy);
+        screen.reset();
+    }
 }
 
 TEST_F(StartFile, AnImageDroppedWhileTheStudioStartsIsNotReplacedByTheExample) {
