@@ -113,8 +113,9 @@ void ExampleTile::paintEvent(QPaintEvent*) {
     p.setPen(QPen(selected_ ? palette::accentLight : palette::border, selected_ ? 1.5 : 1));
     p.drawRoundedRect(r, kRadius, kRadius);
     if (hasFocus()) {
-        p.setPen(QPen(palette::accentLight, 1, Qt::DotLine));
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kRadius - 2, kRadius - 2);
+        // As clear as a chip's: a solid accent ring over the border.
+        p.setPen(QPen(palette::accentLight, 2));
+        p.drawRoundedRect(r, kRadius, kRadius);
     }
 }
 

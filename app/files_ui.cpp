@@ -9,7 +9,6 @@
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -72,24 +71,14 @@ void MainScreen::pasteFromClipboard() {
     state_->openTransfer(data ? planTransfer(*data) : Transfer{}, QStringLiteral("Pasted image"));
 }
 
-QWidget* MainScreen::withRecentFilesButton(QWidget* line, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    line->setParent(row);
-    // A long line gives way to the button rather than widening the sidebar.
-    line->setSizePolicy(QSizePolicy::Ignored, line->sizePolicy().verticalPolicy());
-    layout->addWidget(line, 1);
-    auto* button = new QPushButton(QStringLiteral("Recent \u25BE"), row);
+QPushButton* MainScreen::buildRecentFilesButton(QWidget* parent) {
+    auto* button = new QPushButton(QStringLiteral("Recent files \u25BE"), parent);
     button->setObjectName(QStringLiteral("RecentFiles"));
     button->setProperty("variant", QStringLiteral("text"));
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(QStringLiteral("Open one of the last images you opened"));
-    // Compact, to sit on the Source line; the ▾ in the text stands for the menu indicator.
-    button->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 6px; font-size: 12px; }"
-                                         "QPushButton::menu-indicator { width: 0; image: none; }"));
-    layout->addWidget(button);
+    // The ▾ in the text stands for the menu indicator.
+    button->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { width: 0; image: none; }"));
     auto* menu = new QMenu(button);
     menu->setObjectName(QStringLiteral("RecentFilesMenu"));
     menu->setToolTipsVisible(true);
@@ -116,7 +105,7 @@ QWidget* MainScreen::withRecentFilesButton(QWidget* line, QWidget* parent) {
         connect(clear, &QAction::triggered, this, [this] { state_->clearRecentFiles(); });
     });
     button->setMenu(menu);
-    return row;
+    return button;
 }
 
 QPushButton* MainScreen::buildExportBothButton(QWidget* parent) {

@@ -1,10 +1,13 @@
 #include "main_screen.h"
 
 #include "notice_host.h"
+#include "pill_label.h"
 #include "sidebar_widgets.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 
 namespace veltrane {
@@ -19,8 +22,14 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);
     // One pixel is enough to get a frame presented; the rebuild repaints what changed.
     connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(0, 0, 1, 1); });
+    holdTimer_.setSingleShot(true);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] {
+        releaseSidebarHold();
+        releaseSidebarSlack(sidebarScroll_->verticalScrollBar()->value());
+    });
     state_->start();
     buildStudio();
+    notices_->keepClearOf(badge_);
     buildFileTransfer();
     buildShortcuts();
     rebuild();

@@ -4,8 +4,13 @@
 #include "main_screen_state.h"
 #include "view_painter.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -44,6 +49,7 @@ public:
     NoticeHost& notices() { return *notices_; }
     StatusPill* statusPill() const { return pill_; }
     QWidget* sidebar() const { return sidebar_; }
+    QScrollArea* sidebarScroll() const { return sidebarScroll_; }
     QWidget* stage() const { return stage_; }
     TabStrip* tabs() const { return tabs_; }
     // The sidebar's panels shown for the current tab, top to bottom.
@@ -56,6 +62,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
@@ -72,6 +79,15 @@ private:
     void buildSidebarContent();
     void refreshSidebar(const StudioFields& f);
     void followUp(int kind);
+    QWidget* sidebarAnchor(const std::vector<QWidget*>& staying) const;
+    // Applies `change` and keeps `anchor` where it stands in the list's view, or, with `restore`,
+    // scrolls the list to that place.
+    void holdSidebarPlace(QWidget* anchor, const std::function<void()>& change,
+                          std::optional<int> restore = std::nullopt);
+    void keepSidebarHold();
+    void releaseSidebarHold();
+    void releaseSidebarSlack(int value);
+    int sidebarContentHeight() const;
     void requestExport(bool normal);
     void refreshStage(const StudioFields& f, bool shadersReady);
     QWidget* buildEmptyStage();
@@ -82,15 +98,27 @@ private:
     // Drops, the clipboard, recent files and the two-map export (files_ui.cpp).
     void buildFileTransfer();
     void pasteFromClipboard();
-    // The line with the recent files drop-down at its end.
-    QWidget* withRecentFilesButton(QWidget* line, QWidget* parent);
+    QPushButton* buildRecentFilesButton(QWidget* parent);
     QPushButton* buildExportBothButton(QWidget* parent);
 
     std::unique_ptr<MainScreenState> state_;
     NoticeHost* notices_ = nullptr;
     StatusPill* pill_ = nullptr;
     QWidget* sidebar_ = nullptr;
+    QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* sidebarColumn_ = nullptr;
+    // The place the sidebar keeps while a change settles: an anchor widget at an offset from the
+    // list's top edge, or a scroll value to go back to.
+    struct SidebarHold {
+        QPointer<QWidget> anchor;
+        int offset = 0;
+        std::optional<int> restore;
+        std::vector<QPointer<QWidget>> watched;
+    };
+    SidebarHold hold_;
+    QTimer holdTimer_;
+    bool holdingPlace_ = false;
+    std::map<int, int> sidebarPlaces_; // scroll place of each set of panels, when last left
     QWidget* stage_ = nullptr;
     QStackedWidget* viewportPages_ = nullptr;
     QWidget* loadingPage_ = nullptr;

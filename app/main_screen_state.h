@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantAnimation>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,6 +70,10 @@ struct StudioFields {
     // Files in and out.
     QSize originalSize;       // the file's own size when it was scaled down at load, else empty
     bool export16Bit = false; // set at each load: on for sources with 16 bits per channel
+
+    // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
+    // laptop screen. Kept for the session.
+    std::array<bool, 2> examplesFolded{false, false};
 
     int activeTab = 0; // 0 normal, 1 material, 2 3D light, 3 height
     QPointF lightPosition{0.9, 0.0};
@@ -124,7 +129,8 @@ public:
     // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
     QVariantAnimation* animController() const { return animController_.get(); }
     void onLightTick(double value);
-    // A drag update at pos over a lit view of the given size aims the light (auto-rotation off).
+    // A drag update at pos over a lit view of the given size aims the light and turns
+    // auto-rotation off.
     void dragLight(QPointF pos, QSizeF size);
 
     // Stage and examples.

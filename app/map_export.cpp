@@ -2,7 +2,28 @@
 
 #include "uniforms.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace veltrane {
+namespace {
+
+// A fresh instance of `program`, filled for the full size of `height` and drawn.
+template <typename Fill>
+Result<ImageRef> renderAtFullSize(RenderService& gpu, const ProgramRef& program,
+                                  const QString& word, const ImageRef& height, RenderFormat format,
+                                  int maxSide, Fill fill) {
+    if (!program)
+        return Error{QStringLiteral("the %1 program is not loaded").arg(word)};
+    if (!height)
+        return Error{QStringLiteral("there is no height image")};
+    ShaderInstance instance(program);
+    const QSizeF size(height->width(), height->height());
+    fill(instance, size);
+    return gpu.render(instance, rasterSize(size, maxSide), format);
+}
+
+} // namespace
 
 QString mapKindWord(MapKind kind) {
     return kind == MapKind::Normal ? QStringLiteral("normal") : QStringLiteral("height");
@@ -10,6 +31,14 @@ QString mapKindWord(MapKind kind) {
 
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind) {
     return QStringLiteral("%1_%2.png").arg(exportBaseName(imageName), mapKindWord(kind));
+}
+
+QString savedMessage(const QString& writtenPath) {
+    return QStringLiteral("Saved %1").arg(QFileInfo(writtenPath).fileName());
+}
+
+QString saveFailedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
@@ -23,14 +52,60 @@ void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& 
 Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKind kind,
                            const StudioFields& f, const ImageRef& height, RenderFormat format,
                            int maxSide) {
-    if (!program)
-        return Error{QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind))};
-    if (!height)
-        return Error{QStringLiteral("there is no height image")};
-    ShaderInstance instance(program);
-    const QSizeF size(height->width(), height->height());
-    applyMapUniforms(instance, kind, f, height, size);
-    return gpu.render(instance, rasterSize(size, maxSide), format);
+    return renderAtFullSize(gpu, program, mapKindWord(kind), height, format, maxSide,
+                            [&](ShaderInstance& instance, QSizeF size) {
+                                applyMapUniforms(instance, kind, f, height, size);
+                            });
+}
+
+QString surfaceMapWord(SurfaceMap map) {
+    switch (map) {
+    case SurfaceMap::Ao:
+        return QStringLiteral("ao");
+    case SurfaceMap::Curvature:
+        return QStringLiteral("curvature");
+    case SurfaceMap::Roughness:
+        return QStringLiteral("roughness");
+    case SurfaceMap::Orm:
+        break;
+    }
+    return QStringLiteral("orm");
+}
+
+QString surfaceProgramKey(SurfaceMap map) {
+    return QStringLiteral("shaders/%1_map.frag").arg(surfaceMapWord(map));
+}
+
+QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceMap map) {
+    return QStringLiteral("%1_%2.png").arg(exportBaseName(imageName), surfaceMapWord(map));
+}
+
+void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
+                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
+                             QSizeF size) {
+    switch (map) {
+    case SurfaceMap::Ao:
+        return setAoSlots(shader, options.ao, seamless, std::move(plane), size);
+    case SurfaceMap::Curvature:
+        return setCurvatureSlots(shader, options.curvature, seamless, std::move(plane), size);
+    case SurfaceMap::Roughness:
+        return setRoughnessSlots(shader, options.roughness, seamless, std::move(plane), size);
+    case SurfaceMap::Orm:
+        return setOrmSlots(shader, options, seamless, std::move(plane), size);
+    }
+}
+
+Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
+                                  const SurfaceMapOptions& options, HeightInput in,
+                                  const ImageRef& height, RenderFormat format, int maxSide) {
+    const ImageRef plane = heightPlane(height, in.channel);
+    if (height && !plane)
+        return Error{QStringLiteral("out of memory for the height plane")};
+    return renderAtFullSize(gpu, program, surfaceMapWord(map), plane, format, maxSide,
+                            [&](ShaderInstance& instance, QSizeF size) {
+                                applySurfaceMapUniforms(instance, map, options, in.seamless, plane,
+                                                        size);
+                            });
 }
 
 Result<QByteArray> encodeMap(const ImageRef& map, int bits) {

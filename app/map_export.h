@@ -2,9 +2,11 @@
 // The parts of a map export that do not depend on where the file goes: which program draws the
 // map, how its slots are filled, the raster size, the PNG settings and the proposed file name.
 // The studio's export and the command-line tool both go through these, so their files agree.
+#include "height_plane.h"
 #include "main_screen_state.h"
 #include "platform/gpu_renderer.h"
 #include "platform/png_encoder.h"
+#include "surface_uniforms.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -21,6 +23,11 @@ QString mapKindWord(MapKind kind);
 // {base}_{kind}.png, {base} from exportBaseName.
 QString proposedMapFile(const std::optional<QString>& imageName, MapKind kind);
 
+// The notices of a save: the name of the file actually written, and a failed write with the full
+// path and the file system's reason ("Could not save /maps/wood_n.png: Read-only file system").
+QString savedMessage(const QString& writtenPath);
+QString saveFailedMessage(const QString& path, const QString& reason);
+
 // Fills the instance of the kind's program from the settings, as the live views do.
 void applyMapUniforms(ShaderInstance& shader, MapKind kind, const StudioFields& f, ImageRef image,
                       QSizeF size);
@@ -31,8 +38,32 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
                            const StudioFields& f, const ImageRef& height, RenderFormat format,
                            int maxSide);
 
+// The maps of the rest of a PBR set, made from the same height image as the normal map.
+enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
+inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
+                                              SurfaceMap::Roughness, SurfaceMap::Orm};
+
+// "ao", "curvature", "roughness" or "orm": the word in file names.
+QString surfaceMapWord(SurfaceMap map);
+// The asset key of the map's program, such as "shaders/ao_map.frag".
+QString surfaceProgramKey(SurfaceMap map);
+// {base}_{word}.png, {base} from exportBaseName.
+QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceMap map);
+
+// Fills the instance of the map's program; `plane` is heightPlane of the height image.
+void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
+                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
+                             QSizeF size);
+
+// Renders the map of `height` at its full pixel size (each side clamped to 1..maxSide) with a
+// fresh instance of `program`, the program of surfaceProgramKey(map). Picks the channel into a
+// height plane first, unless `height` is a plane already.
+Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
+                                  const SurfaceMapOptions& options, HeightInput in,
+                                  const ImageRef& height, RenderFormat format, int maxSide);
+
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
-// the grey height map as grey. Uses every core.
+// the grey maps (height, occlusion, curvature, roughness) as grey, ORM as RGB. Uses every core.
 Result<QByteArray> encodeMap(const ImageRef& map, int bits);
 
 } // namespace veltrane

@@ -49,11 +49,24 @@ void NoticeHost::dismiss() {
 void NoticeHost::place() {
     if (!current_)
         return;
-    const int maxWidth = std::min(640, window_->width() - 48);
-    current_->setMaximumWidth(maxWidth);
-    current_->adjustSize();
-    const QSize s = current_->size();
-    current_->move((window_->width() - s.width()) / 2, window_->height() - s.height() - 24);
+    // As wide as the text on one line, up to about sixty characters; longer texts wrap there.
+    // (A wrapping label left to size itself picks a narrow column of three or four lines.)
+    constexpr int kPadding = 2 * 18 + 2; // the style's padding and border
+    const QFontMetrics fm(current_->font());
+    const int line = fm.horizontalAdvance(QString(kLineChars, QLatin1Char('x')));
+    const int text = fm.horizontalAdvance(current_->text());
+    const int width =
+        std::max(0, std::min(std::min(text, line) + kPadding + 1, window_->width() - 48));
+    current_->setFixedWidth(width);
+    current_->setFixedHeight(current_->heightForWidth(width));
+    QRect r(QPoint((window_->width() - width) / 2, 0), current_->size());
+    r.moveBottom(window_->height() - 24 - 1);
+    if (clearOf_ && clearOf_->isVisible()) {
+        const QRect keep(clearOf_->mapTo(window_, QPoint()), clearOf_->size());
+        if (r.intersects(keep.adjusted(-8, -8, 8, 8)))
+            r.moveBottom(keep.top() - 12 - 1);
+    }
+    current_->move(r.topLeft());
 }
 
 bool NoticeHost::eventFilter(QObject* watched, QEvent* event) {

@@ -15,6 +15,10 @@ public:
     void show(const QString& message);
     // The notice on screen, or null.
     QLabel* current() const { return current_; }
+    // A widget the notice must leave visible (the render badge): the notice rises above it.
+    void keepClearOf(QWidget* widget) { clearOf_ = widget; }
+    // Room for a line of about this many characters before the text wraps.
+    static constexpr int kLineChars = 60;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -24,6 +28,7 @@ private:
     void dismiss();
     QWidget* window_;
     QPointer<QLabel> current_;
+    QPointer<QWidget> clearOf_;
     QTimer timer_;
 };
 

@@ -19,8 +19,24 @@ void PillLabel::setText(const QString& text) {
     if (text == text_)
         return;
     text_ = text;
-    resize(sizeHint());
+    fit();
+}
+
+void PillLabel::setRoom(int width) {
+    width = std::max(0, width);
+    if (width == room_)
+        return; // nothing to repaint: the badge lies over the live view
+    room_ = width;
+    fit();
+}
+
+void PillLabel::fit() {
+    resize(sizeHint().boundedTo(QSize(room_, 24)));
     update();
+}
+
+QString PillLabel::displayedText() const {
+    return fontMetrics().elidedText(text_, Qt::ElideMiddle, std::max(0, width() - 24));
 }
 
 QSize PillLabel::sizeHint() const {
@@ -35,7 +51,7 @@ void PillLabel::paintEvent(QPaintEvent*) {
     p.setBrush(fill_);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(textColour_);
-    p.drawText(rect(), Qt::AlignCenter, text_);
+    p.drawText(rect(), Qt::AlignCenter, displayedText());
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "sidebar_blocks.h"
 
+#include "elided_label.h"
 #include "palette.h"
 #include "studio_slider.h"
 #include "toggle_switch.h"
@@ -23,14 +24,28 @@ void colourText(QLabel* l, const QColor& c) {
 
 } // namespace
 
-QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
-                  QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+namespace {
+void styleLabel(QLabel* l, const QColor& colour, int pixelSize, QFont::Weight weight) {
     QFont f = l->font();
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     l->setFont(f);
     colourText(l, colour);
+}
+} // namespace
+
+QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
+                  QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    styleLabel(l, colour, pixelSize, weight);
+    return l;
+}
+
+ElidedLabel* elidedLabel(const QString& text, const QColor& colour, int pixelSize,
+                         QFont::Weight weight, QWidget* parent) {
+    auto* l = new ElidedLabel(parent);
+    styleLabel(l, colour, pixelSize, weight);
+    l->setText(text);
     return l;
 }
 
@@ -49,19 +64,71 @@ QLabel* sectionTitle(const QString& title, QWidget* parent) {
     return l;
 }
 
-QWidget* subhead(const QString& title, const QString& note, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    auto* t = new QLabel(title, row);
-    QFont f = t->font();
+FoldingSubhead::FoldingSubhead(const QString& title, const QString& note, QWidget* parent)
+    : QAbstractButton(parent)
+    , note_(note) {
+    setText(title);
+    setCheckable(true);
+    setChecked(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(QStringLiteral("Show or hide these examples"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // the note gives way, not the list
+    QFont f = font();
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
-    t->setFont(f);
-    colourText(t, palette::mutedText);
-    layout->addWidget(t, 1);
-    layout->addWidget(smallText(note, palette::faintText, row));
-    return row;
+    setFont(f);
+}
+
+QSize FoldingSubhead::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 100, fontMetrics().height() + 10};
+}
+
+QSize FoldingSubhead::minimumSizeHint() const {
+    return {60, sizeHint().height()};
+}
+
+void FoldingSubhead::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double cy = height() / 2.0;
+    // The chevron points down while the content shows, right while it is folded away.
+    QPainterPath chevron;
+    if (isChecked()) {
+        chevron.moveTo(1, cy - 1.5);
+        chevron.lineTo(4, cy + 1.5);
+        chevron.lineTo(7, cy - 1.5);
+    } else {
+        chevron.moveTo(2.5, cy - 3);
+        chevron.lineTo(5.5, cy);
+        chevron.lineTo(2.5, cy + 3);
+    }
+    p.setPen(QPen(palette::mutedText, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+    QFont noteFont = font();
+    noteFont.setPixelSize(11);
+    noteFont.setWeight(QFont::Normal);
+    // When space is short the note gives way before the title does.
+    constexpr int kTitleX = 12, kGap = 6;
+    const int titleWidth = fontMetrics().horizontalAdvance(text());
+    if (QFontMetrics(noteFont).horizontalAdvance(note_) > width() - kTitleX - titleWidth - kGap)
+        noteFont.setPixelSize(10);
+    const QFontMetrics noteMetrics(noteFont);
+    const QString note = noteMetrics.elidedText(note_, Qt::ElideRight,
+                                                std::max(0, width() - kTitleX - titleWidth - kGap));
+    const int noteWidth = noteMetrics.horizontalAdvance(note);
+    const QRect titleRect(kTitleX, 0, std::max(0, width() - kTitleX - noteWidth - kGap), height());
+    p.setPen(palette::mutedText);
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, titleRect.width()));
+    p.setFont(noteFont);
+    p.setPen(palette::faintText);
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, note);
+    if (hasFocus()) {
+        p.setPen(QPen(palette::accentLight, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
 }
 
 Panel::Panel(const QString& title, const QString& trailing, QWidget* parent)
@@ -201,13 +268,10 @@ SwitchRow::SwitchRow(const QString& title, const QString& subtitle, QWidget* par
     row->setContentsMargins(0, 4, 0, 4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* t = new QLabel(title, this);
-    QFont tf = t->font();
-    tf.setPixelSize(13);
-    t->setFont(tf);
-    colourText(t, palette::text);
-    texts->addWidget(t);
+    // The title is cut and the subtitle wraps, rather than widening the sidebar past its column.
+    texts->addWidget(elidedLabel(title, palette::text, 13, QFont::Normal, this));
     subtitle_ = smallText(subtitle, palette::faintText, this);
+    subtitle_->setWordWrap(true);
     texts->addWidget(subtitle_);
     row->addLayout(texts, 1);
     switch_ = new ToggleSwitch(this);
@@ -227,6 +291,10 @@ void SwitchRow::setValue(bool on) {
 
 void SwitchRow::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);
+}
+
+QString SwitchRow::subtitle() const {
+    return subtitle_->text();
 }
 
 void SwitchRow::mouseReleaseEvent(QMouseEvent* e) {

@@ -12,20 +12,38 @@ class QVBoxLayout;
 
 namespace veltrane {
 
+class ElidedLabel;
 class StudioSlider;
 class ToggleSwitch;
 
 // "Quick presets" reads QUICK PRESETS, bold, muted, slightly spaced.
 QLabel* sectionTitle(const QString& title, QWidget* parent = nullptr);
 
-// A row with a semi-bold muted title and a small faint note at its right.
-QWidget* subhead(const QString& title, const QString& note, QWidget* parent = nullptr);
+// A subhead (a semi-bold muted title, a small faint note at its right) that folds away what
+// follows it, behind a chevron; checked while the content shows. Clicks and space toggle it.
+class FoldingSubhead : public QAbstractButton {
+    Q_OBJECT
+public:
+    FoldingSubhead(const QString& title, const QString& note, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString note_;
+};
 
 QLabel* smallText(const QString& text, const QColor& colour, QWidget* parent = nullptr);
 
 // A label in one of the palette's colours at a pixel size and weight.
 QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
                   QWidget* parent = nullptr);
+
+// The same for a text from the user, cut to the label's width.
+ElidedLabel* elidedLabel(const QString& text, const QColor& colour, int pixelSize,
+                         QFont::Weight weight, QWidget* parent = nullptr);
 
 // A framed box with rounded corners: a header row (title, optional trailing note), then the
 // children, each stretched to the panel's width.
@@ -90,7 +108,7 @@ public:
     SwitchRow(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
     void setValue(bool on);
     void setSubtitle(const QString& subtitle);
-    QString subtitle() const { return subtitle_->text(); }
+    QString subtitle() const;
     ToggleSwitch* toggle() const { return switch_; }
     std::function<void(bool)> onToggled;
 

@@ -13,15 +13,18 @@ class QWidget;
 namespace veltrane {
 
 class Chip;
+class ElidedLabel;
 class ExampleGrid;
+class FoldingSubhead;
 class Panel;
 class SliderRow;
 class SwitchRow;
 
 struct MainScreen::SidebarWidgets {
     Panel* panels[7] = {};
-    QLabel* sourceInfo = nullptr;
+    ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
+    FoldingSubhead* gridHeads[2] = {};
     QWidget* photoControls = nullptr;
     SwitchRow* photoPrep = nullptr;
     SliderRow* photoSliders[4] = {};
@@ -34,7 +37,7 @@ struct MainScreen::SidebarWidgets {
     SwitchRow* autoRotate = nullptr;
     SliderRow* heightSliders[2] = {};
     SwitchRow* invertHeight = nullptr;
-    QLabel* exportSummary = nullptr;
+    ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
     std::vector<Chip*> presetChips;

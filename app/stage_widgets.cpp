@@ -37,6 +37,7 @@ TabButton::TabButton(const QString& label, QWidget* parent)
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // may give up its padding
     QFont f = font();
     f.setPixelSize(13);
     f.setWeight(QFont::DemiBold);
@@ -62,6 +63,11 @@ void TabButton::setSelected(bool selected) {
 
 QSize TabButton::sizeHint() const {
     return {fontMetrics().horizontalAdvance(text()) + 32, 36};
+}
+
+// Narrow windows take the padding, never the label.
+QSize TabButton::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 14, 36};
 }
 
 void TabButton::paintEvent(QPaintEvent*) {

@@ -35,6 +35,7 @@ public:
     bool selected() const { return selected_; }
     double selectedness() const { return selectedness_; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

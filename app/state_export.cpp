@@ -14,10 +14,14 @@
 namespace veltrane {
 namespace {
 
-// One export's own failure: the text after "Export failed: ".
+// One export's own failure: the whole notice.
 struct ExportError {
     QString text;
 };
+
+ExportError exportFailed(const QString& reason) {
+    return ExportError{QStringLiteral("Export failed: %1").arg(reason)};
+}
 
 } // namespace
 
@@ -93,7 +97,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
     const auto gone = [&] { return !self || !present_; };
 
     std::optional<ExportError> failure;
-    bool saved = false;
+    std::optional<QString> saved; // the path written
     const QString file = proposedMapFile(f_.imageName, mapKind);
     try {
         do {
@@ -102,12 +106,12 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (!encoded || gone())
                 co_return;
             if (!*encoded) {
-                failure = ExportError{encoded->error()};
+                failure = exportFailed(encoded->error());
                 break;
             }
 
             if (!platform_.dialogs) {
-                failure = ExportError{QStringLiteral("no file dialog is available")};
+                failure = exportFailed(QStringLiteral("no file dialog is available"));
                 break;
             }
             // The dialog starts in the folder of the last export.
@@ -119,7 +123,7 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (gone())
                 co_return;
             if (!chosen) {
-                failure = ExportError{chosen.error()};
+                failure = exportFailed(chosen.error());
                 break;
             }
             if (!*chosen)
@@ -136,22 +140,22 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
             if (gone())
                 co_return;
             if (!written) {
-                failure = ExportError{written.error()};
+                failure = ExportError{saveFailedMessage(path, written.error())};
                 break;
             }
-            saved = true;
+            saved = path;
         } while (false);
     } catch (const std::exception& e) {
         // A service that throws instead of returning its error still ends the export cleanly.
-        failure = ExportError{QString::fromUtf8(e.what())};
+        failure = exportFailed(QString::fromUtf8(e.what()));
     }
 
     if (gone())
         co_return;
     if (failure)
-        showMessage(QStringLiteral("Export failed: %1").arg(failure->text));
+        showMessage(failure->text);
     else if (saved)
-        showMessage(QStringLiteral("Saved %1").arg(file)); // the proposed name, not the path
+        showMessage(savedMessage(*saved));
     setState([](StudioFields& f) { f.busy = false; });
 }
 

@@ -61,7 +61,7 @@ QCoro::Task<> MainScreenState::exportBoth() {
                      andList(existing),
                      existing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
         QCoro::Task<bool> confirming =
-            platform_.dialogs->confirmReplace(QStringLiteral("Replace files?"), text);
+            platform_.dialogs->askBeforeReplacing(QStringLiteral("Replace files?"), text);
         const bool replace = co_await confirming;
         if (gone() || !replace)
             co_return;
@@ -90,7 +90,7 @@ QCoro::Task<> MainScreenState::exportBoth() {
         if (gone())
             co_return;
         if (!written) {
-            showMessage(QStringLiteral("Export failed: %1").arg(written.error()));
+            showMessage(saveFailedMessage(path, written.error()));
             setState([](StudioFields& f) { f.busy = false; });
             co_return;
         }

@@ -25,9 +25,11 @@ void MainScreenState::onLightTick(double value) {
 }
 
 void MainScreenState::dragLight(QPointF pos, QSizeF size) {
-    if (f_.autoRotateLight || size.width() <= 0 || size.height() <= 0)
+    if (size.width() <= 0 || size.height() <= 0)
         return;
+    // A drag takes the light: the rotation stops, so the light stays where the drag leaves it.
     setState([&](StudioFields& f) {
+        f.autoRotateLight = false;
         f.lightPosition = QPointF((pos.x() / size.width() - 0.5) * kDragSpan,
                                   -(pos.y() / size.height() - 0.5) * kDragSpan);
     });

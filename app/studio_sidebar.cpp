@@ -1,5 +1,6 @@
 // The sidebar: every setting of the studio, the sources and the exports, in panels that follow
 // the active tab. Tables drive the sliders and switches.
+#include "elided_label.h"
 #include "example_grid.h"
 #include "flow_layout.h"
 #include "main_screen.h"
@@ -16,8 +17,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <span>
 
 namespace veltrane {
 namespace {
@@ -235,20 +238,30 @@ void MainScreen::buildSidebarContent() {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
+    buttons->addWidget(buildRecentFilesButton(buttonRow));
     source->add(buttonRow);
-    w.sourceInfo = smallText(QStringLiteral("No image loaded."), palette::mutedText, source);
+    w.sourceInfo = elidedLabel(QStringLiteral("No image loaded."), palette::mutedText, 11,
+                               QFont::Normal, source);
     w.sourceInfo->setObjectName(QStringLiteral("SourceInfo"));
-    source->add(withRecentFilesButton(w.sourceInfo, source));
-    source->add(subhead(QStringLiteral("Example textures"), QStringLiteral("built in"), source));
-    w.grids[0] = new ExampleGrid(kTextureExamples, source);
-    source->add(w.grids[0]);
-    source->add(subhead(QStringLiteral("Standard image examples"), QStringLiteral("colour / photo"),
-                        source));
-    w.grids[1] = new ExampleGrid(kPhotoExamples, source);
-    source->add(w.grids[1]);
-    for (ExampleGrid* g : w.grids)
-        connect(g, &ExampleGrid::exampleClicked, this,
+    source->add(w.sourceInfo);
+    const std::span<const ExampleAsset> lists[2] = {kTextureExamples, kPhotoExamples};
+    const char* heads[2][2] = {{"Example textures", "built in"},
+                               {"Standard image examples", "colour / photo"}};
+    for (int i = 0; i < 2; ++i) {
+        w.gridHeads[i] = new FoldingSubhead(QString::fromUtf8(heads[i][0]),
+                                            QString::fromUtf8(heads[i][1]), source);
+        w.gridHeads[i]->setObjectName(QStringLiteral("ExamplesHead%1").arg(i));
+        source->add(w.gridHeads[i]);
+        connect(w.gridHeads[i], &QAbstractButton::toggled, this, [this, i](bool shown) {
+            if (rebuilding_)
+                return;
+            state_->setState([&](StudioFields& f) { f.examplesFolded[i] = !shown; });
+        });
+        w.grids[i] = new ExampleGrid(lists[i], source);
+        source->add(w.grids[i]);
+        connect(w.grids[i], &ExampleGrid::exampleClicked, this,
                 [this](const ExampleAsset& e) { state_->openExample(e); });
+    }
     w.panels[0] = source;
     add(source);
 
@@ -401,7 +414,7 @@ void MainScreen::buildSidebarContent() {
     connect(w.exportNormal, &QPushButton::clicked, this, [this] { requestExport(true); });
     connect(w.exportHeight, &QPushButton::clicked, this, [this] { requestExport(false); });
     exporting->add(exportRow);
-    w.exportSummary = smallText(QString(), palette::faintText, exporting);
+    w.exportSummary = elidedLabel(QString(), palette::faintText, 11, QFont::Normal, exporting);
     w.exportSummary->setObjectName(QStringLiteral("ExportSummary"));
     exporting->add(w.exportSummary);
     w.panels[6] = exporting;
@@ -411,9 +424,47 @@ void MainScreen::buildSidebarContent() {
 void MainScreen::refreshSidebar(const StudioFields& f) {
     SidebarWidgets& w = *sw_;
     const int tab = f.activeTab;
-    w.panels[3]->setVisible(tab == 0 || tab == 1 || tab == 2);
-    w.panels[4]->setVisible(tab == 1 || tab == 2);
-    w.panels[5]->setVisible(tab == 3);
+    const bool shown[7] = {
+        true, true, true, tab == 0 || tab == 1 || tab == 2, tab == 1 || tab == 2, tab == 3, true};
+    std::vector<QWidget*> staying;
+    int oldSet = 0, newSet = 0; // which of the tab's own panels show, as bits
+    for (int i = 0; i < 7; ++i) {
+        const bool was = w.panels[i]->isVisibleTo(sidebar_);
+        oldSet |= int(was) << i;
+        newSet |= int(shown[i]) << i;
+        if (was && shown[i])
+            staying.push_back(w.panels[i]);
+    }
+    const bool photoChanges = w.photoControls->isVisibleTo(sidebar_) != f.photoPrepEnabled;
+    QWidget* folding = nullptr; // the head of a grid that folds or unfolds now
+    for (int i = 0; i < 2; ++i)
+        if (w.grids[i]->isVisibleTo(sidebar_) == f.examplesFolded[i])
+            folding = w.gridHeads[i];
+    const auto apply = [&] {
+        for (int i = 3; i < 6; ++i)
+            w.panels[i]->setVisible(shown[i]);
+        w.photoControls->setVisible(f.photoPrepEnabled);
+        for (int i = 0; i < 2; ++i) {
+            w.grids[i]->setVisible(!f.examplesFolded[i]);
+            const QSignalBlocker block(w.gridHeads[i]);
+            w.gridHeads[i]->setChecked(!f.examplesFolded[i]);
+        }
+    };
+    if (oldSet != newSet && sidebar_->isVisible()) {
+        // Back on a tab: its panels where they were left. A first visit: the first panel that
+        // stays keeps its place on screen.
+        sidebarPlaces_[oldSet] = sidebarScroll_->verticalScrollBar()->value();
+        const auto known = sidebarPlaces_.find(newSet);
+        if (known != sidebarPlaces_.end())
+            holdSidebarPlace(nullptr, apply, known->second);
+        else
+            holdSidebarPlace(sidebarAnchor(staying), apply);
+    } else if (photoChanges || folding) {
+        // The switch or the grid's head stays under the pointer.
+        holdSidebarPlace(photoChanges ? w.photoPrep : folding, apply);
+    } else {
+        apply();
+    }
 
     if (f.imageName && f.sourceImage)
         w.sourceInfo->setText(QStringLiteral("%1 · %2").arg(*f.imageName, sourceSizeText(f)));
@@ -423,7 +474,6 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     for (ExampleGrid* g : w.grids)
         g->setSelectedPath(selected);
 
-    w.photoControls->setVisible(f.photoPrepEnabled);
     for (const auto& refresh : w.refreshers)
         refresh(f);
     w.autoRotate->setSubtitle(tab == 2 ? QStringLiteral("Or drag the sphere to aim it")

@@ -1,6 +1,7 @@
 // The stage: tab strip, viewport with its layers, the render badge and the footer; the empty
 // stage, the reference viewer and the quick tour.
 #include "displacement_shader_painter.h"
+#include "elided_label.h"
 #include "lighting_shader_painter.h"
 #include "main_screen.h"
 #include "material_shader_painter.h"
@@ -150,6 +151,7 @@ void MainScreen::layoutViewport() {
     viewportPages_->setGeometry(area);
     veil_->setGeometry(area);
     layoutCanvas();
+    badge_->setRoom(area.width() - 24);
     badge_->move(12, area.height() - 12 - badge_->height());
 }
 
@@ -228,7 +230,7 @@ void MainScreen::showReference(const ExampleAsset& example) {
     column->setContentsMargins(18, 14, 18, 16);
     column->setSpacing(10);
     auto* top = new QHBoxLayout;
-    auto* heading = textLabel(title, palette::text, 15, QFont::DemiBold, dialog);
+    auto* heading = elidedLabel(title, palette::text, 15, QFont::DemiBold, dialog);
     heading->setObjectName(QStringLiteral("ReferenceTitle"));
     top->addWidget(heading, 1);
     auto* close = new QToolButton(dialog);
@@ -241,8 +243,15 @@ void MainScreen::showReference(const ExampleAsset& example) {
     top->addWidget(close);
     column->addLayout(top);
 
-    // The content is at most 620 × 660; the image takes what the title and caption leave.
-    const QSize limit(620, 660 - 80);
+    // The content is at most 620 × 660 and the viewer keeps 24 from the window's edges; the
+    // image takes what the margins, the title and the caption leave.
+    constexpr int kEdge = 24;
+    const QMargins margins = column->contentsMargins();
+    const QSize room = window()->size() - QSize(2 * kEdge, 2 * kEdge);
+    const QSize limit(std::max(1, std::min(620, room.width() - margins.left() - margins.right())),
+                      std::max(1, std::min(660, room.height() - margins.top() - margins.bottom()) -
+                                      80)); // 80: the title, the caption and their gaps
+    dialog->setMaximumSize(room);
     QImageReader reader(QStringLiteral(":/") + example.pathText());
     QSize size = reader.size();
     if (size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
@@ -272,6 +281,11 @@ void MainScreen::showReference(const ExampleAsset& example) {
                               11, QFont::Normal, dialog);
     caption->setObjectName(QStringLiteral("ReferenceCaption"));
     column->addWidget(caption);
+    // Centred on the window, so its margins are kept whatever the window's size.
+    dialog->adjustSize();
+    QRect placed(QPoint(), dialog->size());
+    placed.moveCenter(QRect(window()->mapToGlobal(QPoint()), window()->size()).center());
+    dialog->move(placed.topLeft());
     dialog->open();
 }
 
@@ -310,9 +324,13 @@ void MainScreen::showHelp() {
     column->addWidget(text);
 
     auto* buttons = new QDialogButtonBox(dialog);
-    auto* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    // The look is chosen before the box styles the button: a property set afterwards is not
+    // seen by the style sheet, and the button would stay filled.
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("QuickTourClose"));
     close->setProperty("variant", QStringLiteral("text"));
     close->setCursor(Qt::PointingHandCursor);
+    buttons->addButton(close, QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     dialog->open();

@@ -3,12 +3,14 @@
 #include "palette.h"
 #include "sidebar_blocks.h"
 #include "status_pill.h"
+#include "wheel_guard.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QSvgWidget>
 #include <QVBoxLayout>
@@ -110,14 +112,25 @@ QWidget* MainScreen::buildSidebar() {
     scroll->viewport()->setAutoFillBackground(false);
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("SidebarColumn"));
+    // Always the column's width: content that asks for more is cut, never pushed off the edge.
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sidebarColumn_ = new QVBoxLayout(column);
-    sidebarColumn_->setContentsMargins(16, 16, 16, 16);
+    // 16 on every side, and the list's 10-pixel end gap below the last panel.
+    sidebarColumn_->setContentsMargins(16, 16, 16, 16 + 10);
     sidebarColumn_->setSpacing(12);
     sidebarColumn_->addStretch(1);
     scroll->setWidget(column);
     frameLayout->addWidget(scroll);
     sidebar_ = frame;
+    sidebarScroll_ = scroll;
     buildSidebarContent();
+    (new WheelGuard(scroll))->guardTree(column);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &MainScreen::releaseSidebarSlack);
+    // The scroll area clamps the list when it gets shorter; a held place is restored after it.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { keepSidebarHold(); });
+    column->installEventFilter(this);
     return frame;
 }
 

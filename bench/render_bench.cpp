@@ -1,6 +1,8 @@
 // Offscreen renders with read-back: the normal program at export and preview sizes for each
-// kernel, and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1 uses the EGL
-// surfaceless context instead of Qt's.
+// kernel, the occlusion, curvature, roughness and ORM programs at export size (each should cost no
+// more than the 7×7 normal map), and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1
+// uses the EGL surfaceless context instead of Qt's.
+#include "map_export.h"
 #include "platform/gpu_renderer.h"
 #include "uniforms.h"
 
@@ -11,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sys/resource.h>
 
 using namespace veltrane;
 
@@ -18,6 +22,32 @@ namespace {
 
 std::shared_ptr<GpuRenderer> g_gpu;
 ProgramRef g_normal, g_lighting;
+std::map<SurfaceMap, ProgramRef> g_surface;
+
+// CPU time of every thread of the process, llvmpipe's included: steadier than wall time on a
+// shared machine, where other work takes turns on the same cores.
+double processCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Reports the process's CPU time per iteration as the counter "allCpu_ms".
+class AllThreadsCpu {
+public:
+    explicit AllThreadsCpu(benchmark::State& state)
+        : state_(state)
+        , start_(processCpuMs()) {}
+    ~AllThreadsCpu() {
+        if (state_.iterations() > 0)
+            state_.counters["allCpu_ms"] = (processCpuMs() - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    double start_;
+};
 
 ImageRef heightImage(int side) {
     QImage img(side, side, QImage::Format_RGBA8888);
@@ -39,6 +69,7 @@ void normalRender(benchmark::State& state) {
     ImageRef height = heightImage(2048);
     ShaderInstance shader(g_normal);
     const QSizeF size(side, side);
+    AllThreadsCpu cpu(state);
     for (auto _ : state) {
         setNormalSlots(shader, s, height, size);
         auto out = g_gpu->render(shader, QSize(side, side));
@@ -52,6 +83,37 @@ BENCHMARK(normalRender)
     ->ArgNames({"side", "scale"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// At the default settings, which set the cost of the occlusion's taps no more than any other.
+void surfaceMapRender(benchmark::State& state) {
+    const auto map = SurfaceMap(state.range(0));
+    state.SetLabel(surfaceMapWord(map).toStdString());
+    // The plane is picked once, as the live views will keep it; heightPlane has its own line.
+    ImageRef plane = heightPlane(heightImage(2048), 0);
+    ShaderInstance shader(g_surface.at(map));
+    const SurfaceMapOptions options;
+    AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        applySurfaceMapUniforms(shader, map, options, false, plane, QSizeF(2048, 2048));
+        auto out = g_gpu->render(shader, QSize(2048, 2048));
+        if (!out)
+            state.SkipWithError(out.error().toUtf8().constData());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(surfaceMapRender)
+    ->DenseRange(0, 3)
+    ->ArgName("map")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Picking the luminance of an 8-bit colour image into the height plane, on the CPU.
+void heightPlanePick(benchmark::State& state) {
+    ImageRef height = heightImage(2048);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(heightPlane(height, 0));
+}
+BENCHMARK(heightPlanePick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void sphereRender(benchmark::State& state) {
     ImageRef height = heightImage(768);
@@ -117,12 +179,15 @@ int main(int argc, char** argv) {
                      loadMs, firstMs, static_cast<long long>(clock.restart()));
     }
     g_lighting = load(QStringLiteral("shaders/lighting_preview.frag"));
+    for (SurfaceMap map : kSurfaceMaps)
+        g_surface[map] = load(surfaceProgramKey(map));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_normal.reset();
     g_lighting.reset();
+    g_surface.clear();
     g_gpu.reset();
     return 0;
 }

@@ -57,14 +57,17 @@ void main() {
     vec3 toLight = vec3(uLightX, uLightY, uLightZ) - P;
     float d2 = dot(toLight, toLight);
     vec3 L = toLight * inversesqrt(d2);
-    vec3 V = normalize(vec3(0.0, 0.0, 3.0) - P);
+    // The viewer and the highlight are the lighting program's, so one "Specular intensity"
+    // means the same highlight in both views.
+    vec3 V = vec3(0.0, 0.0, 1.0);
     vec3 H = normalize(L + V);
 
-    // A gentle falloff pools the light under its position without blacking out the far side.
+    // A gentle falloff pools the diffuse light under its position without blacking out the far
+    // side.
     float falloff = 1.6 / (1.0 + 0.35 * d2);
     float ndl = max(dot(n, L), 0.0);
     float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * smoothstep(0.0, 0.08, ndl);
-    vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * falloff * 0.6 * LIGHT;
+    vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * LIGHT;
 
     fragColor = vec4(pow(shoulder(linear), vec3(1.0 / 2.2)), base.a);
 }

@@ -140,7 +140,8 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         platform.timers = std::make_shared<test::FakeTimerService>();
         platform.assets = makeResourceAssetBundle();
         platform.gpu = GpuRenderer::withQtContext();
-        platform.dialogs = test::savingAt(studioFile);
+        const auto dialogs = test::savingAt(studioFile);
+        platform.dialogs = dialogs;
         MainScreenState studio(platform);
         platform = {};
         QStringList messages;
@@ -162,7 +163,9 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         }
         QCoro::Task<> exporting = studio.exportMap(c.normal);
         QCoro::waitFor(exporting);
-        ASSERT_EQ(messages, QStringList{QStringLiteral("Saved %1").arg(proposed)});
+        ASSERT_EQ(messages, QStringList{QStringLiteral("Saved studio.png")});
+        ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs->saveRequests[0].suggestedName, proposed);
         studio.end();
     }
 

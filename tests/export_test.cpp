@@ -41,7 +41,9 @@ public:
     QCoro::Task<Answer> chooseFolder(const QString&, const QString&) override {
         co_return Answer(std::optional<QString>());
     }
-    QCoro::Task<bool> confirmReplace(const QString&, const QString&) override { co_return false; }
+    QCoro::Task<bool> askBeforeReplacing(const QString&, const QString&) override {
+        co_return false;
+    }
     QCoro::Task<Answer> saveFile(const QString& title, const QString& suggestedName,
                                  const QString& extension) override {
         asks.push_back({title, suggestedName, extension, state->fields().busy,
@@ -231,7 +233,7 @@ TEST_P(ExportKind, WritesAFullSizePngOfTheRightProgramWithTheCurrentSettings) {
     answerPath(path);
     const int liveBefore = Image::liveCount();
 
-    EXPECT_EQ(exportMap(c.normal), QStringList{QStringLiteral("Saved %1").arg(c.file)});
+    EXPECT_EQ(exportMap(c.normal), QStringList{"Saved chosen.png"});
 
     ASSERT_EQ(gpu->calls.size(), 1u);
     const auto& call = gpu->calls[0];
@@ -294,12 +296,13 @@ TEST_F(Export, WithoutAnImageOnlyAsksForOne) {
     EXPECT_EQ(state->fields().busyMessage, "Loading…"); // the busy state was never touched
 }
 
-TEST_F(Export, SavesAtTheChosenPathButNamesTheProposedFile) {
+TEST_F(Export, SavesAtTheChosenPathAndNamesTheFileWritten) {
     install(test::solidImage(16, 8), QStringLiteral("rock wall.final.jpg"));
     const QString path = dir.filePath("my own name.png");
     put(path, QByteArray(100000, 'x')); // replaced completely, not overwritten in part
     answerPath(path);
-    EXPECT_EQ(exportMap(true), QStringList{"Saved rock_wall_final_normal.png"});
+    EXPECT_EQ(exportMap(true), QStringList{"Saved my own name.png"});
+    EXPECT_EQ(dialogs->asks.at(0).suggestedName, "rock_wall_final_normal.png");
     QImage decoded;
     ASSERT_TRUE(decoded.loadFromData(readAll(path), "PNG"));
     EXPECT_EQ(decoded.size(), QSize(16, 8));
@@ -407,13 +410,16 @@ class ExportWriteFails : public Export, public ::testing::WithParamInterface<Wri
 
 TEST_P(ExportWriteFails, ReportsTheFileSystemsErrorAndLeavesFilesAlone) {
     install(test::solidImage(32, 16));
-    answerPath(GetParam().prepare(dir.path()));
+    const QString chosen = GetParam().prepare(dir.path());
+    answerPath(chosen);
     const auto before = snapshot(dir.path());
     const int liveBefore = Image::liveCount();
     const QStringList messages = exportMap(true);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith("Export failed: ")) << messages[0].toStdString();
-    EXPECT_GT(messages[0].size(), QStringLiteral("Export failed: ").size());
+    // The path as chosen and the file system's reason after it.
+    const QString lead = QStringLiteral("Could not save %1: ").arg(chosen);
+    EXPECT_TRUE(messages[0].startsWith(lead)) << messages[0].toStdString();
+    EXPECT_GT(messages[0].size(), lead.size());
     EXPECT_EQ(snapshot(dir.path()), before);
     EXPECT_FALSE(state->fields().busy);
     EXPECT_EQ(Image::liveCount(), liveBefore);

@@ -77,6 +77,7 @@ protected:
     }
 
     bool idleWith(const QString& name) { return test::shows(*screen, name); }
+    // What the line shows, which is all of it: every case here fits.
     QString sourceLine() const {
         return screen->findChild<QLabel*>(QStringLiteral("SourceInfo"))->text();
     }

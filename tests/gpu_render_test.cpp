@@ -358,9 +358,10 @@ TEST_F(Gpu, SphereIsLitFromTheLightsSide) {
 }
 
 TEST_F(Gpu, MaterialLightsTheBaseImage) {
-    auto material = [&](const ImageRef& base, const ImageRef& normals, QPointF light) {
+    auto material = [&](const ImageRef& base, const ImageRef& normals, QPointF light,
+                        double specular = 0.8) {
         ShaderInstance shader(program(kMaterial));
-        setLightSlots(shader, light, 32, 0.8, QSizeF(32, 32));
+        setLightSlots(shader, light, 32, specular, QSizeF(32, 32));
         shader.setImageSampler(0, base);
         shader.setImageSampler(1, normals);
         auto out = gpu().render(shader, QSize(32, 32));
@@ -371,7 +372,8 @@ TEST_F(Gpu, MaterialLightsTheBaseImage) {
     ImageRef red = flatNormals(5, 3, {200, 30, 30, 255});
     ImageRef flat = flatNormals(7, 7);
     ImageRef lit = material(white, flat, {0.9, 0.0});
-    ImageRef tinted = material(red, flat, {0.9, 0.0});
+    // Without a highlight, which is white.
+    ImageRef tinted = material(red, flat, {0.9, 0.0}, 0.0);
     ASSERT_TRUE(lit && tinted);
     EXPECT_EQ(at(lit, 16, 16).a, 255);
     EXPECT_GT(luma(at(lit, 28, 16)), luma(at(lit, 3, 16)) + 20);
@@ -382,6 +384,52 @@ TEST_F(Gpu, MaterialLightsTheBaseImage) {
     ImageRef up = flatNormals(7, 7, {128, 218, 218, 255});
     EXPECT_GT(luma(at(material(white, up, {0.0, 0.9}), 16, 24)),
               luma(at(material(white, flat, {0.0, 0.9}), 16, 24)) + 10);
+}
+
+// Both images are new to the renderer, so both are uploaded inside this render; the base image
+// must still be what sampler 0 reads, whatever unit the previous render left active.
+TEST_F(Gpu, MaterialReadsItsBaseImageWhenBothImagesAreNew) {
+    for (int round = 0; round < 3; ++round) {
+        ShaderInstance shader(program(kMaterial));
+        setLightSlots(shader, {0.0, 0.0}, 32, 0.0, QSizeF(16, 16));
+        shader.setImageSampler(0, flatNormals(4, 4, {200, 30, 30, 255}));
+        shader.setImageSampler(1, flatNormals(6, 6));
+        auto out = gpu().render(shader, QSize(16, 16));
+        ASSERT_TRUE(out.ok()) << out.error().toStdString();
+        const Px p = at(*out, 8, 8);
+        EXPECT_GT(p.r, 2 * p.g) << "round " << round;
+        EXPECT_GT(p.r, 2 * p.b) << "round " << round; // not the blue normal map
+    }
+}
+
+// A black base leaves only the highlight, which must be the sphere's Blinn-Phong term: specular
+// intensity × (n·h)^shininess × the light colour (1, 0.97, 0.92), viewer along +z, no falloff.
+// At the centre of a 33-pixel view P = 0 and the flat map's normal is (0.0039, 0.0039, 1):
+//   light (0, 0, 1.2): h = (0, 0, 1), n·h = 0.99998, ^32 = 0.9995; ×0.5 → linear (0.4998,
+//     0.4848, 0.4598) → display (186, 184, 179).
+//   light (0.9, 0, 1.2): l = (0.6, 0, 0.8), h = (0.316, 0, 0.949), n·h = 0.9499, ^8 = 0.6629;
+//     ×1 → linear (0.6629, 0.6430, 0.6099) → display (212, 209, 204).
+TEST_F(Gpu, MaterialHighlightIsTheSpheresBlinnPhongTerm) {
+    const struct {
+        QPointF light;
+        double shininess, specular;
+        Px expected;
+    } cases[] = {{{0.0, 0.0}, 32, 0.5, {186, 184, 179, 255}},
+                 {{0.9, 0.0}, 8, 1.0, {212, 209, 204, 255}}};
+    const ImageRef black = flatNormals(3, 3, {0, 0, 0, 255});
+    const ImageRef flat = flatNormals(5, 5);
+    for (const auto& c : cases) {
+        ShaderInstance shader(program(kMaterial));
+        setLightSlots(shader, c.light, c.shininess, c.specular, QSizeF(33, 33));
+        shader.setImageSampler(0, black);
+        shader.setImageSampler(1, flat);
+        auto out = gpu().render(shader, QSize(33, 33));
+        ASSERT_TRUE(out.ok()) << out.error().toStdString();
+        const Px p = at(*out, 16, 16);
+        EXPECT_NEAR(p.r, c.expected.r, 1) << c.light.x();
+        EXPECT_NEAR(p.g, c.expected.g, 1) << c.light.x();
+        EXPECT_NEAR(p.b, c.expected.b, 1) << c.light.x();
+    }
 }
 
 // ---------------------------------------------------------------- loading and resources

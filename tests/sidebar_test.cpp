@@ -1,12 +1,5 @@
-#include "main_screen.h"
 #include "presets.h"
-#include "sidebar_blocks.h"
-#include "studio_slider.h"
-#include "support/fake_gpu.h"
-#include "support/fake_timers.h"
-#include "support/studio_window.h"
-#include "support/wait.h"
-#include "toggle_switch.h"
+#include "support/studio_fixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -17,56 +10,17 @@ using namespace veltrane;
 
 namespace {
 
-class Sidebar : public ::testing::Test {
+class Sidebar : public test::StudioFixture {
 protected:
-    void SetUp() override {
-        test::ensureStudioTheme();
-        Platform p = Platform::makeDefault();
-        p.timers = timers;
-        p.gpu = gpu;
-        p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
-        screen = std::make_unique<MainScreen>(p);
-        screen->resize(1400, 900);
-        screen->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
-        ASSERT_TRUE(test::waitUntil([&] {
-            return screen->state().fields().heightImage && !screen->state().fields().busy;
-        }));
-        test::settle();
-    }
-
     QStringList panelTitles() const {
         QStringList titles;
         for (Panel* p : screen->visiblePanels())
             titles << p->title();
         return titles;
     }
-    SliderRow* slider(const QString& label) const {
-        auto* s = screen->findChild<StudioSlider*>(QStringLiteral("Slider:") + label);
-        return s ? qobject_cast<SliderRow*>(s->parentWidget()) : nullptr;
-    }
-    SwitchRow* switchRow(const QString& title) const {
-        auto* s = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:") + title);
-        return s ? qobject_cast<SwitchRow*>(s->parentWidget()) : nullptr;
-    }
-    Chip* chip(const QString& label) const {
-        for (Chip* c : screen->findChildren<Chip*>())
-            if (c->text() == label)
-                return c;
-        return nullptr;
-    }
     QString summary() const {
         return screen->findChild<QLabel*>(QStringLiteral("ExportSummary"))->text();
     }
-    void refresh() { test::settle(5); }
-    void selectTab(int tab) {
-        screen->state().selectTab(tab);
-        refresh();
-    }
-
-    std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
-    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
-    std::unique_ptr<MainScreen> screen;
 };
 
 TEST_F(Sidebar, PanelsFollowTheTab) {

@@ -1,5 +1,6 @@
 #include "example_grid.h"
 #include "main_screen.h"
+#include "notice_host.h"
 #include "pill_label.h"
 #include "stage_layout.h"
 #include "stage_widgets.h"
@@ -8,9 +9,11 @@
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "toggle_switch.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -110,10 +113,14 @@ TEST_F(Light, CirclesOnTheLitTabsOnly) {
     EXPECT_DOUBLE_EQ(light().x(), -0.9); // frozen where the last tick left it
 }
 
-TEST_F(Light, DragsAimItOnlyWithAutoRotationOff) {
+TEST_F(Light, ADragTakesTheLightFromTheRotation) {
+    ASSERT_TRUE(state->fields().autoRotateLight);
     state->dragLight({320, 320}, {640, 640});
-    EXPECT_EQ(light(), QPointF(0.9, 0.0));
-    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    EXPECT_FALSE(state->fields().autoRotateLight);
+    EXPECT_EQ(light(), QPointF(0.0, 0.0));
+    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->onLightTick(0.25);
+    EXPECT_EQ(light(), QPointF(0.0, 0.0)); // no tick moves it from there
     struct {
         QPointF at;
         QPointF light;
@@ -287,6 +294,85 @@ TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
     EXPECT_NEAR(screen->state().fields().lightPosition.x(), 0.0, 1e-9);
     EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.0, 1e-9);
+}
+
+TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight) {
+    waitForBrick();
+    QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
+    test::settle();
+    ASSERT_TRUE(screen->state().fields().autoRotateLight);
+    auto* rotate = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:Auto-rotate light"));
+    ASSERT_TRUE(rotate && rotate->isChecked());
+    FramedCanvas* view = screen->framedCanvas();
+    ASSERT_EQ(view->size(), QSize(640, 640));
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
+    for (QPoint at : {QPoint(250, 250), QPoint(160, 160)}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(160, 160));
+    test::settle(40); // ticks of the animation pass: the light stays where the drag left it
+    EXPECT_FALSE(screen->state().fields().autoRotateLight);
+    EXPECT_FALSE(rotate->isChecked());
+    // (160 / 640 − 0.5) × 2.6 = −0.65, and up the view +0.65.
+    EXPECT_NEAR(screen->state().fields().lightPosition.x(), -0.65, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.65, 1e-9);
+}
+
+TEST_F(StageWindow, TheReferenceViewerKeepsClearOfTheWindowsEdges) {
+    waitForBrick();
+    for (QSize window : {QSize(1000, 600), QSize(960, 600), QSize(1400, 900)}) {
+        screen->resize(window);
+        test::settle();
+        QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick normal")),
+                          Qt::LeftButton);
+        auto* viewer = screen->findChild<QDialog*>(QStringLiteral("ReferenceViewer"));
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+        test::settle();
+        const QRect inner =
+            QRect(screen->mapToGlobal(QPoint()), screen->size()).adjusted(24, 24, -24, -24);
+        const QRect shown(viewer->mapToGlobal(QPoint()), viewer->size());
+        EXPECT_TRUE(inner.contains(shown)) << window.width() << "x" << window.height();
+        const QSize image = viewer->findChild<QLabel*>(QStringLiteral("ReferenceImage"))
+                                ->pixmap()
+                                .deviceIndependentSize()
+                                .toSize();
+        EXPECT_GT(image.height(), 200); // the image takes what is left
+        EXPECT_LE(image.width(), 620);
+        QPointer<QDialog> closing(viewer);
+        viewer->reject(); // it deletes itself on close
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(test::waitUntil([&] { return closing.isNull(); }));
+    }
+}
+
+TEST_F(StageWindow, NoticesTakeALineOfSixtyCharactersAndLeaveTheBadgeVisible) {
+    waitForBrick();
+    const QString sixty =
+        QStringLiteral("Could not save /home/artist/maps/wood_n.png: Disk full..");
+    const QString longer = sixty + QStringLiteral(" ") + sixty;
+    for (QSize window : {QSize(1400, 900), QSize(960, 600)}) {
+        screen->resize(window);
+        test::settle();
+        for (const QString& text : {sixty, longer}) {
+            screen->state().showMessage(text);
+            QLabel* notice = screen->notices().current();
+            ASSERT_NE(notice, nullptr);
+            const QFontMetrics fm(notice->font());
+            const int lines = text == sixty ? 1 : 2;
+            EXPECT_LE(notice->height(), lines * fm.lineSpacing() + 2 * 12 + 2 + 4)
+                << text.size() << " characters at " << window.width();
+            if (text == sixty)
+                EXPECT_GE(notice->width(), fm.horizontalAdvance(text) + 36);
+            const QRect badge(screen->badge()->mapTo(screen.get(), QPoint()),
+                              screen->badge()->size());
+            EXPECT_FALSE(notice->geometry().intersects(badge)) << window.width();
+            EXPECT_GE(notice->geometry().left(), 0);
+            EXPECT_LE(notice->geometry().right(), screen->width());
+        }
+    }
 }
 
 } // namespace

@@ -171,6 +171,10 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
         if (b->text() == "Close")
             close = b;
     ASSERT_NE(close, nullptr);
+    // A text button: the dialog's own colour behind its label, no accent fill.
+    const QPoint inside = close->mapTo(dialog, QPoint(3, close->height() / 2));
+    EXPECT_EQ(test::pixelAt(test::grabImage(dialog), inside.x(), inside.y()),
+              palette::raised.rgba());
     QSignalSpy finished(dialog, &QDialog::finished);
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_EQ(finished.count(), 1);

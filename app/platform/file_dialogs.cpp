@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
@@ -69,13 +70,30 @@ public:
                                                          const QString& extension) override {
         const QString filter =
             QStringLiteral("%1 image (*.%2)").arg(extension.toUpper(), extension);
-        QString path = QFileDialog::getSaveFileName(parentWidget(), title, suggestedName, filter);
-        if (path.isEmpty())
+        // A dialog of our own rather than the static helper: with its default suffix the dialog
+        // checks "wall.png", not the "wall" that was typed, before asking to replace a file.
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title, QString(), filter);
+        dialog->setObjectName(QStringLiteral("SaveDialog"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(extension);
+        dialog->selectFile(suggestedName);
+        const int result = dialog->exec();
+        if (!dialog) // its window went while it was open
             co_return std::optional<QString>();
-        // Some platforms' dialogs return the typed name as is.
+        const QStringList files = dialog->selectedFiles();
+        delete dialog;
+        if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+            co_return std::optional<QString>();
+        QString path = files.first();
+        // A platform dialog that ignores the default suffix returns the typed name as is; the
+        // file with the suffix was not part of its question, so it is asked here.
         const QString suffix = QStringLiteral(".") + extension;
-        if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
             path += suffix;
+            if (QFileInfo::exists(path) && !confirmReplace(title, path))
+                co_return std::optional<QString>();
+        }
         co_return std::optional(path);
     }
 
@@ -87,7 +105,7 @@ public:
         co_return std::optional(chosen);
     }
 
-    QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) override {
+    QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) override {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parentWidget());
         QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
@@ -97,6 +115,15 @@ public:
     }
 
 private:
+    bool confirmReplace(const QString& title, const QString& path) const {
+        const auto answer =
+            QMessageBox::warning(parentWidget(), title,
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(path).fileName()),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return answer == QMessageBox::Yes;
+    }
+
     QWidget* parentWidget() const { return parent_ ? parent_() : QApplication::activeWindow(); }
 
     std::function<QWidget*()> parent_;

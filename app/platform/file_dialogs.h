@@ -34,7 +34,7 @@ public:
     virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
                                                                      const QString& folder) = 0;
     // A yes/no question before files are replaced; true to go ahead.
-    virtual QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) = 0;
+    virtual QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) = 0;
 };
 
 // Reads a whole image file for loading; refuses files far larger than any decodable image. The

@@ -20,6 +20,11 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
+        // The rest of a PBR set; each reads a height plane (height_plane.h).
+        {"shaders/ao_map.frag", {5, 1}},
+        {"shaders/curvature_map.frag", {5, 1}},
+        {"shaders/roughness_map.frag", {7, 1}},
+        {"shaders/orm_map.frag", {10, 1}},
     };
     for (const auto& row : table)
         if (key == QLatin1String(row.key))
@@ -474,12 +479,18 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     gl_->sweep();
 
     const auto& images = shader.samplers();
+    std::vector<GLuint> textures;
+    textures.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
-        const GLuint texture = gl_->textureFor(images[i]);
+        textures.push_back(gl_->textureFor(images[i]));
+    }
+    // Units are bound only after every upload: an upload binds its texture on the active unit,
+    // which would replace the image an earlier sampler was given.
+    for (std::size_t i = 0; i < textures.size(); ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, texture);
+        glBindTexture(GL_TEXTURE_2D, textures[i]);
     }
 
     const QSize size = clampedSize(pixels);

@@ -42,7 +42,7 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<bool> confirmReplace(const QString& title, const QString& text) override {
+    QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) override {
         confirmRequests.push_back({title, text, {}});
         co_return confirmAnswer;
     }

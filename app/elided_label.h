@@ -1,0 +1,29 @@
+#pragma once
+// A one-line label for texts that come from the user (file names): it shows as much of the text
+// as its width allows, ending in "…", and never asks for more width than its layout gives it.
+// The whole text is its tooltip while it is cut.
+#include <QLabel>
+
+namespace veltrane {
+
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    // Hides QLabel::setText: the label keeps the whole text and shows what fits.
+    void setText(const QString& text);
+    QString fullText() const { return full_; }
+    bool elided() const { return QLabel::text() != full_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void refit();
+    QString full_;
+};
+
+} // namespace veltrane

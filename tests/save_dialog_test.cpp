@@ -1,0 +1,158 @@
+// The export through the real Qt save dialog, driven as a user drives it: a name typed into its
+// line edit, Enter, and the question it asks before replacing a file.
+#include "notice_host.h"
+#include "support/files.h"
+#include "support/studio_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+
+using namespace veltrane;
+
+namespace {
+
+template <class T> T* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+// Steps run from fresh single-shot timers, so that they go on inside the modal loops of the
+// dialog and its question. Each step waits until it is ready; past the deadline every dialog is
+// closed so the test can never hang.
+class Driver {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit Driver(std::vector<Step> steps)
+        : steps_(std::move(steps)) {
+        clock_.start();
+        schedule();
+    }
+    bool finished() const { return next_ == steps_.size(); }
+    bool timedOut() const { return timedOut_; }
+
+private:
+    void schedule() {
+        QTimer::singleShot(10, [this] { poll(); });
+    }
+    void poll() {
+        if (finished())
+            return;
+        if (clock_.elapsed() > 15000) {
+            timedOut_ = true;
+            next_ = steps_.size();
+            while (QWidget* modal = QApplication::activeModalWidget())
+                if (auto* d = qobject_cast<QDialog*>(modal))
+                    d->reject();
+                else
+                    break;
+            return;
+        }
+        schedule(); // before acting: the action may enter a modal loop
+        if (steps_[next_].ready()) {
+            const std::size_t step = next_++;
+            steps_[step].act();
+        }
+    }
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QElapsedTimer clock_;
+    bool timedOut_ = false;
+};
+
+class SaveDialog : public test::StudioFixture {
+protected:
+    // Types `name` into the open dialog's file name box and presses Enter, in the folder `in`.
+    static void typeAndEnter(const QString& in, const QString& name) {
+        QFileDialog* d = shown<QFileDialog>();
+        d->setDirectory(in); // as if browsed there
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    static bool dialogOpen() { return shown<QFileDialog>() && !shown<QMessageBox>(); }
+    QString notice() const {
+        return screen->notices().current() ? screen->notices().current()->text() : QString();
+    }
+    void exportNormal(Driver& driver) {
+        QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("ExportNormal")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return driver.finished(); }, 20000));
+        EXPECT_FALSE(driver.timedOut());
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->state().fields().busy; }));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SaveDialog, ANameTypedWithoutItsSuffixAsksBeforeReplacingTheFile) {
+    const QString wall = dir.filePath("wall.png");
+    test::put(wall, "old contents");
+    QString suggested, question;
+    int questions = 0;
+    Driver driver({
+        {dialogOpen,
+         [&] {
+             suggested = shown<QFileDialog>()
+                             ->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                             ->text();
+             typeAndEnter(dir.path(), "wall");
+         }},
+        {[] { return shown<QMessageBox>() != nullptr; },
+         [&] {
+             ++questions;
+             question = shown<QMessageBox>()->text();
+             shown<QMessageBox>()->button(QMessageBox::No)->click();
+         }},
+        // Declined: the dialog stays open and the file is as it was.
+        {dialogOpen,
+         [&] {
+             EXPECT_EQ(test::readAll(wall), "old contents");
+             typeAndEnter(dir.path(), "wall");
+         }},
+        {[] { return shown<QMessageBox>() != nullptr; },
+         [&] {
+             ++questions;
+             shown<QMessageBox>()->button(QMessageBox::Yes)->click();
+         }},
+    });
+    exportNormal(driver);
+    EXPECT_EQ(suggested, "Brick_height_normal.png");
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(question.contains("wall.png")) << question.toStdString();
+    EXPECT_TRUE(test::readAll(wall).startsWith("\x89PNG"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("wall")));
+    EXPECT_EQ(notice(), "Saved wall.png");
+}
+
+TEST_F(SaveDialog, ANewNameIsSavedWithItsSuffixWithoutAQuestion) {
+    bool asked = false;
+    Driver driver({
+        {dialogOpen, [&] { typeAndEnter(dir.path(), "floor"); }},
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { asked = asked || shown<QMessageBox>(); });
+    watch.start(5);
+    exportNormal(driver);
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(test::readAll(dir.filePath("floor.png")).startsWith("\x89PNG"));
+    EXPECT_EQ(notice(), "Saved floor.png");
+}
+
+} // namespace
