@@ -2,6 +2,7 @@
 
 #include "palette.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,7 +38,17 @@ void ExampleTile::setSelected(bool selected) {
     update();
 }
 
+QString ExampleTile::thumbnailPath(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/thumbnails/") + info.completeBaseName() +
+           QStringLiteral(".jpg");
+}
+
 QImage ExampleTile::decodeThumbnail(const QString& path) {
+    // The example generator ships a small thumbnail of each example: decoding the full images
+    // took most of the start-up's processor time.
+    if (QImage small(thumbnailPath(path)); !small.isNull())
+        return small;
     // Large enough to cover a tile on a HiDPI screen; decoding straight to it keeps start-up light.
     constexpr int kShortSide = 240;
     QImageReader reader(path);

@@ -24,6 +24,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w; }
     QSize sizeHint() const override { return {96, 96}; }
+    // The shipped thumbnail of the image at `path`: thumbnails/<name>.jpg beside it.
+    static QString thumbnailPath(const QString& path);
 
 protected:
     void paintEvent(QPaintEvent*) override;

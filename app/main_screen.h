@@ -31,6 +31,8 @@ class Viewport;
 class StatusPill;
 class Spinner;
 
+struct NormalViewCache;
+
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
@@ -134,6 +136,7 @@ private:
     std::unique_ptr<SidebarWidgets> sw_;
     DropFrame* dropFrame_ = nullptr;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
+    std::shared_ptr<NormalViewCache> normalViewCache_; // the normal view's kept gradients
 };
 
 } // namespace veltrane

@@ -108,9 +108,11 @@ Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program,
                             });
 }
 
-Result<QByteArray> encodeMap(const ImageRef& map, int bits) {
+Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
     PngOptions options;
-    options.colour = PngColour::Auto;
+    options.colour = !kind                      ? PngColour::Auto
+                     : *kind == MapKind::Normal ? PngColour::Rgb
+                                                : PngColour::Grey;
     options.bitDepth = bits;
     return encodePng(map, options);
 }

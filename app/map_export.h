@@ -64,6 +64,10 @@ Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program,
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
 // the grey maps (height, occlusion, curvature, roughness) as grey, ORM as RGB. Uses every core.
-Result<QByteArray> encodeMap(const ImageRef& map, int bits);
+// Knowing the kind of a normal or height map spares the encoder its scan of the pixels: the
+// normal program writes opaque colour, the height program opaque grey. Without it the layout is
+// the smallest that keeps every pixel.
+Result<QByteArray> encodeMap(const ImageRef& map, int bits,
+                             std::optional<MapKind> kind = std::nullopt);
 
 } // namespace veltrane

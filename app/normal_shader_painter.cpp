@@ -5,8 +5,25 @@
 namespace veltrane {
 
 void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    setNormalSlots(*shader, {strength, invertRed, invertGreen, channel, filterScale, seamless},
-                   image, size);
+    const NormalSlots slots{strength, invertRed, invertGreen, channel, filterScale, seamless};
+    setNormalSlots(*shader, slots, image, size);
+    if (cache && cache->render && image && !size.isEmpty()) {
+        const QSize pixels = devicePixels(painter, size);
+        const NormalViewCache::Key key{
+            shader->program().get(), image->id(), channel, filterScale, seamless, pixels};
+        if (cache->key != key) {
+            Result<ImageRef> gradients = cache->render(*shader, pixels, RenderFormat::Float32);
+            cache->gradients = gradients ? *gradients : nullptr;
+            cache->key = cache->gradients ? std::optional(key) : std::nullopt;
+        }
+        if (cache->gradients) {
+            // The same slots, the image sampler holding the gradients: the renderer draws the
+            // program's second half from them.
+            setNormalSlots(*shader, slots, cache->gradients, size);
+            drawShader(painter, size, *shader, render);
+            return;
+        }
+    }
     drawShader(painter, size, *shader, render);
 }
 

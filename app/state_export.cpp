@@ -72,8 +72,8 @@ QCoro::Task<std::optional<Result<QByteArray>>> MainScreenState::encodeMap(bool n
 
     // The encoder keeps an opaque normal map as RGB and the grey height map as grey.
     ImageRef image = std::move(*rendered);
-    QFuture<Result<QByteArray>> encoding =
-        QtConcurrent::run([image, bits] { return veltrane::encodeMap(image, bits); });
+    QFuture<Result<QByteArray>> encoding = QtConcurrent::run(
+        [image, bits, mapKind] { return veltrane::encodeMap(image, bits, mapKind); });
     Result<QByteArray> encoded = co_await encoding;
     image.reset(); // only the bytes are needed from here on
     if (!self || !present_)

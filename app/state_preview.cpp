@@ -78,7 +78,32 @@ QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shad
     if (!platform_.gpu)
         co_return Error{QStringLiteral("no OpenGL renderer is available")};
     configure(shader, size);
-    co_return platform_.gpu->render(shader, rasterSize(size, kMaxRasterSide), format);
+    const std::shared_ptr<RenderService> gpu = platform_.gpu;
+    const QSize pixels = rasterSize(size, kMaxRasterSide);
+    const int strip = gpu->stripRows(pixels);
+    if (strip >= pixels.height())
+        co_return gpu->render(shader, pixels, format);
+    // In strips, the event loop turning between them: the window keeps painting and answering
+    // while a full-size export renders.
+    QImage out(pixels,
+               format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (out.isNull())
+        co_return Error{QStringLiteral("out of memory for a %1×%2 image")
+                            .arg(pixels.width())
+                            .arg(pixels.height())};
+    for (int top = 0; top < pixels.height(); top += strip) {
+        if (top > 0) {
+            QCoro::Task<> turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await turning;
+            if (!self)
+                co_return Error{QStringLiteral("the studio has closed")};
+        }
+        Result<bool> drawn = gpu->renderStrip(shader, pixels, format, top,
+                                              std::min(strip, pixels.height() - top), out);
+        if (!drawn)
+            co_return Error{drawn.error()};
+    }
+    co_return Image::create(std::move(out));
 }
 
 } // namespace veltrane

@@ -92,6 +92,13 @@ QWidget* MainScreen::buildStageArea() {
             return Error{QStringLiteral("no OpenGL renderer is available")};
         return state_->platform().gpu->render(s, px);
     });
+    normalViewCache_ = std::make_shared<NormalViewCache>();
+    if (const auto& gpu = state_->platform().gpu; gpu && gpu->drawsFloatImages())
+        normalViewCache_->render = [this](const ShaderInstance& s, QSize px, RenderFormat format) {
+            if (!state_->platform().gpu)
+                return Result<ImageRef>(Error{QStringLiteral("no OpenGL renderer is available")});
+            return state_->platform().gpu->render(s, px, format);
+        };
     connect(framed_, &FramedCanvas::dragUpdated, this,
             [this](QPointF pos, QSizeF size) { state_->dragLight(pos, size); });
     viewportPages_->addWidget(canvasPage_);
@@ -172,7 +179,7 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     case 0:
         return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, f.bumpStrength,
                                                      f.invertRed, f.invertGreen, f.normalChannel(),
-                                                     f.filterScale, f.seamless);
+                                                     f.filterScale, f.seamless, normalViewCache_);
     case 1:
         if (!f.normalPreview)
             return nullptr;

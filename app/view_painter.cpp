@@ -5,14 +5,17 @@
 
 namespace veltrane {
 
+QSize devicePixels(QPainter& painter, QSizeF size) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    return QSize(std::max(1, int(std::lround(size.width() * dpr))),
+                 std::max(1, int(std::lround(size.height() * dpr))));
+}
+
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render) {
     if (!render || size.isEmpty())
         return;
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QSize pixels(std::max(1, int(std::lround(size.width() * dpr))),
-                       std::max(1, int(std::lround(size.height() * dpr))));
-    Result<ImageRef> image = render(shader, pixels);
+    Result<ImageRef> image = render(shader, devicePixels(painter, size));
     if (!image || !*image)
         return;
     painter.drawImage(QRectF(QPointF(0, 0), size), (*image)->pixels());

@@ -26,6 +26,9 @@ public:
 };
 using PainterRef = std::shared_ptr<const ViewPainter>;
 
+// The device pixels of a canvas of `size` logical pixels on the painter's device.
+QSize devicePixels(QPainter& painter, QSizeF size);
+
 // Shared by the shader painters: renders the instance at the canvas's device-pixel size and
 // draws the result over the canvas. A failed render leaves the canvas as it was.
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,

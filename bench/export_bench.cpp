@@ -14,10 +14,12 @@
 #include "support/fake_dialogs.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -115,8 +117,10 @@ public:
 };
 
 // Exports the normal (or height) map of a 2048² height image once per iteration, overwriting
-// the same file, through whichever renderer it is given.
-void exportBenchmark(benchmark::State& bench, bool normal, float strength,
+// the same file, through whichever renderer it is given, at the kernel size given (1 = 3×3,
+// 3 = 7×7). The counter longest_stall_ms is the longest the interface thread went without
+// turning its event loop during the exports: what a user feels as a frozen window.
+void exportBenchmark(benchmark::State& bench, bool normal, float strength, double filterScale,
                      std::shared_ptr<RenderService> gpu) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.png"));
@@ -145,15 +149,28 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength,
         f.heightImage = height;
         f.imageName = QStringLiteral("Noise field");
         f.bumpStrength = strength;
+        f.filterScale = filterScale;
     });
     state.start(); // its program load fails quietly: no asset bundle here
     QStringList messages;
     QObject::connect(&state, &MainScreenState::messageShown,
                      [&](const QString& m) { messages << m; });
+    QElapsedTimer sinceTurn;
+    qint64 longestStallNs = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        longestStallNs = std::max(longestStallNs, sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
     for (auto _ : bench) {
+        sinceTurn.start();
+        turns.start(0);
         QCoro::Task<> exporting = state.exportMap(normal);
         QCoro::waitFor(exporting);
+        turns.stop();
+        longestStallNs = std::max(longestStallNs, sinceTurn.nsecsElapsed());
     }
+    bench.counters["longest_stall_ms"] = double(longestStallNs) / 1e6;
     const QString expected =
         QStringLiteral("Saved Noise_field_%1.png").arg(normal ? "normal" : "height");
     for (const QString& m : messages) {
@@ -211,17 +228,22 @@ int main(int argc, char** argv) {
         {"BM_ExportMap/height/prepared_render", false, kStrengths[0]},
     };
     for (const Run& run : runs)
-        benchmark::RegisterBenchmark(run.name, exportBenchmark, run.normal, run.strength, prepared)
+        benchmark::RegisterBenchmark(run.name, exportBenchmark, run.normal, run.strength, 1.0,
+                                     prepared)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     // The whole export with the real renderer: full-size render and read-back, encode, write.
     const std::shared_ptr<RenderService> gl = GpuRenderer::withQtContext();
     benchmark::RegisterBenchmark("BM_ExportMap/normal/strength:2.5/opengl", exportBenchmark, true,
-                                 kStrengths[0], gl)
+                                 kStrengths[0], 1.0, gl)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ExportMap/normal/strength:2.5/kernel:7/opengl",
+                                 exportBenchmark, true, kStrengths[0], 3.0, gl)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_ExportMap/height/opengl", exportBenchmark, false,
-                                 kStrengths[0], gl)
+                                 kStrengths[0], 1.0, gl)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);

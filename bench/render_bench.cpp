@@ -84,6 +84,37 @@ BENCHMARK(normalRender)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// A 16-bit grey source, the command line's 16-bit case: one 16-bit plane on the GPU, drawn into
+// an RGBA16 target (argument 1) or an RGBA8 one (0).
+ImageRef deepHeightImage(int side) {
+    QImage img(side, side, QImage::Format_Grayscale16);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<quint16*>(img.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            row[x] = quint16(32767.5 + 15000 * std::sin(x * 0.05) + 15000 * std::cos(y * 0.037));
+    }
+    return Image::create(img);
+}
+
+void normalRender16(benchmark::State& state) {
+    const int side = int(state.range(0));
+    const RenderFormat format = state.range(1) ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    ImageRef height = deepHeightImage(side);
+    ShaderInstance shader(g_normal);
+    for (auto _ : state) {
+        setNormalSlots(shader, NormalSlots{}, height, QSizeF(side, side));
+        auto out = g_gpu->render(shader, QSize(side, side), format);
+        if (!out)
+            state.SkipWithError(out.error().toUtf8().constData());
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(normalRender16)
+    ->ArgsProduct({{2048}, {1, 0}})
+    ->ArgNames({"side", "deep"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // At the default settings, which set the cost of the occlusion's taps no more than any other.
 void surfaceMapRender(benchmark::State& state) {
     const auto map = SurfaceMap(state.range(0));

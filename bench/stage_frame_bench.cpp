@@ -10,7 +10,8 @@
 //  - sync: canvas->repaint() straight after the rebuild. Qt then paints the region a second time
 //    for the update the new painter had already asked for (from the canvas's kept image), so
 //    this reads higher than a frame of the running studio.
-// Each frame includes the rebuild of the whole window.
+// Each frame includes the rebuild of the whole window. The third argument is the Sobel kernel
+// (1: 3×3, 3: 7×7).
 #include "main_screen.h"
 #include "stage_widgets.h"
 #include "veltrane_app.h"
@@ -76,6 +77,9 @@ void changeView(int tab, int frame) {
 void stageFrame(benchmark::State& state) {
     const int tab = int(state.range(0));
     const bool sync = state.range(1) == 1;
+    // The Sobel kernel: 1 → 3×3, 3 → 7×7.
+    const double kernel = double(state.range(2));
+    g_screen->state().setState([kernel](StudioFields& f) { f.filterScale = kernel; });
     if (!showTab(tab)) {
         state.SkipWithError("the view did not settle within 60 s");
         return;
@@ -109,8 +113,15 @@ void stageFrame(benchmark::State& state) {
         double(view->paintCount() - startPaints) / double(state.iterations());
 }
 BENCHMARK(stageFrame)
-    ->ArgsProduct({{2, 1, 0}, {1, 0}})
-    ->ArgNames({"tab", "sync"})
+    ->ArgsProduct({{2, 1, 0}, {1, 0}, {1}})
+    ->ArgNames({"tab", "sync", "kernel"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+// The normal view with the largest kernel.
+BENCHMARK(stageFrame)
+    ->Args({0, 0, 3})
+    ->ArgNames({"tab", "sync", "kernel"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

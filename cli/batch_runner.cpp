@@ -166,6 +166,7 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
 struct Rendered {
     QString path;
     ImageRef image;
+    std::optional<MapKind> kind; // none: the photo prep output
 };
 
 struct Written {
@@ -180,7 +181,7 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
     for (Rendered& map : maps) {
         Written w{map.path, {}, false};
         try {
-            Result<QByteArray> png = encodeMap(map.image, bits);
+            Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
             map.image.reset();
             if (!png || png->isEmpty()) {
                 w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
@@ -203,9 +204,23 @@ struct Gpu {
     ProgramRef height;
 };
 
+// The texture format the first input will have on the GPU, from its PNG header alone (16-bit
+// files are PNGs): the programs' warm-up draws then compile what the real draws use while that
+// input decodes.
+TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
+    if (options.settings.photoPrepEnabled || firstInput.isEmpty())
+        return TextureFormat::Rgba8; // photo prep makes 8-bit images
+    QFile file(firstInput);
+    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(26) : QByteArray();
+    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR" ||
+        head[24] != 16)
+        return TextureFormat::Rgba8;
+    return head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16; // colour type 0: grey
+}
+
 // The renderer and the programs the maps need; the error text is printed as it is.
 Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool needNormal,
-                    bool needHeight) {
+                    bool needHeight, const QString& firstInput) {
     Gpu gpu;
     gpu.renderer = makeGpu ? makeGpu() : nullptr;
     if (!gpu.renderer || !gpu.renderer->ready())
@@ -214,6 +229,8 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
                            "one: %1")
                 .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
     gpu.renderer->setMaxRasterSide(options.maxSize);
+    gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
+                                   options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const char* key, ProgramRef& into) -> std::optional<QString> {
         const QString k = QString::fromLatin1(key);
@@ -257,7 +274,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
-            maps.push_back({out.path, height});
+            maps.push_back({out.path, height, std::nullopt});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
@@ -267,7 +284,7 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         if (!map)
             failures << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
         else
-            maps.push_back({out.path, std::move(*map)});
+            maps.push_back({out.path, std::move(*map), normal ? MapKind::Normal : MapKind::Height});
     }
     return maps;
 }
@@ -323,7 +340,8 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
     Gpu gpu;
     if (needNormal || needHeight) {
-        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight);
+        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight,
+                                     following < jobs.size() ? jobs[following].input : QString());
         if (!opened) {
             reporter.error(opened.error());
             totals.failed = totals.inputs;

@@ -14,7 +14,7 @@ layout(std140) uniform Slots {
     float uRedSign;     // 3: +1, or -1 to flip X
     float uGreenSign;   // 4: +1 OpenGL (Y+), -1 DirectX (Y-)
     float uChannel;     // 5: 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
-    float uFilterScale; // 6: 1 → 3×3, 2 → 5×5, 3 → 7×7
+    float uFilterScale; // 6: 1 → 3×3, 2 → 5×5, 3 → 7×7; picks the built variant, unread here
     float uSeamless;    // 7: 1 wraps the neighbours across the edges, 0 repeats the edge texel
 };
 uniform sampler2D uHeightMap;
@@ -40,41 +40,53 @@ float heightAt(int x, int y) {
     return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
 
-// The binomial Sobel kernels, each padded to 7 taps: smoothing weights C(2r, k) and derivative
-// weights C(2r-1, k-1) - C(2r-1, k). A ramp of slope g sums to 8g, 128g and 2048g.
-const float S3[7] = float[7](0.0, 0.0, 1.0, 2.0, 1.0, 0.0, 0.0);
-const float D3[7] = float[7](0.0, 0.0, -1.0, 0.0, 1.0, 0.0, 0.0);
-const float S5[7] = float[7](0.0, 1.0, 4.0, 6.0, 4.0, 1.0, 0.0);
-const float D5[7] = float[7](0.0, -1.0, -2.0, 0.0, 2.0, 1.0, 0.0);
-const float S7[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
-const float D7[7] = float[7](-1.0, -4.0, -5.0, 0.0, 5.0, 4.0, 1.0);
+// The kernel size is fixed when the program is built (KERNEL_RADIUS 1, 2 or 3 for 3×3, 5×5 and
+// 7×7), so each size pays only for its own taps. The binomial Sobel family: smoothing weights
+// C(2r, k) and derivative weights C(2r-1, k-1) - C(2r-1, k); a ramp of slope g sums to 8g, 128g
+// and 2048g.
+#ifndef KERNEL_RADIUS
+#define KERNEL_RADIUS 1
+#endif
+#if KERNEL_RADIUS == 3
+const float S[7] = float[7](1.0, 6.0, 15.0, 20.0, 15.0, 6.0, 1.0);
+const float D[7] = float[7](-1.0, -4.0, -5.0, 0.0, 5.0, 4.0, 1.0);
+const float NORM = 2048.0;
+#elif KERNEL_RADIUS == 2
+const float S[5] = float[5](1.0, 4.0, 6.0, 4.0, 1.0);
+const float D[5] = float[5](-1.0, -2.0, 0.0, 2.0, 1.0);
+const float NORM = 128.0;
+#else
+const float S[3] = float[3](1.0, 2.0, 1.0);
+const float D[3] = float[3](-1.0, 0.0, 1.0);
+const float NORM = 8.0;
+#endif
+const int TAPS = 2 * KERNEL_RADIUS + 1;
 
-// (d/dx, d/dy) with y up. Every size runs the same fully unrolled 7×7 pass with the chosen
-// kernel's weights: llvmpipe runs both sides of a branch, so three branches would cost more than
-// one pass, and dynamic loops cost more still.
-vec2 sobel(ivec2 c, int r) {
-    float five = r == 2 ? 1.0 : 0.0;
-    float seven = r == 3 ? 1.0 : 0.0;
-    float norm = r == 3 ? 2048.0 : (r == 2 ? 128.0 : 8.0);
+// (d/dx, d/dy) with y up, in loops of constant length that the compiler unrolls.
+vec2 sobel(ivec2 c) {
     vec2 g = vec2(0.0);
-    for (int j = 0; j < 7; ++j) {
-        float sj = mix(mix(S3[j], S5[j], five), S7[j], seven);
-        float dj = mix(mix(D3[j], D5[j], five), D7[j], seven);
-        int y = edge(c.y + j - 3, gSize.y);
+    for (int j = 0; j < TAPS; ++j) {
+        int y = edge(c.y + j - KERNEL_RADIUS, gSize.y);
         vec2 row = vec2(0.0); // (derivative along the row, smoothing along the row)
-        for (int i = 0; i < 7; ++i) {
-            float si = mix(mix(S3[i], S5[i], five), S7[i], seven);
-            float di = mix(mix(D3[i], D5[i], five), D7[i], seven);
-            row += heightAt(edge(c.x + i - 3, gSize.x), y) * vec2(di, si);
-        }
+        for (int i = 0; i < TAPS; ++i)
+            row += heightAt(edge(c.x + i - KERNEL_RADIUS, gSize.x), y) * vec2(D[i], S[i]);
         // Rows further down the image are lower in y, hence the minus.
-        g += vec2(sj * row.x, -dj * row.y);
+        g += vec2(S[j] * row.x, -D[j] * row.y);
     }
-    return g / norm;
+    return g / NORM;
 }
 
+// Split in two passes, the program first writes the gradients into a float target
+// (NORMAL_GRADIENTS_OUT) and then finishes from them, read back from its image sampler at the same
+// pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
 void main() {
     gSize = textureSize(uHeightMap, 0);
+    vec2 p = vPosition / vec2(uWidth, uHeight);
+    ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
+
+#ifdef NORMAL_GRADIENTS_IN
+    vec2 g = texelFetch(uHeightMap, c, 0).xy;
+#else
     gWrap = uSeamless > 0.5;
     int channel = int(uChannel + 0.5);
     gPick = channel == 1   ? vec4(1.0, 0.0, 0.0, 0.0)
@@ -82,15 +94,16 @@ void main() {
             : channel == 3 ? vec4(0.0, 0.0, 1.0, 0.0)
             : channel == 4 ? vec4(0.0, 0.0, 0.0, 1.0)
                            : LUMINANCE;
+    vec2 g = sobel(c);
+#endif
 
-    vec2 p = vPosition / vec2(uWidth, uHeight);
-    ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
-
-    vec2 g = sobel(c, clamp(int(uFilterScale + 0.5), 1, 3));
-
+#ifdef NORMAL_GRADIENTS_OUT
+    fragColor = vec4(g, 0.0, 1.0);
+#else
     vec3 n = normalize(vec3(-uStrength * g, 1.0));
     n.xy *= vec2(uRedSign, uGreenSign);
     // A zero component encodes to exactly half, a rounding tie that drivers break either way; a
     // nudge far below one 16-bit step makes flat come out as (128, 128, 255) everywhere.
     fragColor = vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), 1.0);
+#endif
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -79,6 +80,33 @@ TEST_P(ExampleImage, LoadsWithItsSizeAndKind) {
     case Kind::Photo:
         EXPECT_GT(colouredShare(image), 0.5);
         break;
+    }
+}
+
+// The grid shows a shipped thumbnail instead of decoding the full image at start: small (240 on
+// the short side), the image's shape, and the image itself (close to it scaled down).
+TEST_P(ExampleImage, ShipsAThumbnailOfItself) {
+    const ExampleCase& c = GetParam();
+    const QImage thumb(
+        QStringLiteral(":/assets/examples/thumbnails/%1.jpg").arg(QLatin1String(c.name)));
+    ASSERT_FALSE(thumb.isNull()) << "missing thumbnail for " << c.name;
+    EXPECT_EQ(std::min(thumb.width(), thumb.height()), 240);
+    EXPECT_NEAR(double(thumb.width()) / thumb.height(), double(c.width) / c.height, 0.01);
+    const QImage scaled =
+        loadExample(c.name)
+            .convertToFormat(QImage::Format_RGB32)
+            .scaled(thumb.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage small = thumb.convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb a = small.pixel(x, y), b = scaled.pixel(x, y);
+            difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                          std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(difference / (3.0 * small.width() * small.height()), 6.0);
+    if (c.kind == Kind::Height || c.kind == Kind::Grey) {
+        EXPECT_TRUE(everyPixelGrey(thumb));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -427,6 +428,62 @@ TEST_P(ExportWriteFails, ReportsTheFileSystemsErrorAndLeavesFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExportWriteFails, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Rendering in strips ------------------------------------------------------------------------
+
+// A renderer that draws in strips gets the whole map asked strip by strip, with the same settings
+// for every strip even when they change meanwhile, and the event loop turning between strips; the
+// file holds every strip's rows in place.
+TEST_F(Export, StripsCoverTheMapWithTheEventLoopTurningBetweenThem) {
+    install(test::solidImage(90, 45));
+    gpu->stripRowsAt = 10;
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    std::vector<int> turnsAtStrip;
+    gpu->onStrip = [&](int i) {
+        turnsAtStrip.push_back(turns);
+        if (i == 1)
+            state->setState([](StudioFields& f) { f.bumpStrength = 9; });
+    };
+    const QString path = dir.filePath("strips.png");
+    answerPath(path);
+
+    EXPECT_EQ(exportMap(true), QStringList{"Saved strips.png"});
+    ticker.stop();
+
+    ASSERT_EQ(gpu->strips.size(), 5u); // 10, 10, 10, 10 and 5 rows
+    for (std::size_t i = 0; i < gpu->strips.size(); ++i) {
+        const auto& strip = gpu->strips[i];
+        EXPECT_EQ(strip.top, int(10 * i));
+        EXPECT_EQ(strip.rows, i == 4 ? 5 : 10);
+        EXPECT_EQ(strip.pixels, QSize(90, 45));
+        EXPECT_EQ(strip.floats, gpu->strips[0].floats);
+        if (i > 0) {
+            EXPECT_GT(turnsAtStrip[i], turnsAtStrip[i - 1])
+                << "no event-loop turn before strip " << i;
+        }
+    }
+    EXPECT_EQ(gpu->strips[0].floats.at(2), 2.5f); // the strength when the render began
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(readAll(path), "PNG"));
+    for (int y = 0; y < 45; ++y)
+        ASSERT_EQ(decoded.pixelColor(50, y).rgb(), gpu->stripFill(y / 10).rgb()) << "row " << y;
+}
+
+TEST_F(Export, AFailingStripFailsTheExport) {
+    install(test::solidImage(40, 40));
+    gpu->stripRowsAt = 8;
+    gpu->onStrip = [this](int i) { gpu->failRenders = i == 2; };
+    const QString path = dir.filePath("never.png");
+    answerPath(path);
+    EXPECT_EQ(exportMap(true), QStringList{"Export failed: GL_OUT_OF_MEMORY"});
+    EXPECT_EQ(gpu->strips.size(), 3u);
+    EXPECT_TRUE(dialogs->asks.empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(state->fields().busy);
+}
 
 // --- The screen going away ---------------------------------------------------------------------
 

@@ -1,10 +1,12 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
+#include "normal_shader_painter.h"
 #include "platform/gpu_renderer.h"
 #include "support/gpu_fixtures.h"
 #include "uniforms.h"
 
 #include <QFile>
+#include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
@@ -172,6 +174,176 @@ INSTANTIATE_TEST_SUITE_P(Kernels, NormalKernel, ::testing::Values(1.0, 2.0, 3.0)
                                                 : info.param == 2.0 ? "Medium5x5"
                                                                     : "Soft7x7");
                          });
+
+// One raised texel (255) at (4, 4) of a 9×9 black map, strength 10, read two texels to its right.
+// 3×3 does not reach it: flat, red 128. 5×5 takes its derivative weight -1 on the row weighted 6:
+// gx = -6/128, s·gx = -0.46875, normal x 0.46875/√1.2197 = 0.4244 → red 181.6. 7×7: weights -4
+// and 20, gx = -80/2048, normal x 0.390625/√1.1526 = 0.3639 → red 173.9. The sizes are asked in
+// an order that switches between them, on one program.
+TEST_F(Gpu, EachKernelSizeReachesItsOwnTaps) {
+    ImageRef dot = grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 255 : 0; });
+    const struct {
+        double filterScale;
+        double red;
+    } cases[] = {{3, 173.9}, {1, 128}, {2, 181.6}, {3, 173.9}, {1, 128}, {2.4, 181.6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filterScale);
+        ImageRef out = normal(dot, slots(10, c.filterScale));
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(at(out, 6, 4).r, c.red, 0.6);
+        EXPECT_EQ(at(out, 6, 4).g, 128);
+        // Three texels away only 7×7 reaches.
+        EXPECT_EQ(at(out, 7, 4).r == 128, c.filterScale < 3);
+    }
+}
+
+// A render drawn strip by strip is the render drawn at once, byte for byte: each strip sees the
+// whole render's positions. Odd sizes, every kernel, wrapped edges, both target formats.
+TEST_F(Gpu, StripsAddUpToTheWholeRender) {
+    ImageRef height =
+        grey16Plane(37, 29, [](int x, int y) { return (x * 2731 + y * y * 977) % 65536; });
+    for (double scale : {1.0, 2.0, 3.0})
+        for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
+            SCOPED_TRACE(scale);
+            ShaderInstance shader(program(kNormal));
+            setNormalSlots(shader, slots(7, scale, true), height, QSizeF(37, 29));
+            auto whole = gpu().render(shader, QSize(37, 29), format);
+            ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
+            QImage strips(37, 29, (*whole)->pixels().format());
+            strips.fill(Qt::black);
+            for (int top = 0; top < 29; top += 4) {
+                auto drawn = gpu().renderStrip(shader, QSize(37, 29), format, top,
+                                               std::min(4, 29 - top), strips);
+                ASSERT_TRUE(drawn.ok()) << drawn.error().toStdString();
+            }
+            EXPECT_EQ(strips, (*whole)->pixels());
+        }
+    ShaderInstance shader(program(kNormal));
+    setNormalSlots(shader, slots(7, 1), height, QSizeF(37, 29));
+    QImage wrongSize(36, 29, QImage::Format_RGBA8888);
+    EXPECT_FALSE(
+        gpu().renderStrip(shader, QSize(37, 29), RenderFormat::Rgba8, 0, 4, wrongSize).ok());
+    QImage rightSize(37, 29, QImage::Format_RGBA8888);
+    EXPECT_FALSE(
+        gpu().renderStrip(shader, QSize(37, 29), RenderFormat::Rgba8, 27, 4, rightSize).ok());
+    // A 2048-wide render goes in strips no taller than 128 rows.
+    EXPECT_EQ(gpu().stripRows(QSize(2048, 2048)), 128);
+    EXPECT_EQ(gpu().stripRows(QSize(100, 50)), 50);
+}
+
+// The normal program split in two (gradients into a float image, then the normal from them)
+// draws what it draws in one pass, byte for byte, at the view's own pixel size whatever the
+// image's, for every kernel, edge mode, channel, strength and sign.
+TEST_F(Gpu, SplitNormalPassesDrawWhatOnePassDraws) {
+    const ImageRef images[] = {
+        grey8(50, 40, [](int x, int y) { return (x * 37 + y * y * 11 + x * y) % 256; }),
+        grey16Plane(37, 29, [](int x, int y) { return (x * 2731 + y * y * 977) % 65536; }),
+        rgba8(31, 33, [](int x, int y) {
+            return std::array<int, 4>{(x * 40) % 256, (y * 23) % 256, (x * y) % 256,
+                                      (x + y * 7) % 256};
+        })};
+    const QSize views[] = {{0, 0}, {23, 19}, {61, 52}}; // 0: the image's size
+    int checked = 0;
+    for (const ImageRef& image : images)
+        for (QSize view : views)
+            for (double scale : {1.0, 2.0, 3.0})
+                for (bool seamless : {false, true})
+                    for (int channel : {0, 1, 4}) {
+                        const QSize px = view.isEmpty() ? image->size() : view;
+                        NormalSlots s = slots(seamless ? 10 : 2.5, scale, seamless, channel);
+                        s.invertRed = channel == 1;
+                        s.invertGreen = seamless;
+                        ShaderInstance shader(program(kNormal));
+                        setNormalSlots(shader, s, image, QSizeF(px));
+                        auto whole = gpu().render(shader, px);
+                        auto gradients = gpu().render(shader, px, RenderFormat::Float32);
+                        ASSERT_TRUE(whole.ok() && gradients.ok());
+                        ASSERT_EQ((*gradients)->pixels().format(), QImage::Format_RGBA32FPx4);
+                        setNormalSlots(shader, s, *gradients, QSizeF(px));
+                        auto finished = gpu().render(shader, px);
+                        ASSERT_TRUE(finished.ok()) << finished.error().toStdString();
+                        ASSERT_EQ((*finished)->pixels(), (*whole)->pixels())
+                            << "image " << image->width() << " view " << px.width() << " kernel "
+                            << scale << " seamless " << seamless << " channel " << channel;
+                        ++checked;
+                    }
+    EXPECT_EQ(checked, 162);
+}
+
+// The normal view draws its gradients once for an image, kernel, channel, edge mode and size, and
+// only the finish while the strength or the signs move; every frame shows what a view drawing in
+// one pass shows.
+TEST_F(Gpu, NormalViewRedrawsItsGradientsOnlyWhenTheyChange) {
+    const ImageRef first = grey8(40, 30, [](int x, int y) { return (x * x + 7 * y) % 256; });
+    const ImageRef second = grey8(40, 30, [](int x, int y) { return (x * 13 + y * y) % 256; });
+    auto cache = std::make_shared<NormalViewCache>();
+    int gradientDraws = 0;
+    cache->render = [&](const ShaderInstance& s, QSize px, RenderFormat format) {
+        ++gradientDraws;
+        EXPECT_EQ(format, RenderFormat::Float32);
+        return gpu().render(s, px, format);
+    };
+    const RenderFn render = [&](const ShaderInstance& s, QSize px) { return gpu().render(s, px); };
+    const auto shader = std::make_shared<ShaderInstance>(program(kNormal));
+    const struct {
+        const char* change;
+        ImageRef image;
+        double strength;
+        bool signs;
+        int channel;
+        double scale;
+        bool seamless;
+        QSize size;
+        int gradientDraws; // so far
+    } steps[] = {
+        {"first frame", first, 2.5, false, 0, 1, false, {40, 30}, 1},
+        {"strength", first, 7, false, 0, 1, false, {40, 30}, 1},
+        {"signs", first, 7, true, 0, 1, false, {40, 30}, 1},
+        {"kernel", first, 7, true, 0, 3, false, {40, 30}, 2},
+        {"strength at 7×7", first, 3, true, 0, 3, false, {40, 30}, 2},
+        {"channel", first, 3, true, 1, 3, false, {40, 30}, 3},
+        {"edges", first, 3, true, 1, 3, true, {40, 30}, 4},
+        {"view size", first, 3, true, 1, 3, true, {25, 19}, 5},
+        {"image", second, 3, true, 1, 3, true, {25, 19}, 6},
+        {"strength again", second, 9, false, 1, 3, true, {25, 19}, 6},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        const auto paint = [&](std::shared_ptr<NormalViewCache> kept) {
+            QImage canvas(step.size, QImage::Format_RGBA8888);
+            canvas.fill(Qt::black);
+            QPainter p(&canvas);
+            NormalShaderPainter(shader, step.image, step.strength, step.signs, step.signs,
+                                step.channel, step.scale, step.seamless, std::move(kept))
+                .paint(p, QSizeF(step.size), render);
+            return canvas;
+        };
+        const QImage kept = paint(cache);
+        EXPECT_EQ(gradientDraws, step.gradientDraws);
+        EXPECT_EQ(kept, paint(nullptr));
+    }
+}
+
+// A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
+// defaults draws.
+TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {
+    const auto heights = [](int x, int y) { return 20000 + 700 * x + 300 * y; };
+    std::vector<QImage> results;
+    for (bool deepWarmUp : {false, true}) {
+        auto gpu = GpuRenderer::withQtContext();
+        if (deepWarmUp)
+            gpu->setWarmUpFormats(TextureFormat::Grey16, RenderFormat::Rgba16);
+        auto program = gpu->loadProgram(kNormal, test::shippedSource(kNormal));
+        ASSERT_TRUE(program.ok()) << program.error().toStdString();
+        ShaderInstance shader(*program);
+        ImageRef ramp = grey16Plane(12, 10, heights);
+        setNormalSlots(shader, slots(6, 2), ramp, QSizeF(ramp->size()));
+        auto out = gpu->render(shader, ramp->size(), RenderFormat::Rgba16);
+        ASSERT_TRUE(out.ok()) << out.error().toStdString();
+        results.push_back((*out)->pixels());
+    }
+    EXPECT_EQ(results[0], results[1]);
+}
 
 // Column 0 of the 17-a-texel ramp at 3×3, strength 15. Without wrapping the left neighbour
 // repeats the edge: gradient half a step, normal (-0.5, 0, 1)/1.118 → red 70. Wrapping brings in

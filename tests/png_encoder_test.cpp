@@ -313,8 +313,21 @@ QImage mixedContent() {
     return image;
 }
 
-TEST(PngEncoder, ThreadCountDoesNotChangeTheFile) {
-    const QImage image = mixedContent();
+// The same at 16 bits: the noisy rows need all 16 bits, the others hold 8-bit values widened.
+QImage mixedContent16() {
+    QImage image = mixedContent().convertToFormat(QImage::Format_RGBA64);
+    for (int y = 0; y < 500; ++y) {
+        auto* p = reinterpret_cast<quint16*>(image.scanLine(y));
+        for (int i = 0; i < 4 * image.width(); ++i)
+            p[i] = quint16((p[i] & 0xFF00) | (mix(i, y, 7) & 0xFF));
+    }
+    return image;
+}
+
+class PngBands : public ::testing::TestWithParam<bool> {};
+
+TEST_P(PngBands, ThreadCountDoesNotChangeTheFile) {
+    const QImage image = GetParam() ? mixedContent16() : mixedContent();
     QByteArray first;
     for (int threads : {1, 2, 3, 8, 0}) {
         PngOptions options;
@@ -323,13 +336,15 @@ TEST(PngEncoder, ThreadCountDoesNotChangeTheFile) {
         ASSERT_TRUE(png.ok());
         if (first.isEmpty()) {
             first = *png;
-            checkStructure(first);
+            EXPECT_EQ(checkStructure(first).depth, GetParam() ? 16 : 8);
             EXPECT_EQ(decode(first).convertToFormat(image.format()), image);
         } else {
             EXPECT_EQ(*png, first) << threads << " threads";
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(Depths, PngBands, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Sixteen" : "Eight"; });
 
 TEST(PngEncoder, AcceptsAnImageHolder) {
     QImage grey(5, 3, QImage::Format_Grayscale8);

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# veltrane-cli against GEGL's normal-map operation on the same 16-bit 2048² height map, the batch
-# throughput on 1024² maps, and peak memory, all pinned to two cores.
-#   tools/bench-cli.sh [BUILD_DIR] [CORES]     (defaults: build, 0,1)
+# veltrane-cli against GEGL's normal-map operation on the same 2048² 16-bit height map (16-bit
+# and 8-bit files out), the batch throughput on twenty 1024² maps, and peak memory, all pinned to
+# two cores with llvmpipe on two threads. Runs are paired: each round runs both tools back to
+# back, and the ratio printed is the median of the rounds' ratios, so a busy machine slows both.
+#   tools/bench-cli.sh [BUILD_DIR] [CORES] [ROUNDS]     (defaults: build, 0,1, 5)
+#   BASELINE_CLI=path/to/older/veltrane-cli pairs that binary with this one as well.
 # Needs /usr/bin/time (package time) and, for the comparison, gegl (package gegl; measurement
 # only, not a dependency of the project).
 set -euo pipefail
 build=${1:-build}
 cores=${2:-0,1}
+rounds=${3:-5}
 cli=$(realpath "$build/cli/veltrane-cli")
+baseline=${BASELINE_CLI:+$(realpath "$BASELINE_CLI")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+export LP_NUM_THREADS=2
 
 # Inputs: one 16-bit 2048² height map and twenty 8-bit 1024² ones, smooth bumps and fine ripples.
 python3 - <<'PY'
@@ -36,31 +42,54 @@ for i in range(20):
     png('batch%02d.png' % i, 1024, 8, i)
 PY
 
-measure() { # label, command...: best wall time of three runs, and the peak memory of the last
-    local label=$1; shift
-    local best=""
-    for _ in 1 2 3; do
-        /usr/bin/time -v -o time.txt taskset -c "$cores" "$@" >/dev/null 2>run.err || { cat run.err; return 1; }
-        local wall; wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {split($2, t, ":"); print t[1] * 60 + t[2]}' time.txt)
-        if [ -z "$best" ] || awk "BEGIN {exit !($wall < $best)}"; then best=$wall; fi
-    done
-    local rss; rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' time.txt)
-    printf '%-44s %7.2f s   peak %6.1f MB\n' "$label" "$best" "$(awk "BEGIN {print $rss / 1024}")"
-    echo "$best" > "last.time"
+# run NAME command...: one timed run; wall seconds into NAME.times, peak MB into NAME.rss.
+run() {
+    local name=$1; shift
+    /usr/bin/time -v -o time.txt taskset -c "$cores" "$@" >/dev/null 2>run.err || { cat run.err; exit 1; }
+    awk -F': ' '/Elapsed \(wall clock\)/ {split($2, t, ":"); print t[1] * 60 + t[2]}' time.txt >> "$name.times"
+    awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' time.txt >> "$name.rss"
 }
+median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+maxof() { sort -g "$1" | tail -1; }
+# ratio A B: the median over rounds of A's time / B's time.
+ratio() { paste "$1.times" "$2.times" | awk '{print $1 / $2}' > ratio.txt; median ratio.txt; }
+report() { printf '%-46s median %6.3f s   peak %6.1f MB\n' "$1" "$(median "$2.times")" "$(maxof "$2.rss")"; }
 
-echo "cores: $cores ($(nproc --all) on the machine)"
-measure "veltrane-cli normal, 2048² 16-bit" "$cli" -q --overwrite --bits 16 -o cli16.png height16.png
-cli_time=$(cat last.time)
-measure "veltrane-cli normal, 2048² 8-bit out" "$cli" -q --overwrite -o cli8.png height16.png
-measure "veltrane-cli normal+height, 2048² 16-bit" "$cli" -q --overwrite --bits 16 -m normal,height -d both height16.png
-if command -v gegl >/dev/null; then
-    measure "gegl normal-map, 2048² 16-bit" gegl -i height16.png -o gegl16.png -- normal-map
-    gegl_time=$(cat last.time)
-    file cli16.png gegl16.png | sed 's/^/  /'
-    awk "BEGIN {printf \"  veltrane-cli is %.1f times as fast as gegl\n\", $gegl_time / $cli_time}"
+have_gegl=0
+command -v gegl >/dev/null && have_gegl=1
+echo "cores: $cores ($(nproc --all) on the machine), $rounds paired rounds"
+for ((r = 0; r < rounds; r++)); do
+    run cli16 "$cli" -q --overwrite --bits 16 -o cli16.png height16.png
+    run cli8 "$cli" -q --overwrite -o cli8.png height16.png
+    if [ "$have_gegl" = 1 ]; then
+        run gegl16 gegl -i height16.png -o gegl16.png -- normal-map
+        run gegl8 gegl -- gegl:load path="$work/height16.png" gegl:normal-map \
+            gegl:png-save path="$work/gegl8.png" bitdepth=8
+    fi
+    run batch "$cli" -q --overwrite -d out batch*.png
+    if [ -n "$baseline" ]; then
+        run base16 "$baseline" -q --overwrite --bits 16 -o base16.png height16.png
+        run base8 "$baseline" -q --overwrite -o base8.png height16.png
+        run basebatch "$baseline" -q --overwrite -d baseout batch*.png
+    fi
+done
+
+report "veltrane-cli normal, 2048² 16-bit in and out" cli16
+report "veltrane-cli normal, 2048² 16-bit in, 8-bit out" cli8
+report "veltrane-cli batch of 20 × 1024² 8-bit" batch
+if [ "$have_gegl" = 1 ]; then
+    report "gegl normal-map, 2048² 16-bit" gegl16
+    report "gegl normal-map, 2048², png-save bitdepth=8" gegl8
+    file cli16.png gegl16.png cli8.png gegl8.png | sed 's/^/  /'
+    echo "  16-bit: veltrane-cli is $(ratio gegl16 cli16) times as fast as gegl (median of paired rounds)"
+    echo "  8-bit:  veltrane-cli is $(ratio gegl8 cli8) times as fast as gegl (median of paired rounds)"
 else
     echo "gegl is not installed: apt-get install gegl for the comparison"
 fi
-measure "veltrane-cli batch of 20 × 1024² normal" "$cli" -q --overwrite -d out batch*.png
-awk "BEGIN {printf \"  %.1f files per second\n\", 20 / $(cat last.time)}"
+if [ -n "$baseline" ]; then
+    report "baseline normal, 2048² 16-bit" base16
+    report "baseline normal, 2048² 8-bit out" base8
+    report "baseline batch of 20 × 1024²" basebatch
+    echo "  baseline / this, 16-bit $(ratio base16 cli16), 8-bit $(ratio base8 cli8), batch $(ratio basebatch batch)"
+fi
+echo "  file sizes: $(stat -c '%n %s' cli16.png cli8.png | tr '\n' ' ')"

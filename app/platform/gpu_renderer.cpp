@@ -1,22 +1,26 @@
 #include "platform/gpu_renderer.h"
 
 #include "platform/gl.h"
+#include "platform/gl_program.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
 namespace veltrane {
+
+using namespace gl;
 
 std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
     static const struct {
         const char* key;
         ProgramLayout layout;
     } table[] = {
-        {"shaders/normal_map.frag", {8, 1}},
+        {"shaders/normal_map.frag",
+         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {7, 2}},
@@ -32,58 +36,37 @@ std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
     return std::nullopt;
 }
 
+QImage::Format imageFormatOf(RenderFormat format) {
+    switch (format) {
+    case RenderFormat::Rgba16:
+        return QImage::Format_RGBA64;
+    case RenderFormat::Float32:
+        return QImage::Format_RGBA32FPx4;
+    default:
+        return QImage::Format_RGBA8888;
+    }
+}
+
+TextureFormat textureFormatOf(QImage::Format pixels) {
+    switch (pixels) {
+    case QImage::Format_RGBA32FPx4:
+        return TextureFormat::Float32;
+    case QImage::Format_Grayscale16:
+        return TextureFormat::Grey16;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+        return TextureFormat::Rgba16;
+    default:
+        return TextureFormat::Rgba8;
+    }
+}
+
 namespace {
 
 std::atomic<std::uint64_t> g_nextOwner{1};
 
 QString glErrorText(GLenum e) {
     return QStringLiteral("OpenGL error 0x%1").arg(e, 4, 16, QLatin1Char('0'));
-}
-
-QString shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    QByteArray log(std::max(length, 1), '\0');
-    glGetShaderInfoLog(shader, log.size(), nullptr, log.data());
-    return QString::fromUtf8(log.constData()).trimmed();
-}
-
-QString programLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    QByteArray log(std::max(length, 1), '\0');
-    glGetProgramInfoLog(program, log.size(), nullptr, log.data());
-    return QString::fromUtf8(log.constData()).trimmed();
-}
-
-Result<GLuint> compile(GLenum stage, const QByteArray& source, const QString& what) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.constData();
-    const GLint length = static_cast<GLint>(source.size());
-    glShaderSource(shader, 1, &text, &length);
-    glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        const QString log = shaderLog(shader);
-        glDeleteShader(shader);
-        return Error{QStringLiteral("%1 does not compile: %2").arg(what, log)};
-    }
-    return shader;
-}
-
-// Sampler names in declaration order: GL reports active uniforms in an order of its own, and the
-// sampler index is the declaration order.
-QStringList declaredSamplers(const QByteArray& source) {
-    static const QRegularExpression comments(QStringLiteral(R"(//[^\n]*|/\*.*?\*/)"),
-                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression sampler(
-        QStringLiteral(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+(\w+)\s*;)"));
-    const QString code = QString::fromUtf8(source).remove(comments);
-    QStringList names;
-    for (auto it = sampler.globalMatch(code); it.hasNext();)
-        names << it.next().captured(1);
-    return names;
 }
 
 // Nearest texel, clamped, one level: programs wrap in their own code where they need to.
@@ -95,18 +78,72 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 }
 
+// A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
+// active unit.
+GLuint uploadTexture(const QImage& px) {
+    const TextureFormat format = textureFormatOf(px.format());
+    const int pixelBytes = format == TextureFormat::Grey16    ? 2
+                           : format == TextureFormat::Rgba16  ? 8
+                           : format == TextureFormat::Float32 ? 16
+                                                              : 4;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    setTextureParameters();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
+    // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
+    // ones take one channel, read back as (g, g, g, 1) like any grey image.
+    if (format == TextureFormat::Grey16) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
+                     GL_UNSIGNED_SHORT, px.constBits());
+        const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    } else if (format == TextureFormat::Float32) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, px.width(), px.height(), 0, GL_RGBA, GL_FLOAT,
+                     px.constBits());
+    } else {
+        const bool deep = format == TextureFormat::Rgba16;
+        glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
+                     GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return id;
+}
+
 class GlProgram final : public FragmentProgram {
 public:
     QString key() const override { return key_; }
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
+    // The variant a draw with these floats, into this target, from a float first image or not,
+    // uses (variantSource tells the index's builds apart).
+    std::size_t variantFor(const float* floats, int count, RenderFormat target,
+                           bool floatInput) const {
+        const int n = std::max(1, layout.variants);
+        int kernel = 0;
+        if (layout.variantSlot >= 0 && layout.variantSlot < count && n > 1) {
+            const float v = floats[layout.variantSlot];
+            // Rounded as the slot's own value would be; what is not a number takes the first.
+            kernel =
+                std::isfinite(v) ? int(std::clamp(std::floor(v + 0.5f), 1.0f, float(n))) - 1 : 0;
+        }
+        if (!layout.splitOutMacro)
+            return std::size_t(kernel);
+        if (floatInput) // finishing from the first pass: the kernel is behind it
+            return std::size_t(2 * n);
+        return std::size_t((target == RenderFormat::Float32 ? n : 0) + kernel);
+    }
+
     QString key_;
     int floats_ = 0;
     int samplers_ = 0;
-    GLuint id = 0;
-    GLint blockSize = 0; // bytes of the float block, 0 without one
-    GLint targetSizeLocation = -1;
+    QByteArray source; // kept to build the other variants
+    QStringList samplerNames;
+    ProgramLayout layout;
+    std::shared_ptr<Variants> variants; // shared with the renderer, which frees them
+    GLint blockSize = 0;                // bytes of the float block, 0 without one
     std::uint64_t owner = 0;
 };
 
@@ -118,14 +155,14 @@ struct GpuRenderer::Gl {
     GLuint vertexShader = 0;
     GLuint vao = 0;
     GLuint ubo = 0;
-    GLuint blankTexture = 0; // bound to every unit of a warm-up draw
+    GLuint blankTextures[4] = {0, 0, 0, 0}; // by TextureFormat: on every unit of a warm-up draw
 
     struct Target {
         GLuint fbo = 0;
         GLuint colour = 0;
         QSize size;
     };
-    Target targets[2]; // by RenderFormat
+    Target targets[3]; // by RenderFormat
 
     struct Texture {
         std::weak_ptr<const Image> image;
@@ -135,7 +172,7 @@ struct GpuRenderer::Gl {
 
     struct Program {
         std::weak_ptr<const GlProgram> program;
-        GLuint id = 0;
+        std::shared_ptr<Variants> variants;
     };
     std::vector<Program> programs;
 
@@ -153,44 +190,47 @@ struct GpuRenderer::Gl {
         auto dead = std::remove_if(programs.begin(), programs.end(), [](const Program& p) {
             if (!p.program.expired())
                 return false;
-            glDeleteProgram(p.id);
+            deletePrograms(*p.variants);
             return true;
         });
         programs.erase(dead, programs.end());
+    }
+
+    static void deletePrograms(Variants& variants) {
+        for (Variant& v : variants)
+            if (v.id)
+                glDeleteProgram(v.id);
+        variants.clear();
     }
 
     GLuint textureFor(const ImageRef& image) {
         auto found = textures.find(image->id());
         if (found != textures.end())
             return found->second.id;
-        const QImage& px = image->pixels();
-        const bool deep = image->isDeep();
-        const bool grey = px.format() == QImage::Format_Grayscale16;
-        const int pixelBytes = grey ? 2 : deep ? 8 : 4;
-        GLuint id = 0;
-        glGenTextures(1, &id);
-        glBindTexture(GL_TEXTURE_2D, id);
-        setTextureParameters();
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
-        // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
-        // ones take one channel, read back as (g, g, g, 1) like any grey image.
-        if (grey) {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
-                         GL_UNSIGNED_SHORT, px.constBits());
-            const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
-                         GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
-        }
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        const GLuint id = uploadTexture(image->pixels());
         textures.emplace(image->id(), Texture{image, id});
         return id;
     }
 
+    // A 3×3 mid-grey texture of the format: 3×3, not 1×1, since measured here a 1×1 texture
+    // leaves llvmpipe to compile again (about 450 ms) on the first draw from a real image.
+    GLuint blankTexture(TextureFormat format) {
+        GLuint& id = blankTextures[static_cast<int>(format)];
+        if (!id) {
+            const QImage::Format layout =
+                format == TextureFormat::Grey16    ? QImage::Format_Grayscale16
+                : format == TextureFormat::Rgba16  ? QImage::Format_RGBA64
+                : format == TextureFormat::Float32 ? QImage::Format_RGBA32FPx4
+                                                   : QImage::Format_RGBA8888;
+            QImage grey(3, 3, layout);
+            grey.fill(QColor(128, 128, 128));
+            id = uploadTexture(grey);
+        }
+        return id;
+    }
+
     Result<GLuint> targetFor(RenderFormat format, QSize size) {
-        Target& t = targets[format == RenderFormat::Rgba16 ? 1 : 0];
+        Target& t = targets[static_cast<int>(format)];
         if (!t.fbo) {
             glGenFramebuffers(1, &t.fbo);
             glGenRenderbuffers(1, &t.colour);
@@ -198,9 +238,10 @@ struct GpuRenderer::Gl {
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         if (t.size != size) {
             glBindRenderbuffer(GL_RENDERBUFFER, t.colour);
-            glRenderbufferStorage(GL_RENDERBUFFER,
-                                  format == RenderFormat::Rgba16 ? GL_RGBA16 : GL_RGBA8,
-                                  size.width(), size.height());
+            const GLenum storage = format == RenderFormat::Rgba16    ? GL_RGBA16
+                                   : format == RenderFormat::Float32 ? GL_RGBA32F
+                                                                     : GL_RGBA8;
+            glRenderbufferStorage(GL_RENDERBUFFER, storage, size.width(), size.height());
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                       t.colour);
             t.size = size;
@@ -216,13 +257,15 @@ struct GpuRenderer::Gl {
         return t.fbo;
     }
 
-    void draw(const GlProgram& program, const float* floats, int floatCount, QSize pixels) {
-        glViewport(0, 0, pixels.width(), pixels.height());
-        glUseProgram(program.id);
+    // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
+    void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
+              QSize pixels, int top = 0) {
+        glViewport(0, -top, pixels.width(), pixels.height());
+        glUseProgram(variant.id);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
-        glUniform2f(program.targetSizeLocation, w, h);
+        glUniform2f(variant.targetSizeLocation, w, h);
         if (program.blockSize > 0) {
             blockData.assign(program.blockSize / sizeof(float), 0.0f);
             std::copy(floats, floats + floatCount, blockData.begin());
@@ -288,16 +331,6 @@ bool GpuRenderer::ready() {
     gl->vertexShader = *vertex;
     glGenVertexArrays(1, &gl->vao); // core profile draws nothing without a bound VAO
     glGenBuffers(1, &gl->ubo);
-    glGenTextures(1, &gl->blankTexture);
-    glBindTexture(GL_TEXTURE_2D, gl->blankTexture);
-    // 3×3, not 1×1: measured here, a 1×1 texture leaves llvmpipe to compile again (about 450 ms)
-    // on the first draw from a real image, a 3×3 one does not.
-    std::vector<unsigned char> grey(3 * 3 * 4, 128);
-    // The same sampling state as every image's texture: llvmpipe compiles a variant per state,
-    // and the warm-up draw is only worth its time if it compiles the one real draws use.
-    setTextureParameters();
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 3, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, grey.data());
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -317,12 +350,12 @@ void GpuRenderer::cleanup() {
         for (auto& [id, t] : gl_->textures)
             glDeleteTextures(1, &t.id);
         for (auto& p : gl_->programs)
-            glDeleteProgram(p.id);
+            Gl::deletePrograms(*p.variants);
         for (auto& t : gl_->targets) {
             glDeleteFramebuffers(1, &t.fbo);
             glDeleteRenderbuffers(1, &t.colour);
         }
-        glDeleteTextures(1, &gl_->blankTexture);
+        glDeleteTextures(4, gl_->blankTextures);
         glDeleteBuffers(1, &gl_->ubo);
         glDeleteVertexArrays(1, &gl_->vao);
         glDeleteShader(gl_->vertexShader);
@@ -355,73 +388,46 @@ void GpuRenderer::releaseUnusedTextures() {
         gl_->sweep();
 }
 
+Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixels,
+                                        RenderFormat format, int top, int rows, QImage& into) {
+    Result<ImageRef> whole = render(shader, pixels, format);
+    if (!whole)
+        return Error{whole.error()};
+    const QImage& px = (*whole)->pixels();
+    if (px.size() != into.size() || px.format() != into.format() || top < 0 || rows < 1 ||
+        top + rows > px.height())
+        return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
+    const auto bytes = std::size_t(std::min(px.bytesPerLine(), into.bytesPerLine()));
+    for (int y = top; y < top + rows; ++y)
+        std::memcpy(into.scanLine(y), px.constScanLine(y), bytes);
+    return true;
+}
+
+void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target) {
+    warmTexture_ = texture;
+    warmTarget_ = target;
+}
+
 Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource) {
     if (!ready())
         return Error{initError_};
 
-    auto fragment = compile(GL_FRAGMENT_SHADER, fragmentSource, key);
-    if (!fragment)
-        return Error{fragment.error()};
-    const GLuint id = glCreateProgram();
-    glAttachShader(id, gl_->vertexShader);
-    glAttachShader(id, *fragment);
-    glLinkProgram(id);
-    glDetachShader(id, gl_->vertexShader);
-    glDetachShader(id, *fragment);
-    glDeleteShader(*fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        const QString log = programLog(id);
-        glDeleteProgram(id);
-        return Error{QStringLiteral("%1 does not link: %2").arg(key, log)};
-    }
+    const ProgramLayout layout = knownProgramLayout(key).value_or(ProgramLayout{});
+    const std::size_t warmVariant = 0; // every float of the warm-up draw is 1
+    auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
+    if (!linked)
+        return Error{linked.error()};
+    const GLuint id = *linked;
     auto fail = [&](const QString& why) -> Result<ProgramRef> {
         glDeleteProgram(id);
         return Error{QStringLiteral("%1: %2").arg(key, why)};
     };
 
     const std::optional<ProgramLayout> expected = knownProgramLayout(key);
-
-    // The float block: one std140 block of separate floats, slot i at byte 4·i.
-    GLint blocks = 0;
-    glGetProgramiv(id, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-    if (blocks > 1)
-        return fail(QStringLiteral("declares %1 uniform blocks; the float slots belong in one")
-                        .arg(blocks));
     int floats = 0;
     GLint blockSize = 0;
-    if (blocks == 1) {
-        GLint members = 0;
-        glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
-        glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
-        std::vector<GLint> indices(members);
-        if (members > 0)
-            glGetActiveUniformBlockiv(id, 0, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES,
-                                      indices.data());
-        std::vector<GLuint> uindices(indices.begin(), indices.end());
-        std::vector<GLint> types(members), sizes(members), offsets(members);
-        if (members > 0) {
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_TYPE, types.data());
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_SIZE, sizes.data());
-            glGetActiveUniformsiv(id, members, uindices.data(), GL_UNIFORM_OFFSET, offsets.data());
-        }
-        for (int i = 0; i < members; ++i)
-            if (types[i] != GL_FLOAT || sizes[i] != 1)
-                return fail(QStringLiteral("its uniform block must hold separate floats only "
-                                           "(no arrays, vectors or other types)"));
-        std::sort(offsets.begin(), offsets.end());
-        for (int i = 0; i < members; ++i)
-            if (offsets[i] != 4 * i)
-                return fail(QStringLiteral("its float block is not packed 4 bytes a slot "
-                                           "(declare it layout(std140))"));
-        floats = members;
-        if (blockSize < 4 * floats)
-            return fail(QStringLiteral("its float block is %1 bytes, too small for %2 floats")
-                            .arg(blockSize)
-                            .arg(floats));
-        glUniformBlockBinding(id, 0, 0);
-    }
+    if (auto why = inspectFloatBlock(id, &floats, &blockSize))
+        return fail(*why);
     const QStringList samplers = declaredSamplers(fragmentSource);
     if (expected && floats != expected->floats)
         return fail(QStringLiteral("declares %1 float slots; it must declare %2")
@@ -432,45 +438,80 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
                         .arg(samplers.size())
                         .arg(expected->samplers));
 
-    glUseProgram(id);
-    for (int i = 0; i < samplers.size(); ++i) {
-        // Sampler i reads texture unit i; set once here, never per draw.
-        const GLint location = glGetUniformLocation(id, samplers[i].toUtf8().constData());
-        if (location >= 0)
-            glUniform1i(location, i);
-    }
-
     auto program = std::make_shared<GlProgram>();
     program->key_ = key;
     program->floats_ = floats;
     program->samplers_ = static_cast<int>(samplers.size());
-    program->id = id;
+    program->source = fragmentSource;
+    program->samplerNames = samplers;
+    program->layout = layout;
+    program->variants =
+        std::make_shared<Variants>(std::max(1, layout.variants) * (layout.splitOutMacro ? 3 : 1));
     program->blockSize = blockSize;
-    program->targetSizeLocation = glGetUniformLocation(id, "uTargetSize");
     program->owner = gl_->serial;
+    const Variant built = finishVariant(id, samplers, blockSize > 0);
+    (*program->variants)[warmVariant] = built;
 
-    // Warm-up: llvmpipe compiles a program on its first draw; pay for it now.
-    auto target = gl_->targetFor(RenderFormat::Rgba8, QSize(4, 4));
+    // Warm-up: llvmpipe compiles a program on its first draw; pay for it now, in the formats of
+    // the real draws.
+    auto target = gl_->targetFor(warmTarget_, QSize(4, 4));
     if (!target)
         return fail(target.error());
+    const GLuint blank = gl_->blankTexture(warmTexture_);
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, gl_->blankTexture);
+        glBindTexture(GL_TEXTURE_2D, blank);
     }
     std::vector<float> warm(floats, 1.0f);
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
-    gl_->draw(*program, warm.data(), floats, QSize(4, 4));
+    gl_->draw(*program, built, warm.data(), floats, QSize(4, 4));
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
 
-    gl_->programs.push_back({program, id});
+    gl_->programs.push_back({program, program->variants});
     return ProgramRef(std::move(program));
 }
 
 Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format) {
+    const QSize size = clampedSize(pixels);
+    QImage out(size, imageFormatOf(format));
+    if (out.isNull())
+        return Error{
+            QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
+    // A big render goes strip by strip here too: the target then holds one strip, not a second
+    // copy of the image (32 MB at 2048² and 16 bits). Views and previews draw in one go.
+    constexpr qint64 kWholePixels = 1024 * 1024;
+    const int strip =
+        qint64(size.width()) * size.height() <= kWholePixels ? size.height() : stripRows(size);
+    for (int top = 0; top < size.height(); top += strip)
+        if (auto drawn =
+                drawRows(shader, size, format, top, std::min(strip, size.height() - top), out);
+            !drawn)
+            return Error{drawn.error()};
+    return Image::create(std::move(out));
+}
+
+int GpuRenderer::stripRows(QSize pixels) const {
+    // About 10 ms of a 7×7 normal map on two cores; a 2048-wide map goes in 128-row strips.
+    constexpr qint64 kStripPixels = 256 * 1024;
+    const QSize size = clampedSize(pixels);
+    return int(std::clamp<qint64>(kStripPixels / size.width(), 1, size.height()));
+}
+
+Result<bool> GpuRenderer::renderStrip(const ShaderInstance& shader, QSize pixels,
+                                      RenderFormat format, int top, int rows, QImage& into) {
+    const QSize size = clampedSize(pixels);
+    if (into.size() != size || into.format() != imageFormatOf(format) || top < 0 || rows < 1 ||
+        top + rows > size.height())
+        return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
+    return drawRows(shader, size, format, top, rows, into);
+}
+
+Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, RenderFormat format,
+                                   int top, int rows, QImage& into) {
     if (!ready())
         return Error{initError_};
     const auto* program = dynamic_cast<const GlProgram*>(shader.program().get());
@@ -478,7 +519,22 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
         return Error{QStringLiteral("the shader's program was not loaded by this renderer")};
     gl_->sweep();
 
+    const auto& floats = shader.floats();
+    const int floatCount = static_cast<int>(floats.size());
     const auto& images = shader.samplers();
+    const bool floatInput =
+        !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
+    Variant& variant =
+        (*program->variants)[program->variantFor(floats.data(), floatCount, format, floatInput)];
+    if (!variant.id) {
+        const std::size_t index = std::size_t(&variant - program->variants->data());
+        auto linked = link(gl_->vertexShader,
+                           variantSource(program->source, program->layout, index), program->key_);
+        if (!linked)
+            return Error{linked.error()};
+        variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);
+    }
+
     std::vector<GLuint> textures;
     textures.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -493,28 +549,27 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
         glBindTexture(GL_TEXTURE_2D, textures[i]);
     }
 
-    const QSize size = clampedSize(pixels);
-    auto target = gl_->targetFor(format, size);
+    // The target holds the strip's rows only; the viewport places the whole render around it.
+    auto target = gl_->targetFor(format, QSize(size.width(), rows));
     if (!target)
         return Error{target.error()};
-    const auto& floats = shader.floats();
-    gl_->draw(*program, floats.data(), static_cast<int>(floats.size()), size);
+    gl_->draw(*program, variant, floats.data(), floatCount, size, top);
 
-    const bool deep = format == RenderFormat::Rgba16;
-    QImage out(size, deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
-    if (out.isNull())
-        return Error{
-            QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
+    const int pixelBytes = format == RenderFormat::Rgba16    ? 8
+                           : format == RenderFormat::Float32 ? 16
+                                                             : 4;
+    const GLenum type = format == RenderFormat::Rgba16    ? GL_UNSIGNED_SHORT
+                        : format == RenderFormat::Float32 ? GL_FLOAT
+                                                          : GL_UNSIGNED_BYTE;
     // The quad puts the map's top on the target's first row, so rows come back in image order.
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(out.bytesPerLine() / (deep ? 8 : 4)));
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(into.bytesPerLine() / pixelBytes));
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, size.width(), size.height(), GL_RGBA,
-                 deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, out.bits());
+    glReadPixels(0, 0, size.width(), rows, GL_RGBA, type, into.scanLine(top));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return Error{QStringLiteral("rendering %1 failed: %2").arg(program->key_, glErrorText(e))};
-    return Image::create(std::move(out));
+    return true;
 }
 
 } // namespace veltrane

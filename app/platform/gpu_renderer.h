@@ -15,17 +15,42 @@
 namespace veltrane {
 
 enum class RenderFormat {
-    Rgba8,  // RGBA8888 image: views, previews, 8-bit exports
-    Rgba16, // RGBA64 image: 16-bit exports
+    Rgba8,   // RGBA8888 image: views, previews, 8-bit exports
+    Rgba16,  // RGBA64 image: 16-bit exports
+    Float32, // RGBA32FPx4 image: intermediate results drawn again later (a view's gradients)
 };
+// The QImage layout of a render in the format.
+QImage::Format imageFormatOf(RenderFormat format);
+
+// The texture layouts the renderer uploads: one per layout an Image can have.
+enum class TextureFormat {
+    Rgba8,   // RGBA8888
+    Grey16,  // Grayscale16, one 16-bit channel read as (g, g, g, 1)
+    Rgba16,  // RGBA64
+    Float32, // RGBA32FPx4
+};
+TextureFormat textureFormatOf(QImage::Format pixels);
 
 // Largest side of an offscreen target unless the owner raises it (a command-line tool may).
 inline constexpr int kRasterSizeLimit = 2048;
 
-// The float and sampler counts a program must declare.
+// The float and sampler counts a program must declare. A program with variants is built once per
+// value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
+// that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for
+// every instruction of a draw, taken or not.
+//
+// A program may also come in a second pair of builds for work split in two passes: drawn into a
+// Float32 target it is built with `splitOutMacro` defined and writes what the second pass needs;
+// drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
+// it. The normal program splits so: its gradients do not change while the strength moves.
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
+    int variantSlot = -1;
+    int variants = 1;
+    const char* variantMacro = nullptr;
+    const char* splitOutMacro = nullptr;
+    const char* splitInMacro = nullptr;
 };
 // The layouts of the shipped programs by asset key; nothing for other keys.
 std::optional<ProgramLayout> knownProgramLayout(const QString& key);
@@ -38,6 +63,17 @@ public:
                                            const QByteArray& fragmentSource) = 0;
     virtual Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                                     RenderFormat format = RenderFormat::Rgba8) = 0;
+
+    // A render big enough to be felt can go in strips of rows, with the caller's event loop
+    // turning between them. The rows of one strip for a render of `pixels`: all of them unless
+    // the service draws strips.
+    virtual int stripRows(QSize pixels) const { return pixels.height(); }
+    // Draws rows [top, top + rows) of the render of `pixels` into the same rows of `into`, an
+    // image of the render's size in the format's layout (RGBA8888 or RGBA64).
+    virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
+                                     RenderFormat format, int top, int rows, QImage& into);
+    // True when it draws RenderFormat::Float32 and samples float images.
+    virtual bool drawsFloatImages() const { return false; }
 };
 
 class GpuRenderer final : public RenderService {
@@ -60,13 +96,24 @@ public:
 
     // Compiles with the shared vertex shader, links and checks the float block and samplers against
     // the key's layout (programs under other keys are taken as they declare themselves). Draws once
-    // so that a driver that compiles lazily does it now, not on the first visible frame.
+    // so that a driver that compiles lazily does it now, not on the first visible frame; the
+    // other variants of a program with variants are built on their first draw.
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource) override;
 
     // Draws the instance over a target of `pixels` (each side clamped to 1..maxRasterSide()) and
     // reads it back. Every sampler of the instance must hold an image.
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                             RenderFormat format = RenderFormat::Rgba8) override;
+
+    // The formats of the warm-up draw: llvmpipe compiles a program again for each texture and
+    // target format it meets, so a warm-up is worth its time only in the formats real draws use.
+    // Rgba8 → Rgba8 unless set (the studio's views).
+    void setWarmUpFormats(TextureFormat texture, RenderFormat target);
+
+    int stripRows(QSize pixels) const override;
+    bool drawsFloatImages() const override { return true; }
+    Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
+                             int top, int rows, QImage& into) override;
 
     int maxRasterSide() const { return maxRasterSide_; }
     void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
@@ -87,7 +134,11 @@ private:
     QString initError_;
     bool initTried_ = false;
     int maxRasterSide_;
+    TextureFormat warmTexture_ = TextureFormat::Rgba8;
+    RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
+    Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,
+                          int rows, QImage& into);
 };
 
 } // namespace veltrane

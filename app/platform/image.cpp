@@ -23,10 +23,11 @@ bool isDeepFormat(QImage::Format f) {
 } // namespace
 
 ImageRef Image::create(QImage pixels) {
-    const QImage::Format target = pixels.format() == QImage::Format_Grayscale16
-                                      ? QImage::Format_Grayscale16
-                                  : isDeepFormat(pixels.format()) ? QImage::Format_RGBA64
-                                                                  : QImage::Format_RGBA8888;
+    const QImage::Format format = pixels.format();
+    const QImage::Format target = format == QImage::Format_Grayscale16  ? QImage::Format_Grayscale16
+                                  : format == QImage::Format_RGBA32FPx4 ? format
+                                  : isDeepFormat(format)                ? QImage::Format_RGBA64
+                                                                        : QImage::Format_RGBA8888;
     if (pixels.format() != target)
         pixels.convertTo(target);
     return ImageRef(new Image(std::move(pixels)));

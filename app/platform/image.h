@@ -15,7 +15,8 @@ class Image {
 public:
     // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit colour RGBA64 (straight
     // alpha), and 16-bit grey stays Grayscale16, a quarter of the memory for the most common
-    // 16-bit height maps. Every consumer sees one of these three layouts.
+    // 16-bit height maps. Every consumer sees one of these three layouts, or RGBA32FPx4: float
+    // data the renderer drew for its own later use, kept as it is.
     static ImageRef create(QImage pixels);
 
     ~Image();

@@ -1,13 +1,17 @@
 #include "platform/png_encoder.h"
 
+#include "platform/png_deflate.h"
+
 #include <QThread>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <thread>
 #include <vector>
@@ -17,22 +21,14 @@
 // output layout and filtered (per row, the PNG filter with the smallest sum of absolute residuals),
 // then deflated on its own as a raw deflate segment that ends on a byte boundary (Z_SYNC_FLUSH)
 // and may refer back into the previous band (its last 32 KiB is the segment's dictionary). The
-// segments join into one zlib stream, their Adler-32 sums combined. Filtered map residuals are
-// mostly noise-like, where Huffman coding alone is both the fastest and the smallest; each band
-// tries it against run-length and full LZ77 matching on a sample and keeps the best, so flat or
-// repetitive images still compress well.
+// segments join into one zlib stream, their Adler-32 sums combined, and each band's segment is
+// written as one IDAT chunk as it stands. png_deflate.cpp chooses how each band is deflated.
 
 namespace veltrane {
 namespace {
 
 constexpr std::size_t kBandBytes = 512 * 1024;
-constexpr std::size_t kSampleBytes = 16 * 1024;
 constexpr std::size_t kWindowBytes = 32 * 1024;
-constexpr std::size_t kIdatBytes = 256 * 1024;
-constexpr int kLzLevel = 6;
-// 16-bit samples give short, frequent matches, where level 6's longer search costs much more than
-// it saves: on a 2048² 16-bit normal map, 0.95 s against 0.38 s for a file 12 % larger.
-constexpr int kLzLevel16 = 4;
 
 enum class Source { Rgba8, Grey8, Rgba16, Grey16 };
 
@@ -350,22 +346,21 @@ constexpr FilterFn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage
 struct Band {
     int firstRow = 0;
     int rows = 0;
-    std::size_t offset = 0; // into the filtered stream
-    std::size_t length = 0;
+    std::size_t length = 0; // bytes of its filtered rows
     std::vector<std::uint8_t> deflated;
     std::uint32_t adler = 1;
     bool failed = false;
     QString error;
 };
 
-// Converts and filters the band's rows into `filtered` (filter byte, then residuals, per row).
-void filterBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
-                Band& band, std::uint8_t* filtered) {
+// Converts and filters rows [firstRow, firstRow + rows) into `out` (filter byte, then residuals,
+// per row). A row's filtered bytes depend on it and the row above only.
+void filterRows(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
+                int firstRow, int rows, std::uint8_t* out) {
     std::vector<std::uint8_t> up(rowBytes, 0), row(rowBytes), trial(rowBytes * 5);
-    if (band.firstRow > 0)
-        convert(image.constScanLine(band.firstRow - 1), image.width(), up.data());
-    std::uint8_t* out = filtered + band.offset;
-    for (int y = band.firstRow; y < band.firstRow + band.rows; ++y) {
+    if (firstRow > 0)
+        convert(image.constScanLine(firstRow - 1), image.width(), up.data());
+    for (int y = firstRow; y < firstRow + rows; ++y) {
         convert(image.constScanLine(y), image.width(), row.data());
         int best = 0;
         std::uint32_t bestCost = UINT32_MAX;
@@ -384,71 +379,21 @@ void filterBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::s
     }
 }
 
-struct Method {
-    int level;
-    int strategy;
-};
-
-// Deflates `data` as one raw segment into `out`; the last segment finishes the stream, the others
-// end byte-aligned so that the next can follow. Returns zlib's error text, empty on success.
-QString deflateSegment(const std::uint8_t* data, std::size_t length, const std::uint8_t* dictionary,
-                       std::size_t dictionaryLength, Method method, bool last,
-                       std::vector<std::uint8_t>& out) {
-    z_stream z{};
-    int rc = deflateInit2(&z, method.level, Z_DEFLATED, -15, 9, method.strategy);
-    if (rc != Z_OK)
-        return QStringLiteral("zlib: %1").arg(z.msg ? z.msg : zError(rc));
-    if (dictionaryLength > 0 && method.strategy != Z_HUFFMAN_ONLY)
-        deflateSetDictionary(&z, dictionary, uInt(dictionaryLength));
-    out.resize(deflateBound(&z, uLong(length)) + 64);
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = uInt(length);
-    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-    for (;;) {
-        z.next_out = out.data() + z.total_out;
-        z.avail_out = uInt(out.size() - z.total_out);
-        rc = deflate(&z, flush);
-        if (rc == Z_STREAM_ERROR)
-            break;
-        const bool done = last ? rc == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0);
-        if (done)
-            break;
-        out.resize(out.size() * 2);
-    }
-    QString error;
-    if (rc == Z_STREAM_ERROR)
-        error = QStringLiteral("zlib: %1").arg(z.msg ? z.msg : zError(rc));
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return error;
-}
-
-std::size_t trialSize(const std::uint8_t* data, std::size_t length, Method method) {
-    std::vector<std::uint8_t> out;
-    if (!deflateSegment(data, length, nullptr, 0, method, true, out).isEmpty())
-        return SIZE_MAX;
-    return out.size();
-}
-
-Method chooseMethod(const std::uint8_t* band, std::size_t length, int depth) {
-    const std::size_t n = std::min(length, kSampleBytes);
-    const std::uint8_t* sample = band + (length - n) / 2;
-    const Method huffman{1, Z_HUFFMAN_ONLY}, rle{1, Z_RLE}, quickLz{1, Z_DEFAULT_STRATEGY};
-    const std::size_t huffmanSize = trialSize(sample, n, huffman);
-    const std::size_t rleSize = trialSize(sample, n, rle);
-    // The quickest LZ77 level detects repetition cheaply; when it pays, the full search is fast
-    // too, since repetitive data gives long matches early.
-    if (trialSize(sample, n, quickLz) < std::min(huffmanSize, rleSize))
-        return Method{depth == 16 ? kLzLevel16 : kLzLevel, Z_DEFAULT_STRATEGY};
-    return rleSize < huffmanSize ? rle : huffman;
-}
-
-void deflateBand(Band& band, const std::uint8_t* filtered, bool last, int depth) {
-    const std::uint8_t* data = filtered + band.offset;
-    const std::size_t dictionaryLength = std::min(band.offset, kWindowBytes);
-    const QString error =
-        deflateSegment(data, band.length, data - dictionaryLength, dictionaryLength,
-                       chooseMethod(data, band.length, depth), last, band.deflated);
+// Filters and deflates one band. Its segment may refer back into the previous band's last 32 KiB,
+// so the rows holding those bytes are filtered again in front of the band's own: each thread
+// then needs one band's worth of memory instead of the whole filtered image being kept.
+void encodeBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
+                Band& band, bool last, int depth) {
+    const std::size_t lineBytes = rowBytes + 1;
+    const int windowRows = int((kWindowBytes + lineBytes - 1) / lineBytes);
+    const int before = std::min(band.firstRow, windowRows);
+    std::vector<std::uint8_t> filtered(std::size_t(before + band.rows) * lineBytes);
+    filterRows(image, convert, rowBytes, bpp, band.firstRow - before, before + band.rows,
+               filtered.data());
+    const std::uint8_t* data = filtered.data() + std::size_t(before) * lineBytes;
+    const std::size_t dictionaryLength = std::min(std::size_t(before) * lineBytes, kWindowBytes);
+    const QString error = png::deflateBand(data, band.length, data - dictionaryLength,
+                                           dictionaryLength, depth, last, band.deflated);
     if (!error.isEmpty()) {
         band.failed = true;
         band.error = error;
@@ -467,15 +412,26 @@ class ChunkWriter {
 public:
     explicit ChunkWriter(QByteArray& out)
         : out_(out) {}
-    void chunk(const char type[4], const std::uint8_t* data, std::size_t length) {
+    struct Piece {
+        const std::uint8_t* data;
+        std::size_t length;
+    };
+    // One chunk whose data is the pieces one after the other.
+    void chunk(const char type[4], std::initializer_list<Piece> pieces) {
+        std::size_t length = 0;
+        for (const Piece& p : pieces)
+            length += p.length;
         std::uint8_t head[8];
         putBe32(head, std::uint32_t(length));
         std::memcpy(head + 4, type, 4);
         out_.append(reinterpret_cast<const char*>(head), 8);
-        out_.append(reinterpret_cast<const char*>(data), qsizetype(length));
         std::uint32_t crc = libdeflate_crc32(0, type, 4);
-        if (length > 0) // a null buffer would reset the sum
-            crc = libdeflate_crc32(crc, data, length);
+        for (const Piece& p : pieces) {
+            if (p.length == 0) // a null buffer would reset the sum
+                continue;
+            out_.append(QByteArrayView(reinterpret_cast<const char*>(p.data), qsizetype(p.length)));
+            crc = libdeflate_crc32(crc, p.data, p.length);
+        }
         std::uint8_t tail[4];
         putBe32(tail, crc);
         out_.append(reinterpret_cast<const char*>(tail), 4);
@@ -523,15 +479,12 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     const std::size_t lineBytes = rowBytes + 1;
 
     std::vector<Band> bands;
-    std::vector<std::uint8_t> filtered;
     try {
-        filtered.resize(lineBytes * std::size_t(height));
         const int rowsPerBand = int(std::max<std::size_t>(1, kBandBytes / lineBytes));
         for (int y = 0; y < height; y += rowsPerBand) {
             Band band;
             band.firstRow = y;
             band.rows = std::min(rowsPerBand, height - y);
-            band.offset = std::size_t(y) * lineBytes;
             band.length = std::size_t(band.rows) * lineBytes;
             bands.push_back(std::move(band));
         }
@@ -542,17 +495,7 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     const int count = int(bands.size());
     parallelFor(count, threads, [&](int i) {
         try {
-            filterBand(image, convert, rowBytes, bpp, bands[i], filtered.data());
-        } catch (const std::bad_alloc&) {
-            bands[i].failed = true;
-            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
-        }
-    });
-    parallelFor(count, threads, [&](int i) {
-        if (bands[i].failed)
-            return;
-        try {
-            deflateBand(bands[i], filtered.data(), i == count - 1, depth);
+            encodeBand(image, convert, rowBytes, bpp, bands[i], i == count - 1, depth);
         } catch (const std::bad_alloc&) {
             bands[i].failed = true;
             bands[i].error = QStringLiteral("Out of memory while encoding PNG");
@@ -567,25 +510,15 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         deflatedBytes += band.deflated.size();
         adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
     }
-    filtered = {};
 
-    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32.
-    std::vector<std::uint8_t> stream;
+    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
+    // IDAT chunk a band, the header in the first and the sum in the last.
+    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+    std::uint8_t zlibTail[4];
+    putBe32(zlibTail, adler);
     QByteArray png;
     try {
-        stream.reserve(deflatedBytes + 6);
-        stream.push_back(0x78);
-        stream.push_back(0x5E);
-        for (Band& band : bands) {
-            stream.insert(stream.end(), band.deflated.begin(), band.deflated.end());
-            band.deflated = {};
-        }
-        std::uint8_t tail[4];
-        putBe32(tail, adler);
-        stream.insert(stream.end(), tail, tail + 4);
-
-        const std::size_t idats = (stream.size() + kIdatBytes - 1) / kIdatBytes;
-        png.reserve(qsizetype(8 + 25 + stream.size() + 12 * idats + 12));
+        png.reserve(qsizetype(8 + 25 + 6 + deflatedBytes + 12 * bands.size() + 12));
         static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
         png.append(signature, 8);
         ChunkWriter writer(png);
@@ -597,10 +530,15 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         header[10] = 0; // deflate
         header[11] = 0; // adaptive filtering
         header[12] = 0; // not interlaced
-        writer.chunk("IHDR", header, sizeof header);
-        for (std::size_t at = 0; at < stream.size(); at += kIdatBytes)
-            writer.chunk("IDAT", stream.data() + at, std::min(kIdatBytes, stream.size() - at));
-        writer.chunk("IEND", nullptr, 0);
+        writer.chunk("IHDR", {{header, sizeof header}});
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            const bool first = i == 0, last = i + 1 == bands.size();
+            writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
+                                  {bands[i].deflated.data(), bands[i].deflated.size()},
+                                  {zlibTail, last ? sizeof zlibTail : 0}});
+            bands[i].deflated = {};
+        }
+        writer.chunk("IEND", {});
     } catch (const std::bad_alloc&) {
         return Error{QStringLiteral("Out of memory while encoding PNG")};
     }

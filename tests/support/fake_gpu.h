@@ -5,6 +5,7 @@
 #include "platform/gpu_renderer.h"
 
 #include <QImage>
+#include <functional>
 #include <vector>
 
 namespace veltrane::test {
@@ -60,6 +61,36 @@ public:
         img.fill(fill);
         return Image::create(img);
     }
+
+    // With stripRowsAt set, renders go in strips of that many rows; each strip is filled with
+    // stripFill(index) and recorded, and onStrip runs first.
+    int stripRows(QSize pixels) const override {
+        return stripRowsAt > 0 ? stripRowsAt : pixels.height();
+    }
+    Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
+                             int top, int rows, QImage& into) override {
+        if (onStrip)
+            onStrip(int(strips.size()));
+        strips.push_back({shader.program()->key(), pixels, shader.floats(), top, rows});
+        if (failRenders)
+            return Error{QStringLiteral("GL_OUT_OF_MEMORY")};
+        const QColor colour = stripFill(int(strips.size()) - 1);
+        for (int y = top; y < top + rows; ++y)
+            for (int x = 0; x < into.width(); ++x)
+                into.setPixelColor(x, y, colour);
+        (void)format;
+        return true;
+    }
+    struct Strip {
+        QString key;
+        QSize pixels;
+        std::vector<float> floats;
+        int top, rows;
+    };
+    int stripRowsAt = 0;
+    std::vector<Strip> strips;
+    std::function<void(int)> onStrip;
+    std::function<QColor(int)> stripFill = [](int i) { return QColor(20 * i, 128, 255); };
 
     std::vector<Call> calls;
     QString failLoadOf;
