@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench package format clean
+.PHONY: all deps configure build run test test-asan fuzz bench package format clean
 
 all: build
 
@@ -31,6 +31,42 @@ test: build
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
 	fi
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails it.
+# Suppressed: only leaks inside system libraries (Mesa's driver, libdbus), see tools/sanitizers/.
+# The package suites are left out: they check what is shipped, and an instrumented build is never
+# shipped (its sanitizer data names the build folder, which they rightly refuse).
+ASAN_BUILD ?= build-asan
+SAN_FLAGS = -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+SAN_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/tools/sanitizers/ubsan.supp
+test-asan: deps
+	@[ -f $(ASAN_BUILD)/CMakeCache.txt ] || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELTRANE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@if [ -z "$$DISPLAY" ]; then \
+	  $(SAN_ENV) xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
+	else \
+	  $(SAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
+	fi
+
+# libFuzzer over the decoder and the PNG round trip, for FUZZ_SECONDS (needs clang; its own build).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang++ (apt-get install clang)"; exit 1; }
+	@[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_BUILD_TESTS=OFF -DVELTRANE_BUILD_BENCH=OFF \
+	  -DVELTRANE_BUILD_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target decode_fuzzer
+	@mkdir -p $(FUZZ_BUILD)/corpus
+	QT_LOGGING_RULES='qt.gui.imageio*=false' ASAN_OPTIONS=quarantine_size_mb=64 \
+	  $(FUZZ_BUILD)/fuzz/decode_fuzzer $(FUZZ_BUILD)/corpus fuzz/seeds tests/fixtures \
+	  -dict=fuzz/image.dict -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	  -artifact_prefix=$(FUZZ_BUILD)/ \
+	  -rss_limit_mb=2048 -print_final_stats=1
+
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; \
@@ -45,4 +81,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,11 +1,14 @@
-// Decoding speed of the image codec: a 2048² PNG and JPEG at their natural size, and a 4096² JPEG
-// decoded straight to the 2048 cap.
+// Decoding speed of the image codec: a 2048² PNG and JPEG at their natural size, a 4096² JPEG and
+// PNG decoded straight to the 2048 cap, and a 255 KB PNG of 16384² grey read row by row to the cap
+// (run first, so that the process's peak memory it reports is its own).
 #include "platform/image_codec.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -68,6 +71,25 @@ void BM_RefuseHugeChunkClaim(benchmark::State& state) {
     }
 }
 
+void BM_DecodePngBomb16384CappedTo2048(benchmark::State& state) {
+    QFile file(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/bombs/png_grey8_16384.png"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("fixture missing");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) {
+        auto image = veltrane::decodeImage(bytes);
+        if (!image)
+            state.SkipWithError(image.error().toUtf8().constData());
+        benchmark::DoNotOptimize(image);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024.0; // the aim: far below 512
+}
+
+BENCHMARK(BM_DecodePngBomb16384CappedTo2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseHugeChunkClaim)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePng2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg2048)->Unit(benchmark::kMillisecond);

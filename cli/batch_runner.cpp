@@ -4,15 +4,17 @@
 #include "map_export.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
+#include "platform/file_reader.h"
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
+#include "platform/native_path.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -82,7 +84,8 @@ void StderrReporter::summary(const QString& line) {
 
 std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString& input) {
     std::vector<PlannedOutput> planned;
-    const QString name = QFileInfo(input).fileName();
+    // Escaped bytes of a name that is not UTF-8 become '_' like any other unsafe character.
+    const QString name = displayName(QFileInfo(input).fileName());
     for (MapChoice map : options.maps) {
         QString file;
         if (map == MapChoice::Normal)
@@ -128,7 +131,7 @@ std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, Ru
                 continue;
             }
             claimedBy.insert(id, input);
-            if (!options.overwrite && QFileInfo::exists(out.path)) {
+            if (!options.overwrite && pathExists(out.path)) {
                 ++totals.kept;
                 if (!quiet)
                     reporter.note(QStringLiteral("%1 exists; left as it is (--overwrite replaces "
@@ -148,13 +151,10 @@ std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, Ru
 // Read and decode on a worker thread; the error is the studio's text for the same failure.
 Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return Error{QStringLiteral("Could not open the image: %1").arg(file.errorString())};
-        Result<ImageRef> image = decodeImage(bytes, maxSide);
+        const Result<QByteArray> bytes = readInputFile(path);
+        if (!bytes)
+            return Error{QStringLiteral("Could not open the image: %1").arg(bytes.error())};
+        Result<ImageRef> image = decodeImage(*bytes, maxSide);
         if (!image)
             return Error{QStringLiteral("Could not decode that image: %1").arg(image.error())};
         return image;
@@ -185,7 +185,7 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
             map.image.reset();
             if (!png || png->isEmpty()) {
                 w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
-            } else if (!overwrite && QFileInfo::exists(map.path)) {
+            } else if (!overwrite && pathExists(map.path)) {
                 w.kept = true; // appeared since the run looked: still not ours to replace
             } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
                 w.error = QStringLiteral("Export failed: %1").arg(ok.error());
@@ -210,8 +210,9 @@ struct Gpu {
 TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
     if (options.settings.photoPrepEnabled || firstInput.isEmpty())
         return TextureFormat::Rgba8; // photo prep makes 8-bit images
-    QFile file(firstInput);
-    const QByteArray head = file.open(QIODevice::ReadOnly) ? file.read(26) : QByteArray();
+    // Never a blocking open: the input may be a pipe, which the decode then refuses.
+    const Result<QByteArray> read = readInputFileHead(firstInput, 26);
+    const QByteArray head = read ? *read : QByteArray();
     if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR" ||
         head[24] != 16)
         return TextureFormat::Rgba8;
@@ -307,10 +308,15 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         return status;
     };
 
-    if (options.outDir && !QDir().mkpath(*options.outDir)) {
-        reporter.error(QStringLiteral("Could not create the folder %1").arg(*options.outDir));
-        totals.failed = totals.inputs;
-        return finish(1);
+    if (options.outDir) {
+        std::error_code failed;
+        std::filesystem::create_directories(nativePath(*options.outDir).toStdString(), failed);
+        if (failed) {
+            reporter.error(QStringLiteral("Could not create the folder %1: %2")
+                               .arg(*options.outDir, QString::fromStdString(failed.message())));
+            totals.failed = totals.inputs;
+            return finish(1);
+        }
     }
 
     std::vector<Job> jobs = plan(options, reporter, quiet, totals);

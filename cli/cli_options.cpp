@@ -1,6 +1,8 @@
 #include "cli_options.h"
 
+#include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
+#include "platform/native_path.h"
 #include "presets.h"
 
 #include <cmath>
@@ -274,6 +276,22 @@ QString longNameOf(QChar c) {
     }
 }
 
+// "-dash.png" is -d with the value "ash.png" by the usual rule, which is rarely what was meant:
+// a folder is seldom named like an image, and an output file is seldom the name of an existing
+// file typed with its "-o" glued on.
+bool looksLikeAFileName(const QString& arg, QChar letter) {
+    if (letter != QLatin1Char('d') && letter != QLatin1Char('o'))
+        return false;
+    if (pathExists(arg))
+        return true;
+    if (letter == QLatin1Char('o'))
+        return false;
+    for (const char* ext : kOpenImageExtensions)
+        if (arg.endsWith(QLatin1Char('.') + QLatin1String(ext), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 Result<Options> parseArguments(const QStringList& arguments) {
@@ -303,6 +321,10 @@ Result<Options> parseArguments(const QStringList& arguments) {
                 return usage(QStringLiteral("unknown option %1").arg(arg.left(2)));
             if (arg.size() > 2)
                 inlineValue = arg.mid(arg.at(2) == QLatin1Char('=') ? 3 : 2);
+            if (inlineValue && looksLikeAFileName(arg, arg.at(1)))
+                return usage(QStringLiteral("%1 reads as %2 %3; a file whose name starts with '-' "
+                                            "is written ./%1 or after --")
+                                 .arg(arg, arg.left(2), *inlineValue));
         }
         const QString spelled = QStringLiteral("--") + name;
         if (takesValue(name)) {
@@ -439,6 +461,8 @@ QString helpText() {
                "                         place; errors are still printed\n"
                "  -h, --help             this text\n"
                "      --version          the version\n"
+               "\n"
+               "An input whose name starts with '-' is written ./-name.png or after '--'.\n"
                "\n"
                "Exit status: 0 when every input succeeded (outputs left in place count as done),\n"
                "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n")

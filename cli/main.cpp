@@ -1,17 +1,22 @@
 // veltrane-cli: the studio's maps from the command line, with no window and no display.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "platform/memory_policy.h"
+#include "platform/native_path.h"
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    veltrane::returnLargeBlocksToTheSystem();
     // A core application only: images and resources need no windowing platform, and the GPU is
     // reached through EGL's surfaceless platform.
     QCoreApplication app(argc, argv);
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
+    // From argv itself: file names are bytes, and Qt's own list loses those that are not UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << veltrane::pathFromNative(argv[i]);
 
     using namespace veltrane;
     using namespace veltrane::cli;

@@ -1,4 +1,5 @@
 // The `veltrane` program: the studio, until its window closes.
+#include "platform/memory_policy.h"
 #include "veltrane_app.h"
 
 #include <cstdio>
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    veltrane::returnLargeBlocksToTheSystem();
     return veltrane::runStudio(argc, argv);
 }

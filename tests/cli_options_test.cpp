@@ -4,6 +4,8 @@
 #include "cli_options.h"
 
 #include "support/files.h"
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -233,6 +235,33 @@ TEST(CliOptions, OutputSwitchesAndNumbers) {
     const Result<Options> o = parseArguments(args({"--output", "n.png", "x.png"}));
     ASSERT_TRUE(o.ok());
     EXPECT_EQ(o->output, QStringLiteral("n.png"));
+}
+
+// A value glued to -d or -o stays usable, except where the whole word reads as a file name.
+TEST(CliOptions, GluedFolderOrOutputThatLooksLikeAFileIsRefused) {
+    const Result<Options> folder = parseArguments(args({"-dmaps", "x.png"}));
+    ASSERT_TRUE(folder.ok()) << folder.error().toStdString();
+    EXPECT_EQ(folder->outDir, QStringLiteral("maps"));
+    const Result<Options> output = parseArguments(args({"-on.png", "x.png"}));
+    ASSERT_TRUE(output.ok()) << output.error().toStdString();
+    EXPECT_EQ(output->output, QStringLiteral("n.png"));
+    for (const char* word : {"-dash.png", "-detail.JPG", "-dirt.jpeg"}) {
+        const Result<Options> glued = parseArguments(args({word}));
+        ASSERT_FALSE(glued.ok()) << word;
+        EXPECT_TRUE(glued.error().startsWith(QStringLiteral("%1 reads as").arg(word)))
+            << glued.error().toStdString();
+    }
+    // An existing file named like "-old.png" is not taken for -o "ld.png" either.
+    QTemporaryDir dir;
+    test::put(dir.filePath("-old.png"), "x");
+    EXPECT_TRUE(parseArguments(args({"-old.png", "x.png"})).ok()); // not here: -o "ld.png"
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const Result<Options> shadowed = parseArguments(args({"-old.png", "x.png"}));
+    QDir::setCurrent(cwd);
+    ASSERT_FALSE(shadowed.ok());
+    EXPECT_TRUE(shadowed.error().startsWith("-old.png reads as -o ld.png"))
+        << shadowed.error().toStdString();
 }
 
 TEST(CliOptions, DoubleDashEndsOptions) {

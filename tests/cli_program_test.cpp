@@ -7,13 +7,17 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using Outcome = veltrane::test::ProcessOutcome;
 
-Outcome runProgram(const QStringList& arguments, const QString& workDir = {}) {
-    return veltrane::test::runProcess(QStringLiteral(VELTRANE_CLI_PATH), arguments, workDir);
+Outcome runProgram(const QStringList& arguments, const QString& workDir = {},
+                   const QString& program = QStringLiteral(VELTRANE_CLI_PATH)) {
+    return veltrane::test::runProcess(program, arguments, workDir);
 }
 
 QImage ramp(int w, int h) {
@@ -92,6 +96,84 @@ TEST(CliProgram, BatchProgressIsOneLineAnInputWhenNotOnATerminal) {
     EXPECT_EQ(lines[2], QStringLiteral("[3/3] c.png"));
     EXPECT_TRUE(lines[3].startsWith(QLatin1String("3 inputs: 0 failed; 3 written")));
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("maps"))).entryList(QDir::Files).size(), 3);
+}
+
+// Inputs that are not image files: each is refused at once with its reason, and the batch goes on
+// to the good file behind them. Before, a pipe hung the run and /dev/zero grew without bound.
+TEST(CliProgram, RefusesWhatIsNotARegularFileOfSaneSizeWithoutWaiting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(ramp(8, 8).save(dir.filePath(QStringLiteral("good.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.png"))), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir.filePath(QStringLiteral("zero.png"))));
+    {
+        QFile sparse(dir.filePath(QStringLiteral("sparse.png")));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        sparse.write("\x89PNG\r\n\x1a\n");
+        ASSERT_TRUE(sparse.resize(qint64(3) << 30)); // a hole: no disk used
+    }
+    const Outcome o =
+        runProgram({QStringLiteral("-q"), QStringLiteral("pipe.png"), QStringLiteral("zero.png"),
+                    QStringLiteral("sparse.png"), QStringLiteral("good.png")},
+                   dir.path());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              QStringList({"pipe.png: Could not open the image: it is a named pipe, not a file",
+                           "zero.png: Could not open the image: it is a device, not a file",
+                           "sparse.png: Could not open the image: it is too large (3072 MB; at "
+                           "most 1024 MB)"}));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("good_normal.png"))));
+}
+
+// A name that is not UTF-8 is opened by its bytes; the output name makes those bytes '_'.
+TEST(CliProgram, OpensANameThatIsNotUtf8) {
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/bad\xff\xfename.png";
+    ASSERT_TRUE(ramp(8, 8).save(dir.filePath(QStringLiteral("plain.png"))));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("plain.png"))), name), 0);
+    // A shell glob hands the program the name's own bytes, as a terminal would.
+    const Outcome o =
+        runProgram({QStringLiteral("-c"), QStringLiteral("exec \"$0\" -q bad*name.png"),
+                    QStringLiteral(VELTRANE_CLI_PATH)},
+                   dir.path(), QStringLiteral("/bin/sh"));
+    ::unlink(name.constData()); // Qt cannot name it to clean up
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("bad_name_normal.png"))));
+}
+
+TEST(CliProgram, SaysWhyAFolderOrAFileCannotBeMade) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(ramp(8, 8).save(dir.filePath(QStringLiteral("ash.png"))));
+    // "-dash.png" would be -d "ash.png": refused, with the way to say either.
+    const Outcome glued = runProgram({QStringLiteral("-dash.png")}, dir.path());
+    EXPECT_EQ(glued.status, 2);
+    EXPECT_TRUE(glued.err.startsWith(
+        QLatin1String("veltrane-cli: -dash.png reads as -d ash.png; a file whose name starts "
+                      "with '-' is written ./-dash.png or after --")))
+        << glued.err.toStdString();
+
+    const Outcome folder = runProgram({QStringLiteral("-q"), QStringLiteral("-d"),
+                                       QStringLiteral("ash.png/maps"), QStringLiteral("ash.png")},
+                                      dir.path());
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err.trimmed(),
+              QStringLiteral("Could not create the folder ash.png/maps: Not a directory"));
+
+    const QString small = dir.filePath(QStringLiteral("small"));
+    QDir().mkpath(small);
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    QImage noisy(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            noisy.setPixel(x, y, qRgb((x * 7919 + y * 104729) & 255, (x * y) & 255, x ^ y));
+    ASSERT_TRUE(noisy.save(dir.filePath(QStringLiteral("noisy.png"))));
+    const Outcome full =
+        runProgram({QStringLiteral("-q"), QStringLiteral("-d"), small, QStringLiteral("noisy.png")},
+                   dir.path());
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err.trimmed(),
+              small + QStringLiteral("/noisy_normal.png: Export failed: No space left on device"));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/mount.h>
 
 using namespace veltrane;
 
@@ -428,6 +429,24 @@ TEST_P(ExportWriteFails, ReportsTheFileSystemsErrorAndLeavesFilesAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, ExportWriteFails, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A real full disk (a one-page tmpfs, where mounting is allowed): the notice gives the system's
+// reason, not "Unknown error", and nothing is left on the disk.
+TEST_F(Export, AFullDiskIsReportedWithTheSystemsReason) {
+    const QString small = dir.filePath("small");
+    QDir().mkpath(small);
+    if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    install(test::solidImage(2048, 2048)); // its normal map deflates to about 12 KB
+    answerPath(small + "/wall_n.png");
+    const QStringList messages = exportMap(true);
+    const bool leftovers =
+        !QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("No space left on device")) << messages[0].toStdString();
+    EXPECT_FALSE(leftovers);
+}
 
 // --- Rendering in strips ------------------------------------------------------------------------
 

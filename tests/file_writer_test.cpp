@@ -1,5 +1,6 @@
 #include "platform/file_writer.h"
 
+#include "platform/native_path.h"
 #include "support/files.h"
 #include <QDir>
 #include <QFile>
@@ -7,10 +8,17 @@
 #include <QtConcurrent>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <csignal>
 #include <functional>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 using veltrane::writeFileAtomically;
+using veltrane::writer_detail::writeWithNamedTemporary;
 
 namespace {
 
@@ -134,5 +142,116 @@ TEST_P(FileWriterFailure, ReportsTheErrorAndLeavesEverythingAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FileWriterFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The system's reasons, with both kinds of temporary file ----------------------------------
+
+using WriteFn = veltrane::Result<bool> (*)(const QString&, const QByteArray&);
+
+struct Mode {
+    const char* name;
+    WriteFn write;
+};
+
+const Mode kModes[] = {{"Unnamed", &writeFileAtomically}, {"Named", &writeWithNamedTemporary}};
+
+class FileWriterMode : public FileWriter, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(FileWriterMode, WritesReplacesAndLeavesNothingBeside) {
+    put(path("a.png"), QByteArray(10000, 'x'));
+    QFile::setPermissions(path("a.png"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    const auto written = GetParam().write(path("a.png"), "new");
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_EQ(readAll(path("a.png")), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("a.png")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u); // the file's own mode, kept
+    EXPECT_EQ(entries(), QStringList{"a.png"});
+}
+
+// A file size limit makes write() fail as a full disk does, for any user: the reason given is the
+// system's, not "Unknown error".
+TEST_P(FileWriterMode, ReportsTheSystemsReasonWhenAWriteFails) {
+    put(path("a.png"), "old contents");
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = GetParam().write(path("a.png"), QByteArray(100000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_EQ(readAll(path("a.png")), "old contents");
+    EXPECT_EQ(entries(), QStringList{"a.png"});
+}
+
+// A real full disk: a 64 KB tmpfs, where mounting is allowed (root on these machines).
+TEST_P(FileWriterMode, SaysNoSpaceLeftOnDeviceOnAFullDisk) {
+    const QString mountPoint = path("small");
+    QDir().mkpath(mountPoint);
+    if (mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    const auto written = GetParam().write(mountPoint + "/big.png", QByteArray(200000, 'n'));
+    const bool leftovers = !QDir(mountPoint)
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                .isEmpty();
+    umount2(mountPoint.toLocal8Bit().constData(), MNT_DETACH);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error(), "No space left on device");
+    EXPECT_FALSE(leftovers);
+}
+
+TEST_P(FileWriterMode, WritesANameThatIsNotUtf8ByItsBytes) {
+    const QByteArray name = QFile::encodeName(dir.path()) + "/bad\xff\xfename.png";
+    const auto written = GetParam().write(veltrane::pathFromNative(name), "bytes");
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    struct stat info {};
+    EXPECT_EQ(::stat(name.constData(), &info), 0);
+    EXPECT_EQ(info.st_size, 5);
+    ::unlink(name.constData()); // Qt cannot name it to clean up
+}
+
+TEST_P(FileWriterMode, WritesThroughASymbolicLink) {
+    put(path("real.png"), "old");
+    ASSERT_TRUE(QFile::link(path("real.png"), path("link.png")));
+    ASSERT_TRUE(GetParam().write(path("link.png"), "new").ok());
+    EXPECT_EQ(QFileInfo(path("link.png")).symLinkTarget(), path("real.png"));
+    EXPECT_EQ(readAll(path("real.png")), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, FileWriterMode, ::testing::ValuesIn(kModes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where a killed write left its named temporary, the next write of that file removes it, and only
+// it: not a live process's, not a fresh one, not someone else's file.
+TEST_F(FileWriter, RemovesTemporariesThatAKilledWriteLeftBehind) {
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const QString deadPid = QString::number(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const QString ownPid = QString::number(QCoreApplication::applicationPid());
+    const QString stale = ".a.png.veltrane-" + deadPid + "-k1ll3d";
+    const QString fresh = ".a.png.veltrane-" + deadPid + "-fr3sh1";
+    const QString live = ".a.png.veltrane-" + QString::number(getppid()) + "-l1v3ly";
+    const QStringList kept = {".a.png.veltrane-" + ownPid + "-0wn000",
+                              ".b.png.veltrane-" + deadPid + "-0ther0", "a.png.XXXXXX", fresh,
+                              live};
+    for (const QString& name : kept + QStringList{stale})
+        put(path(name), "partial");
+    for (const QString& name : QStringList{stale, live}) {
+        const utimbuf old{time(nullptr) - 3600, time(nullptr) - 3600};
+        ASSERT_EQ(utime(QFile::encodeName(path(name)).constData(), &old), 0);
+    }
+
+    ASSERT_TRUE(writeFileAtomically(path("a.png"), "done").ok());
+    QStringList expected = kept + QStringList{"a.png"};
+    expected.sort();
+    QStringList actual = entries();
+    actual.sort();
+    EXPECT_EQ(actual, expected);
+}
 
 } // namespace

@@ -310,7 +310,7 @@ TEST_F(StartFile, AStartFileThatCannotBeReadIsSaidAndNothingElseLoads) {
         QString notice;
     } cases[] = {
         {"gone.png", "Could not open the image: cannot read gone.png: No such file or directory"},
-        {"a folder", "Could not open the image: cannot read a folder: file to open is a directory"},
+        {"a folder", "Could not open the image: cannot read a folder: it is a folder, not a file"},
     };
     for (const auto& c : cases) {
         open(/*waitForExample=*/false, dir.filePath(c.name));

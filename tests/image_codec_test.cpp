@@ -382,18 +382,18 @@ INSTANTIATE_TEST_SUITE_P(
                         return jpeg.left(jpeg.size() * 6 / 10);
                     },
                     "JPEG file is truncated"},
-        HostileCase{"jpeg_without_end",
+        HostileCase{"jpeg_cut_in_its_scan_without_end",
                     [] {
-                        const QByteArray jpeg = encode(noise(32, 32), "jpeg", 90);
-                        return jpeg.left(jpeg.size() - 2);
+                        const QByteArray jpeg = encode(noise(256, 256), "jpeg", 90);
+                        return jpeg.left(jpeg.size() - 600);
                     },
                     "JPEG file is truncated"},
         HostileCase{"jpeg_headers_only", [] { return QByteArray("\xff\xd8\xff\xd9", 4); },
                     "JPEG file holds no image data"},
         HostileCase{"png_claims_100000_square",
                     [] { return pngHeader(100000, 100000) + kIdatIend; }, "100000 × 100000 pixels"},
-        HostileCase{"png_claims_40000_wide", [] { return pngHeader(40000, 1) + kIdatIend; },
-                    "40000 × 1 pixels"},
+        HostileCase{"png_claims_20000_square", [] { return pngHeader(20000, 20000) + kIdatIend; },
+                    "20000 × 20000 pixels"},
         HostileCase{"huge_ancillary_chunk_claim",
                     [] {
                         // libpng's crasher shape: a text chunk declaring ~1 GiB in a tiny file.
@@ -428,6 +428,113 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "BMP file is truncated"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files that decode in full: the pixel cap bounds memory, so a long side alone is no reason to
+// refuse, and a JPEG that only lacks its end marker is complete.
+TEST(Decode, AcceptsAJpegThatOnlyLacksItsEndMarker) {
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(90);
+            writer.setProgressiveScanWrite(progressive);
+            ASSERT_TRUE(writer.write(noise(96, 64)));
+        }
+        ASSERT_TRUE(jpeg.endsWith("\xff\xd9"));
+        const auto complete = decodeImage(jpeg);
+        const auto withoutEnd = decodeImage(jpeg.left(jpeg.size() - 2));
+        ASSERT_TRUE(complete.ok()) << complete.error().toStdString();
+        ASSERT_TRUE(withoutEnd.ok()) << withoutEnd.error().toStdString();
+        EXPECT_EQ((*withoutEnd)->pixels(), (*complete)->pixels());
+    }
+}
+
+TEST(Decode, ScalesASideLongerThan32768) {
+    const auto image = decodeImage(encode(halves(40000, 8), "png"));
+    ASSERT_TRUE(image.ok()) << image.error().toStdString();
+    EXPECT_EQ((*image)->size(), QSize(2048, 1));
+    EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red, 0));
+    EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), Qt::blue, 0));
+}
+
+// ---- Bombs: tiny files that declare a huge image ---------------------------------------------
+
+// Each is refused before the big allocation or read row by row to the cap; either way fast and
+// small (peak memory is measured outside the tests, with /usr/bin/time).
+struct BombCase {
+    const char* file;
+    QSize size;         // decoded size, or empty when refused
+    const char* reason; // part of the refusal
+};
+
+void PrintTo(const BombCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class Bombs : public ::testing::TestWithParam<BombCase> {};
+
+TEST_P(Bombs, AreRefusedOrCappedWithoutTheirFullSizeInMemory) {
+    const auto& c = GetParam();
+    const QByteArray bytes = fixture((std::string("bombs/") + c.file).c_str());
+    ASSERT_FALSE(bytes.isEmpty()) << c.file;
+    const auto image = decodeImage(bytes);
+    if (c.size.isEmpty()) {
+        ASSERT_FALSE(image.ok()) << c.file;
+        EXPECT_TRUE(image.error().contains(QString::fromUtf8(c.reason)))
+            << image.error().toStdString();
+    } else {
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_EQ((*image)->size(), c.size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Bombs,
+    ::testing::Values(
+        // 35 bytes, a 1 × 1 frame on a 16000² logical screen, which the GIF reader allocates.
+        BombCase{"gif_screen_16000.gif", {}, "16000 × 16000 pixels, and this GIF file would need"},
+        // A screen of 0 × 0 takes the frame's size, here 16000²: decoded whole, so refused too.
+        BombCase{"gif_zero_screen_16000_frame.gif", {}, "16000 × 16000 pixels, and this GIF"},
+        // Found by the fuzzer: a screen 0 wide and 4097 high with a 64769 × 1 frame at x = 2,
+        // for which the reader allocates a 64771 × 4097 screen.
+        BombCase{"gif_zero_width_fuzzed.gif", {}, "64771 × 4097 pixels"},
+        // The screen's size, not the frame's, is capped: the aspect ratio stays.
+        BombCase{"gif_screen_4000x3000.gif", {2048, 1536}, ""},
+        // 1 KB of RLE8 codes for a 16384² picture.
+        BombCase{"bmp_rle8_16384.bmp", {}, "16384 × 16384 pixels, and this BMP file would need"},
+        // A progressive header claiming 16384²: its coefficients alone would take 768 MB.
+        BombCase{"jpeg_progressive_16384.jpg", {}, "progressive JPEG file would need 768 MB"},
+        // Interlaced rows cannot be averaged as they come: 8192² is decoded whole, so refused.
+        BombCase{"png_interlaced_grey8_8192.png", {}, "interlaced PNG file would need 512 MB"},
+        // 255 KB of zeros that inflate to 16384² grey: read row by row, averaged to the cap.
+        BombCase{"png_grey8_16384.png", {2048, 2048}, ""}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        return name.substr(0, name.find('.'));
+    });
+
+TEST(Decode, RowByRowScalingAveragesColourByAlpha) {
+    // Opaque red beside transparent green: the average is half-transparent pure red, never a
+    // muddy mix with the invisible green. 16-bit samples stay 16-bit.
+    for (QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGBA64}) {
+        QImage image(4096, 2, format);
+        for (int x = 0; x < image.width(); ++x) {
+            image.setPixelColor(x, 0, x % 2 ? QColor(255, 0, 0, 255) : QColor(0, 255, 0, 0));
+            image.setPixelColor(x, 1, x % 2 ? QColor(255, 0, 0, 255) : QColor(0, 255, 0, 0));
+        }
+        const auto decoded = decodeImage(encode(image, "png"));
+        ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+        EXPECT_EQ((*decoded)->size(), QSize(2048, 1));
+        EXPECT_EQ((*decoded)->isDeep(), format == QImage::Format_RGBA64);
+        const QColor c = (*decoded)->pixels().pixelColor(1000, 0);
+        EXPECT_EQ(c.red(), 255);
+        EXPECT_EQ(c.green(), 0);
+        EXPECT_NEAR(c.alpha(), 128, 1);
+    }
+}
 
 TEST(Decode, RunsConcurrentlyOnThePool) {
     const QByteArray png = encode(halves(3000, 100), "png");

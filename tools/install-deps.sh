@@ -5,7 +5,7 @@ pkgs=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qcoro-qt6-dev qt6-image-formats-plugins
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-  libdeflate-dev zlib1g-dev libisal-dev
+  libdeflate-dev zlib1g-dev libisal-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   libsixel-examples  # PngSuite, decoded by the image codec tests

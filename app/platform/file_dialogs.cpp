@@ -1,8 +1,9 @@
 #include "platform/file_dialogs.h"
 
+#include "platform/file_reader.h"
+
 #include <QApplication>
 #include <QCoroFuture>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,26 +13,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
-namespace {
-
-// Far beyond any image the decoder accepts; stops a mislabelled huge file from being read whole.
-constexpr qint64 kMaxPickedFileBytes = qint64(1) << 30;
-
-} // namespace
 
 Result<QByteArray> readImageFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{QStringLiteral("cannot read %1: %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString())};
-    if (file.size() > kMaxPickedFileBytes)
-        return Error{QStringLiteral("%1 is too large (%2 MB)")
-                         .arg(QFileInfo(path).fileName())
-                         .arg(file.size() >> 20)};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Error{QStringLiteral("cannot read %1: %2")
-                         .arg(QFileInfo(path).fileName(), file.errorString())};
+    Result<QByteArray> bytes = readInputFile(path);
+    if (!bytes)
+        return Error{
+            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
     return bytes;
 }
 

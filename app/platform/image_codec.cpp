@@ -1,10 +1,13 @@
 #include "platform/image_codec.h"
 
 #include "platform/image_format_check.h"
+#include "platform/png_stream_decoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QTransform>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace veltrane {
@@ -37,12 +40,6 @@ bool swapsSides(const QImageReader& reader) {
 
 std::optional<QString> checkDimensions(QSize size) {
     const qint64 pixels = qint64(size.width()) * size.height();
-    if (size.width() > kMaxDecodeSide || size.height() > kMaxDecodeSide)
-        return QStringLiteral("the image is %1 × %2 pixels; sides longer than %3 pixels are not "
-                              "supported")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(kMaxDecodeSide);
     if (pixels > kMaxDecodePixels)
         return QStringLiteral("the image is %1 × %2 pixels; at most %3 million pixels are "
                               "supported")
@@ -50,6 +47,53 @@ std::optional<QString> checkDimensions(QSize size) {
             .arg(size.height())
             .arg(kMaxDecodePixels / 1000000);
     return std::nullopt;
+}
+
+bool isInterlacedPng(const QByteArray& bytes) {
+    // The header chunk is the first (the structure check saw to it); its last byte is the
+    // interlace method.
+    return bytes.size() > 28 && bytes[28] != 0;
+}
+
+bool isDeepPng(const QByteArray& bytes) {
+    return bytes.size() > 24 && bytes[24] == 16;
+}
+
+// What decoding `bytes` at full size holds beyond the scaled result. Measured with Qt 6.4: its GIF
+// reader keeps the logical screen twice (8 bytes a pixel); BMP and interlaced PNG decode whole,
+// then convert for smooth scaling.
+qint64 workBytes(ImageFormat format, const QByteArray& bytes, QSize stored) {
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    switch (format) {
+    case ImageFormat::Gif:
+        return pixels * 8;
+    case ImageFormat::Bmp:
+        return pixels * 5;
+    case ImageFormat::Png:
+        if (!isInterlacedPng(bytes))
+            return 0; // read row by row
+        return pixels * (isDeepPng(bytes) ? 16 : 8);
+    case ImageFormat::Jpeg:
+        if (const auto layout = jpegLayout(bytes))
+            return layout->coefficientBytes;
+        return 0;
+    }
+    return 0;
+}
+
+std::optional<QString> checkWorkMemory(ImageFormat format, const QByteArray& bytes, QSize stored) {
+    const qint64 bytesNeeded = workBytes(format, bytes, stored);
+    if (bytesNeeded <= kDecodeWorkBytes)
+        return std::nullopt;
+    return QStringLiteral("the image is %1 × %2 pixels, and this %3 file would need %4 MB to "
+                          "decode; at most %5 MB are used for one image")
+        .arg(stored.width())
+        .arg(stored.height())
+        .arg(format == ImageFormat::Jpeg  ? QStringLiteral("progressive JPEG")
+             : format == ImageFormat::Png ? QStringLiteral("interlaced PNG")
+                                          : imageFormatName(format))
+        .arg((bytesNeeded + (1 << 20) - 1) >> 20)
+        .arg(kDecodeWorkBytes >> 20);
 }
 
 struct Reader {
@@ -75,22 +119,58 @@ QString readFailure(const QImageReader& reader, ImageFormat format) {
     }
 }
 
-// Reads the first frame, at `uprightTarget` when it is valid.
-Result<QImage> readFrame(Reader& r, ImageFormat format, QSize uprightTarget) {
+// Reads the first frame, at `uprightTarget` when it is valid, otherwise at most `maxSide` on its
+// longer side whatever size the header promised.
+Result<QImage> readFrame(Reader& r, ImageFormat format, QSize uprightTarget, int maxSide) {
     if (uprightTarget.isValid())
         r.reader.setScaledSize(swapsSides(r.reader) ? uprightTarget.transposed() : uprightTarget);
     QImage image = r.reader.read();
     if (image.isNull())
         return Error{readFailure(r.reader, format)};
+    const QSize wanted =
+        uprightTarget.isValid() ? uprightTarget : cappedSize(image.size(), maxSide);
     // Decoders honour the scaled size exactly; guard anyway so the cap always holds.
-    if (uprightTarget.isValid() && image.size() != uprightTarget)
-        image = image.scaled(uprightTarget, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }
 
-Result<QImage> readFrame(const QByteArray& bytes, ImageFormat format, QSize uprightTarget) {
+Result<QImage> readFrame(const QByteArray& bytes, ImageFormat format, QSize uprightTarget,
+                         int maxSide) {
     Reader r(bytes, format);
-    return readFrame(r, format, uprightTarget);
+    return readFrame(r, format, uprightTarget, maxSide);
+}
+
+// A JPEG whose data stops inside its last scan is either complete but for its end marker, or cut.
+// The decoder fills what is missing in a cut file, so the two endings differ only there: decoded
+// small with the end marker right after the data and again after a run of zero bytes, a complete
+// file gives the same pixels both times.
+bool jpegIsCompleteWithoutEnd(const QByteArray& bytes, QSize stored) {
+    const QSize small = cappedSize(stored, 256);
+    const auto decodeSmall = [&](const QByteArray& data) {
+        Reader r(data, ImageFormat::Jpeg);
+        r.reader.setAutoTransform(false);
+        r.reader.setScaledSize(small);
+        return r.reader.read();
+    };
+    const QImage atEnd = decodeSmall(bytes + QByteArray("\xff\xd9", 2));
+    const QImage padded = decodeSmall(bytes + QByteArray(64, '\0') + QByteArray("\xff\xd9", 2));
+    return !atEnd.isNull() && atEnd == padded;
+}
+
+// The upright image from a row-by-row PNG decode at `uprightTarget`.
+Result<QImage> readPngScaled(Reader& r, const QByteArray& bytes, QSize uprightTarget) {
+    const QImageIOHandler::Transformations turn = r.reader.transformation();
+    Result<QImage> image = decodePngScaled(bytes, (turn & QImageIOHandler::TransformationRotate90)
+                                                      ? uprightTarget.transposed()
+                                                      : uprightTarget);
+    if (!image)
+        return image;
+    QImage upright = image->mirrored(turn & QImageIOHandler::TransformationMirror,
+                                     turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        upright = upright.transformed(QTransform().rotate(90));
+    return upright;
 }
 
 // Refusals that need no decoding: empty, unknown, structurally broken.
@@ -114,7 +194,7 @@ Result<ImageRef> finish(QImage image) {
 Result<ImageRef> decodeTwoPass(const QByteArray& bytes, ImageFormat format, int maxSide) {
     QSize upright;
     {
-        auto full = readFrame(bytes, format, {});
+        auto full = readFrame(bytes, format, {}, std::numeric_limits<int>::max());
         if (!full)
             return Error{full.error()};
         upright = full->size();
@@ -123,10 +203,18 @@ Result<ImageRef> decodeTwoPass(const QByteArray& bytes, ImageFormat format, int 
         if (cappedSize(upright, maxSide) == upright)
             return finish(std::move(*full));
     } // the full-size pixels go before the second decode
-    auto scaled = readFrame(bytes, format, cappedSize(upright, maxSide));
+    auto scaled = readFrame(bytes, format, cappedSize(upright, maxSide), maxSide);
     if (!scaled)
         return Error{scaled.error()};
     return finish(std::move(*scaled));
+}
+
+// The size the decoder really returns, as stored: a GIF's logical screen rather than its first
+// frame, which is all that Qt's reader reports.
+QSize storedSize(const Reader& r, ImageFormat format, const QByteArray& bytes) {
+    if (format == ImageFormat::Gif)
+        return gifScreenSize(bytes).value_or(QSize());
+    return r.reader.size();
 }
 
 } // namespace
@@ -140,21 +228,43 @@ QSize cappedSize(QSize size, int maxSide) {
                  qMax(1, roundHalfAway(size.height() * factor)));
 }
 
-Result<ImageRef> decodeImage(const QByteArray& bytes, int maxSide) {
+Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     raiseAllocationLimitOnce();
-    auto format = precheck(bytes);
+    auto format = precheck(file);
     if (!format)
         return Error{format.error()};
 
+    QByteArray bytes = file;
+    if (*format == ImageFormat::Jpeg) {
+        const auto layout = jpegLayout(file);
+        if (layout && !layout->endMarker) {
+            if (auto problem = checkWorkMemory(*format, file, layout->size))
+                return Error{*problem};
+            if (!jpegIsCompleteWithoutEnd(file, layout->size))
+                return Error{QStringLiteral("the JPEG file is truncated")};
+            bytes += QByteArray("\xff\xd9", 2); // what the decoder would assume, said outright
+        }
+    }
+
     Reader r(bytes, *format);
-    const QSize stored = r.reader.size();
-    if (!stored.isValid())
+    const QSize stored = storedSize(r, *format, bytes);
+    if (stored.isEmpty())
         return decodeTwoPass(bytes, *format, maxSide);
     if (auto problem = checkDimensions(stored))
         return Error{*problem};
     const QSize upright = swapsSides(r.reader) ? stored.transposed() : stored;
     const QSize target = cappedSize(upright, maxSide);
-    auto image = readFrame(r, *format, target == upright ? QSize() : target);
+    if (target == upright) {
+        auto image = readFrame(r, *format, QSize(), maxSide);
+        if (!image)
+            return Error{image.error()};
+        return finish(std::move(*image));
+    }
+    if (auto problem = checkWorkMemory(*format, bytes, stored))
+        return Error{*problem};
+    auto image = *format == ImageFormat::Png && !isInterlacedPng(bytes)
+                     ? readPngScaled(r, bytes, target)
+                     : readFrame(r, *format, target, maxSide);
     if (!image)
         return Error{image.error()};
     return finish(std::move(*image));

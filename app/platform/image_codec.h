@@ -12,9 +12,14 @@ namespace veltrane {
 // The longest side an image is decoded at unless a caller asks otherwise.
 inline constexpr int kDefaultMaxSide = 2048;
 
-// Files larger than these are refused before any pixel is decoded.
+// The largest longer side a caller may ask for.
 inline constexpr int kMaxDecodeSide = 32768;
+// Files with more pixels are refused before any pixel is decoded; any side length is fine below.
 inline constexpr qint64 kMaxDecodePixels = qint64(16384) * 16384;
+// What a decode may hold beyond its result: the full-size pixels of a decoder that cannot scale
+// while it reads (GIF, BMP, interlaced PNG), a progressive JPEG's coefficients. Large PNGs are
+// read row by row and averaged down instead, so they need none of it.
+inline constexpr qint64 kDecodeWorkBytes = qint64(320) << 20;
 
 // The size an image of `size` is decoded at: unchanged when its longer side L is at most
 // `maxSide`, otherwise scaled by maxSide / L with each side rounded half away from zero and never

@@ -122,12 +122,43 @@ std::optional<QString> checkPng(const QByteArray& bytes) {
     }
 }
 
-std::optional<QString> checkJpeg(const QByteArray& bytes) {
+// What a walk over a JPEG's markers found: its first problem, or the facts a decoder's memory
+// depends on.
+struct JpegWalk {
+    std::optional<QString> problem;
+    bool endMarker = false;
+    int scans = 0;
+    bool progressive = false;
+    int width = 0, height = 0;
+    int components = 0;
+    int hSampling[4] = {}, vSampling[4] = {};
+};
+
+void readJpegFrame(const unsigned char* segment, qsizetype length, unsigned marker,
+                   JpegWalk& walk) {
+    // SOFn: length, precision, height, width, component count, then 3 bytes a component.
+    if (length < 8)
+        return;
+    walk.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+    walk.height = int(be16(segment + 3));
+    walk.width = int(be16(segment + 5));
+    walk.components = qMin(int(segment[7]), 4);
+    for (int c = 0; c < walk.components && 8 + 3 * c + 2 < length; ++c) {
+        walk.hSampling[c] = qMax(1, segment[8 + 3 * c + 1] >> 4);
+        walk.vSampling[c] = qMax(1, segment[8 + 3 * c + 1] & 15);
+    }
+}
+
+JpegWalk walkJpeg(const QByteArray& bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     const QString truncated = QStringLiteral("the JPEG file is truncated");
+    JpegWalk walk;
+    const auto fail = [&](QString why) {
+        walk.problem = std::move(why);
+        return walk;
+    };
     qsizetype pos = 2; // past the start-of-image marker
-    int scans = 0;
     while (true) {
         // Stray bytes before a marker are tolerated, as decoders do.
         while (pos < size && data[pos] != 0xff)
@@ -135,35 +166,42 @@ std::optional<QString> checkJpeg(const QByteArray& bytes) {
         while (pos < size && data[pos] == 0xff)
             ++pos;
         if (pos >= size)
-            return truncated;
+            return fail(truncated);
         const unsigned marker = data[pos++];
-        if (marker == 0xd9)
-            return scans > 0 ? std::nullopt
-                             : std::optional(QStringLiteral("the JPEG file holds no image data"));
+        if (marker == 0xd9) {
+            if (walk.scans == 0)
+                return fail(QStringLiteral("the JPEG file holds no image data"));
+            walk.endMarker = true;
+            return walk;
+        }
         if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
             continue; // no length field
         if (size - pos < 2)
-            return truncated;
+            return fail(truncated);
         const qsizetype length = be16(data + pos);
         if (length < 2)
-            return QStringLiteral("the JPEG file is damaged (a segment has an invalid length)");
+            return fail(
+                QStringLiteral("the JPEG file is damaged (a segment has an invalid length)"));
         if (size - pos < length)
-            return truncated;
+            return fail(truncated);
+        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+            readJpegFrame(data + pos, length, marker, walk);
         pos += length;
         if (marker != 0xda)
             continue;
-        if (++scans > kMaxJpegScans)
-            return QStringLiteral("the JPEG file has too many scans (more than %1)")
-                .arg(kMaxJpegScans);
+        if (++walk.scans > kMaxJpegScans)
+            return fail(QStringLiteral("the JPEG file has too many scans (more than %1)")
+                            .arg(kMaxJpegScans));
         // Entropy-coded data: 0xff is followed by a stuffed 0x00, a restart marker or fill bytes
-        // inside it; any other marker ends it.
+        // inside it; any other marker ends it. Data that simply stops here is the last scan of
+        // a file that lacks its end marker, or a cut one: the decoder tells them apart.
         while (true) {
             const void* hit = std::memchr(data + pos, 0xff, size_t(size - pos));
             if (!hit)
-                return truncated;
+                return walk;
             const qsizetype at = static_cast<const unsigned char*>(hit) - data;
             if (at + 1 >= size)
-                return truncated;
+                return walk;
             const unsigned next = data[at + 1];
             if (next == 0x00 || (next >= 0xd0 && next <= 0xd7)) {
                 pos = at + 2;
@@ -175,6 +213,10 @@ std::optional<QString> checkJpeg(const QByteArray& bytes) {
             }
         }
     }
+}
+
+std::optional<QString> checkJpeg(const QByteArray& bytes) {
+    return walkJpeg(bytes).problem;
 }
 
 quint32 le16(const unsigned char* p) {
@@ -347,6 +389,55 @@ std::optional<QString> checkImageStructure(ImageFormat format, const QByteArray&
         return checkGif(bytes);
     }
     return std::nullopt;
+}
+
+std::optional<JpegLayout> jpegLayout(const QByteArray& bytes) {
+    const JpegWalk walk = walkJpeg(bytes);
+    if (walk.problem || walk.components == 0)
+        return std::nullopt;
+    JpegLayout layout;
+    layout.size = QSize(walk.width, walk.height);
+    layout.endMarker = walk.endMarker;
+    if (walk.progressive || walk.scans > 1) {
+        // The decoder keeps every 8×8 block of every component, 64 coefficients of 2 bytes.
+        int hMax = 1, vMax = 1;
+        for (int c = 0; c < walk.components; ++c) {
+            hMax = qMax(hMax, walk.hSampling[c]);
+            vMax = qMax(vMax, walk.vSampling[c]);
+        }
+        const qint64 mcuW = 8 * hMax, mcuH = 8 * vMax;
+        const qint64 mcus = ((walk.width + mcuW - 1) / mcuW) * ((walk.height + mcuH - 1) / mcuH);
+        for (int c = 0; c < walk.components; ++c)
+            layout.coefficientBytes += mcus * walk.hSampling[c] * walk.vSampling[c] * 64 * 2;
+    }
+    return layout;
+}
+
+std::optional<QSize> gifScreenSize(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    if (size < 13)
+        return std::nullopt;
+    int width = int(le16(data + 6)), height = int(le16(data + 8));
+    if (width > 0 && height > 0)
+        return QSize(width, height);
+    // A side of 0 is taken from the first frame, to its far edge, as the decoder does.
+    qsizetype pos = 13;
+    if (data[10] & 0x80)
+        pos += 3 * (qsizetype(2) << (data[10] & 7));
+    while (pos < size && data[pos] == 0x21) {
+        pos += 2;
+        if (!skipGifSubBlocks(data, size, pos))
+            return std::nullopt;
+    }
+    if (pos >= size || data[pos] != 0x2c || size - pos < 9)
+        return std::nullopt;
+    const unsigned char* frame = data + pos + 1;
+    if (width == 0)
+        width = int(le16(frame) + le16(frame + 4));
+    if (height == 0)
+        height = int(le16(frame + 2) + le16(frame + 6));
+    return QSize(width, height);
 }
 
 QString unknownFormatMessage(const QByteArray& bytes) {

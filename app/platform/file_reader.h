@@ -1,0 +1,24 @@
+#pragma once
+// Reading an input file whole, safely: whatever the name points at, the read neither blocks nor
+// grows without bound.
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace veltrane {
+
+// Far beyond any image the decoder accepts; stops a mislabelled huge file from being read whole.
+inline constexpr qint64 kMaxInputFileBytes = qint64(1) << 30;
+
+// Reads the regular file at `path` (see nativePath) if it holds at most `limit` bytes. A named
+// pipe, a device or a folder is refused without waiting on it, and the size is checked by what
+// the read returns, not by what the file system says. The error is the reason alone, e.g. "No
+// such file or directory" or "it is a named pipe, not a file". Safe on any thread.
+Result<QByteArray> readInputFile(const QString& path, qint64 limit = kMaxInputFileBytes);
+
+// The first `count` bytes (fewer when the file is shorter) of the regular file at `path`, under
+// the same rules: a peek at a header that never waits on a pipe.
+Result<QByteArray> readInputFileHead(const QString& path, qint64 count);
+
+} // namespace veltrane
