@@ -148,8 +148,8 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength, doubl
         f.sourceImage = height;
         f.heightImage = height;
         f.imageName = QStringLiteral("Noise field");
-        f.bumpStrength = strength;
-        f.filterScale = filterScale;
+        f.generator.bumpStrength = strength;
+        f.generator.kernel = Kernel(int(filterScale));
     });
     state.start(); // its program load fails quietly: no asset bundle here
     QStringList messages;

@@ -4,7 +4,7 @@
 // uses the EGL surfaceless context instead of Qt's.
 #include "map_export.h"
 #include "platform/gpu_renderer.h"
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,7 +65,7 @@ ImageRef heightImage(int side) {
 void normalRender(benchmark::State& state) {
     const int side = int(state.range(0));
     NormalSlots s;
-    s.filterScale = double(state.range(1));
+    s.kernel = Kernel(state.range(1));
     ImageRef height = heightImage(2048);
     ShaderInstance shader(g_normal);
     const QSizeF size(side, side);
@@ -122,7 +122,7 @@ void surfaceMapRender(benchmark::State& state) {
     // The plane is picked once, as the live views will keep it; heightPlane has its own line.
     ImageRef plane = heightPlane(heightImage(2048), 0);
     ShaderInstance shader(g_surface.at(map));
-    const SurfaceMapOptions options;
+    const SurfaceMapSettings options;
     AllThreadsCpu cpu(state);
     for (auto _ : state) {
         applySurfaceMapUniforms(shader, map, options, false, plane, QSizeF(2048, 2048));
@@ -159,7 +159,7 @@ void sphereRender(benchmark::State& state) {
     double angle = 0;
     for (auto _ : state) {
         angle += 0.05; // a new light position every frame, as while it turns
-        setLightSlots(shader, {0.9 * std::cos(angle), 0.9 * std::sin(angle)}, 32, 0.8,
+        setLightSlots(shader, {{0.9 * std::cos(angle), 0.9 * std::sin(angle)}, 32, 0.8},
                       QSizeF(640, 640));
         shader.setImageSampler(0, *map);
         auto out = g_gpu->render(shader, QSize(640, 640));

@@ -12,10 +12,13 @@
 //    this reads higher than a frame of the running studio.
 // Each frame includes the rebuild of the whole window. The third argument is the Sobel kernel
 // (1: 3×3, 3: 7×7).
+#include "busy_veil.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
-#include "stage_widgets.h"
+#include "tab_strip.h"
 #include "veltrane_app.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,12 +48,12 @@ ViewCanvas* canvas() {
 
 // Shows the tab and waits until its view has a painter and no work is under way.
 bool showTab(int tab) {
-    g_screen->state().selectTab(tab);
+    g_screen->state().selectTab(Tab(tab));
     const bool settled = waitUntil(
         [tab] {
             const StudioFields& f = g_screen->state().fields();
-            const bool lit = tab == 1 || tab == 2;
-            return f.activeTab == tab && !f.busy && !f.buildingNormals &&
+            const bool lit = isLitTab(Tab(tab));
+            return f.activeTab == Tab(tab) && !f.busy && !f.buildingNormals &&
                    (!lit || (f.normalPreview && !f.normalsStale)) && canvas()->painter() &&
                    canvas()->isVisible();
         },
@@ -70,7 +73,8 @@ void changeView(int tab, int frame) {
         g_screen->state().onLightTick((frame % 600) / 600.0);
     } else {
         const double strength = 2.0 + 0.01 * (frame % 2);
-        g_screen->state().setState([strength](StudioFields& f) { f.bumpStrength = strength; });
+        g_screen->state().setState(
+            [strength](StudioFields& f) { f.generator.bumpStrength = strength; });
     }
 }
 
@@ -78,8 +82,8 @@ void stageFrame(benchmark::State& state) {
     const int tab = int(state.range(0));
     const bool sync = state.range(1) == 1;
     // The Sobel kernel: 1 → 3×3, 3 → 7×7.
-    const double kernel = double(state.range(2));
-    g_screen->state().setState([kernel](StudioFields& f) { f.filterScale = kernel; });
+    const Kernel kernel = Kernel(state.range(2));
+    g_screen->state().setState([kernel](StudioFields& f) { f.generator.kernel = kernel; });
     if (!showTab(tab)) {
         state.SkipWithError("the view did not settle within 60 s");
         return;

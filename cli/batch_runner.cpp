@@ -1,7 +1,7 @@
 #include "batch_runner.h"
 
-#include "main_screen_state.h"
 #include "map_export.h"
+#include "messages.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_reader.h"
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -92,6 +93,8 @@ std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString&
             file = proposedMapFile(name, MapKind::Normal);
         else if (map == MapChoice::Height)
             file = proposedMapFile(name, MapKind::Height);
+        else if (const std::optional<SurfaceMap> surface = surfaceMapOf(map))
+            file = proposedSurfaceMapFile(name, *surface);
         else
             file = QStringLiteral("%1_prep.png").arg(exportBaseName(name));
         QString path = options.output   ? *options.output
@@ -153,13 +156,13 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
         const Result<QByteArray> bytes = readInputFile(path);
         if (!bytes)
-            return Error{QStringLiteral("Could not open the image: %1").arg(bytes.error())};
+            return Error{messages::couldNotOpenImage(bytes.error())};
         Result<ImageRef> image = decodeImage(*bytes, maxSide);
         if (!image)
-            return Error{QStringLiteral("Could not decode that image: %1").arg(image.error())};
+            return Error{messages::couldNotDecodeImage(image.error())};
         return image;
     } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Could not decode that image: not enough memory")};
+        return Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
 }
 
@@ -184,14 +187,14 @@ std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool o
             Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
             map.image.reset();
             if (!png || png->isEmpty()) {
-                w.error = QStringLiteral("Export failed: Bad state: PNG encoding failed");
+                w.error = messages::exportFailed(messages::encodingFailed());
             } else if (!overwrite && pathExists(map.path)) {
                 w.kept = true; // appeared since the run looked: still not ours to replace
             } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
-                w.error = QStringLiteral("Export failed: %1").arg(ok.error());
+                w.error = messages::exportFailed(ok.error());
             }
         } catch (const std::bad_alloc&) {
-            w.error = QStringLiteral("Export failed: not enough memory");
+            w.error = messages::exportFailed(messages::notEnoughMemory());
         }
         results.push_back(std::move(w));
     }
@@ -202,13 +205,24 @@ struct Gpu {
     std::shared_ptr<GpuRenderer> renderer;
     ProgramRef normal;
     ProgramRef height;
+    std::array<ProgramRef, 4> surface; // in SurfaceMap order
+};
+
+// Which programs the planned outputs need.
+struct Needs {
+    bool normal = false;
+    bool height = false;
+    std::array<bool, 4> surface{};
+    bool any() const {
+        return normal || height || std::find(surface.begin(), surface.end(), true) != surface.end();
+    }
 };
 
 // The texture format the first input will have on the GPU, from its PNG header alone (16-bit
 // files are PNGs): the programs' warm-up draws then compile what the real draws use while that
 // input decodes.
 TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
-    if (options.settings.photoPrepEnabled || firstInput.isEmpty())
+    if (options.settings.photoPrep.enabled || firstInput.isEmpty())
         return TextureFormat::Rgba8; // photo prep makes 8-bit images
     // Never a blocking open: the input may be a pipe, which the decode then refuses.
     const Result<QByteArray> read = readInputFileHead(firstInput, 26);
@@ -220,8 +234,8 @@ TextureFormat expectedTexture(const Options& options, const QString& firstInput)
 }
 
 // The renderer and the programs the maps need; the error text is printed as it is.
-Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool needNormal,
-                    bool needHeight, const QString& firstInput) {
+Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Needs& needs,
+                    const QString& firstInput) {
     Gpu gpu;
     gpu.renderer = makeGpu ? makeGpu() : nullptr;
     if (!gpu.renderer || !gpu.renderer->ready())
@@ -233,8 +247,7 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
     gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
                                    options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     const auto bundle = makeResourceAssetBundle();
-    const auto load = [&](const char* key, ProgramRef& into) -> std::optional<QString> {
-        const QString k = QString::fromLatin1(key);
+    const auto load = [&](const QString& k, ProgramRef& into) -> std::optional<QString> {
         Result<QByteArray> source = bundle->read(k);
         if (!source)
             return source.error();
@@ -245,12 +258,15 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
         return std::nullopt;
     };
     std::optional<QString> failed;
-    if (needNormal)
-        failed = load("shaders/normal_map.frag", gpu.normal);
-    if (!failed && needHeight)
-        failed = load("shaders/displacement_map.frag", gpu.height);
+    if (needs.normal)
+        failed = load(QStringLiteral("shaders/normal_map.frag"), gpu.normal);
+    if (!failed && needs.height)
+        failed = load(QStringLiteral("shaders/displacement_map.frag"), gpu.height);
+    for (SurfaceMap map : kSurfaceMaps)
+        if (!failed && needs.surface[std::size_t(map)])
+            failed = load(surfaceProgramKey(map), gpu.surface[std::size_t(map)]);
     if (failed)
-        return Error{QStringLiteral("Shader / asset load error: %1").arg(*failed)};
+        return Error{messages::assetLoadError(*failed)};
     return gpu;
 }
 
@@ -264,18 +280,36 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         return maps;
     }
     ImageRef height = std::move(*source);
-    if (options.settings.photoPrepEnabled) {
+    if (options.settings.photoPrep.enabled) {
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
         } catch (const std::bad_alloc&) {
-            failures << QStringLiteral("%1: Photo prep failed: not enough memory").arg(job.input);
+            failures << QStringLiteral("%1: %2").arg(
+                job.input, messages::photoPrepFailed(messages::notEnoughMemory()));
             return maps;
         }
     }
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
             maps.push_back({out.path, height, std::nullopt});
+            continue;
+        }
+        if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map)) {
+            const HeightInput in = heightInput(options.settings);
+            if (!plane)
+                plane = heightPlane(height, in.channel);
+            Result<ImageRef> map =
+                plane ? renderSurfaceMapOfPlane(*gpu.renderer, gpu.surface[std::size_t(*surface)],
+                                                *surface, options.settings.maps, in.seamless, plane,
+                                                format, options.maxSize)
+                      : Result<ImageRef>(Error{messages::notEnoughMemory()});
+            if (!map)
+                failures << QStringLiteral("%1: %2").arg(out.path,
+                                                         messages::exportFailed(map.error()));
+            else
+                maps.push_back({out.path, std::move(*map), std::nullopt});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
@@ -283,16 +317,120 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
                                          normal ? MapKind::Normal : MapKind::Height,
                                          options.settings, height, format, options.maxSize);
         if (!map)
-            failures << QStringLiteral("%1: Export failed: %2").arg(out.path, map.error());
+            failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(map.error()));
         else
             maps.push_back({out.path, std::move(*map), normal ? MapKind::Normal : MapKind::Height});
     }
     return maps;
 }
 
-} // namespace
-
 // --- The run -----------------------------------------------------------------------------------
+
+Needs programsNeeded(const std::vector<Job>& jobs) {
+    Needs needs;
+    for (const Job& job : jobs) {
+        for (const PlannedOutput& out : job.outputs) {
+            needs.normal |= out.map == MapChoice::Normal;
+            needs.height |= out.map == MapChoice::Height;
+            if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map))
+                needs.surface[std::size_t(*surface)] = true;
+        }
+    }
+    return needs;
+}
+
+// Opens the GPU into `gpu` when the run draws; a prep-only run works without OpenGL. Returns the
+// exit status of a run that cannot go on.
+// `firstInput` is the first file to draw, whose header tells the warm-up draws their formats.
+std::optional<int> openGpuFor(const Options& options, const GpuFactory& makeGpu, Needs needs,
+                              const QString& firstInput, Reporter& reporter, Gpu& gpu) {
+    if (!needs.any())
+        return std::nullopt;
+    Result<Gpu> opened = openGpu(options, makeGpu, needs, firstInput);
+    if (!opened) {
+        reporter.error(opened.error());
+        return 1;
+    }
+    gpu = std::move(*opened);
+    const int limit = gpu.renderer->deviceMaxSide();
+    if (options.maxSize > limit) {
+        reporter.error(QStringLiteral("--max-size %1 is more than this GPU takes (%2)")
+                           .arg(options.maxSize)
+                           .arg(limit));
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// Each input's failures so far, reported in input order once its files are written, with the
+// progress line after each.
+class Settlement {
+public:
+    Settlement(const std::vector<Job>& jobs, Reporter& reporter, RunTotals& totals, bool quiet)
+        : jobs_(jobs)
+        , reporter_(reporter)
+        , totals_(totals)
+        , quiet_(quiet) {
+        for (const Job& job : jobs)
+            failures_.push_back(job.problems);
+    }
+
+    QStringList& failuresOf(std::size_t input) { return failures_[input]; }
+
+    // Takes the finished writes of `input` into its failures and the totals, then reports every
+    // input up to it.
+    void collect(std::future<std::vector<Written>>& writing, std::size_t input) {
+        if (!writing.valid())
+            return;
+        for (const Written& w : writing.get()) {
+            if (!w.error.isEmpty()) {
+                failures_[input] << QStringLiteral("%1: %2").arg(w.path, w.error);
+            } else if (w.kept) {
+                ++totals_.kept;
+                if (!quiet_)
+                    reporter_.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
+            } else {
+                ++totals_.written;
+            }
+        }
+        settleUpTo(input + 1);
+    }
+
+    void settleUpTo(std::size_t end) {
+        const bool batch = jobs_.size() > 1;
+        for (; settled_ < end; ++settled_) {
+            for (const QString& line : failures_[settled_])
+                reporter_.error(line);
+            if (!failures_[settled_].isEmpty())
+                ++totals_.failed;
+            if (batch && !quiet_)
+                reporter_.progress(int(settled_ + 1), int(jobs_.size()), jobs_[settled_].input);
+        }
+    }
+
+private:
+    const std::vector<Job>& jobs_;
+    Reporter& reporter_;
+    RunTotals& totals_;
+    const bool quiet_;
+    std::vector<QStringList> failures_;
+    std::size_t settled_ = 0; // inputs before this one are reported
+};
+
+QString summaryLine(const RunTotals& totals, double seconds, bool batch) {
+    QString line = QStringLiteral("%1 %2: %3 failed; %4 written, %5 left in place (%6 s")
+                       .arg(totals.inputs)
+                       .arg(totals.inputs == 1 ? QStringLiteral("input") : QStringLiteral("inputs"))
+                       .arg(totals.failed)
+                       .arg(totals.written)
+                       .arg(totals.kept)
+                       .arg(seconds, 0, 'f', 2);
+    if (batch && seconds > 0)
+        line += QStringLiteral(", %1 inputs/s").arg(totals.inputs / seconds, 0, 'f', 1);
+    return line + QLatin1Char(')');
+}
+
+} // namespace
 
 int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeGpu,
              RunTotals* totalsOut) {
@@ -300,12 +438,15 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     clock.start();
     RunTotals totals;
     totals.inputs = int(options.inputs.size());
-    const bool quiet = options.quiet;
     const auto finish = [&](int status) {
         totals.seconds = double(clock.nsecsElapsed()) / 1e9;
         if (totalsOut)
             *totalsOut = totals;
         return status;
+    };
+    const auto failAll = [&](int status) {
+        totals.failed = totals.inputs;
+        return finish(status);
     };
 
     if (options.outDir) {
@@ -314,20 +455,11 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         if (failed) {
             reporter.error(QStringLiteral("Could not create the folder %1: %2")
                                .arg(*options.outDir, QString::fromStdString(failed.message())));
-            totals.failed = totals.inputs;
-            return finish(1);
+            return failAll(1);
         }
     }
 
-    std::vector<Job> jobs = plan(options, reporter, quiet, totals);
-    bool needNormal = false, needHeight = false;
-    for (const Job& job : jobs) {
-        for (const PlannedOutput& out : job.outputs) {
-            needNormal |= out.map == MapChoice::Normal;
-            needHeight |= out.map == MapChoice::Height;
-        }
-    }
-
+    std::vector<Job> jobs = plan(options, reporter, options.quiet, totals);
     const auto decodeAsync = [&](const Job& job) {
         return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
     };
@@ -343,64 +475,15 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     if (following < jobs.size())
         decoding = decodeAsync(jobs[following]);
 
-    // Only a run that draws needs the GPU: a prep-only run works without OpenGL.
     Gpu gpu;
-    if (needNormal || needHeight) {
-        Result<Gpu> opened = openGpu(options, makeGpu, needNormal, needHeight,
-                                     following < jobs.size() ? jobs[following].input : QString());
-        if (!opened) {
-            reporter.error(opened.error());
-            totals.failed = totals.inputs;
-            return finish(1);
-        }
-        gpu = std::move(*opened);
-        const int limit = gpu.renderer->deviceMaxSide();
-        if (options.maxSize > limit) {
-            reporter.error(QStringLiteral("--max-size %1 is more than this GPU takes (%2)")
-                               .arg(options.maxSize)
-                               .arg(limit));
-            totals.failed = totals.inputs;
-            return finish(2);
-        }
-    }
+    if (const std::optional<int> status =
+            openGpuFor(options, makeGpu, programsNeeded(jobs),
+                       following < jobs.size() ? jobs[following].input : QString(), reporter, gpu))
+        return failAll(*status);
 
-    const bool batch = jobs.size() > 1;
-
-    // Per input: its failures so far, settled once its files are written.
-    std::vector<QStringList> failures(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        failures[i] = jobs[i].problems;
-
+    Settlement settlement(jobs, reporter, totals, options.quiet);
     std::future<std::vector<Written>> writing;
     std::size_t writingFor = 0;
-    std::size_t settled = 0; // inputs before this one are reported
-    const auto settleUpTo = [&](std::size_t end) {
-        for (; settled < end; ++settled) {
-            for (const QString& line : failures[settled])
-                reporter.error(line);
-            if (!failures[settled].isEmpty())
-                ++totals.failed;
-            if (batch && !quiet)
-                reporter.progress(int(settled + 1), int(jobs.size()), jobs[settled].input);
-        }
-    };
-    const auto collectWrites = [&] {
-        if (!writing.valid())
-            return;
-        for (const Written& w : writing.get()) {
-            if (!w.error.isEmpty()) {
-                failures[writingFor] << QStringLiteral("%1: %2").arg(w.path, w.error);
-            } else if (w.kept) {
-                ++totals.kept;
-                if (!quiet)
-                    reporter.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
-            } else {
-                ++totals.written;
-            }
-        }
-        settleUpTo(writingFor + 1);
-    };
-
     for (std::size_t i = following; i < jobs.size(); i = following) {
         Result<ImageRef> source = decoding.get();
         following = nextWork(i + 1);
@@ -408,34 +491,22 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
             decoding = decodeAsync(jobs[following]); // overlaps this input's work
 
         std::vector<Rendered> maps =
-            makeMaps(options, gpu, jobs[i], std::move(source), failures[i]);
+            makeMaps(options, gpu, jobs[i], std::move(source), settlement.failuresOf(i));
         // The height image is gone; so goes its texture, before the encoder needs the memory.
         if (gpu.renderer)
             gpu.renderer->releaseUnusedTextures();
 
         // One input's files in flight at a time keeps memory to about two inputs' worth.
-        collectWrites();
+        settlement.collect(writing, writingFor);
         writing = std::async(std::launch::async, encodeAndWrite, std::move(maps), options.bits,
                              options.overwrite);
         writingFor = i;
     }
-    collectWrites();
-    settleUpTo(jobs.size());
+    settlement.collect(writing, writingFor);
+    settlement.settleUpTo(jobs.size());
 
-    if (!quiet) {
-        const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        QString line =
-            QStringLiteral("%1 %2: %3 failed; %4 written, %5 left in place (%6 s")
-                .arg(totals.inputs)
-                .arg(totals.inputs == 1 ? QStringLiteral("input") : QStringLiteral("inputs"))
-                .arg(totals.failed)
-                .arg(totals.written)
-                .arg(totals.kept)
-                .arg(seconds, 0, 'f', 2);
-        if (batch && seconds > 0)
-            line += QStringLiteral(", %1 inputs/s").arg(totals.inputs / seconds, 0, 'f', 1);
-        reporter.summary(line + QLatin1Char(')'));
-    }
+    if (!options.quiet)
+        reporter.summary(summaryLine(totals, double(clock.nsecsElapsed()) / 1e9, jobs.size() > 1));
     return finish(totals.failed > 0 ? 1 : 0);
 }
 

@@ -1,9 +1,9 @@
 #include "cli_options.h"
 
-#include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
 #include "platform/native_path.h"
 #include "presets.h"
+#include "settings_table.h"
 
 #include <cmath>
 #include <functional>
@@ -18,52 +18,29 @@ QString mapChoiceWord(MapChoice map) {
         return QStringLiteral("height");
     case MapChoice::Prep:
         return QStringLiteral("prep");
+    default:
+        return surfaceMapWord(*surfaceMapOf(map));
     }
-    return {};
+}
+
+std::optional<SurfaceMap> surfaceMapOf(MapChoice map) {
+    switch (map) {
+    case MapChoice::Ao:
+        return SurfaceMap::Ao;
+    case MapChoice::Curvature:
+        return SurfaceMap::Curvature;
+    case MapChoice::Roughness:
+        return SurfaceMap::Roughness;
+    case MapChoice::Orm:
+        return SurfaceMap::Orm;
+    default:
+        return std::nullopt;
+    }
 }
 
 namespace {
 
-using Setter = std::function<void(StudioFields&)>;
-
-// Settings of the photo prep filter mean nothing while it is off; naming one then is a mistake
-// worth stopping for rather than a silent no-op.
-enum class Family { Generator, Photo, Height };
-
-// Real-valued settings with the studio's slider ranges.
-struct NumberSetting {
-    const char* name;
-    Family family;
-    double StudioFields::*field;
-    double min, max;
-};
-constexpr NumberSetting kNumbers[] = {
-    {"strength", Family::Generator, &StudioFields::bumpStrength, 0.5, 10},
-    {"detail-radius", Family::Photo, &StudioFields::detailRadius, 1, 32},
-    {"detail-amount", Family::Photo, &StudioFields::detailAmount, 0, 1},
-    {"smoothing", Family::Photo, &StudioFields::smoothing, 0, 1},
-    {"contrast", Family::Photo, &StudioFields::photoContrast, 0.5, 3},
-    {"depth-exponent", Family::Height, &StudioFields::depthExponent, 0.2, 3},
-    {"contrast-boost", Family::Height, &StudioFields::contrastBoost, 0.5, 2.5},
-};
-
-// On/off settings; each also has a --no-NAME form, so a preset's switch can be turned off.
-struct SwitchSetting {
-    const char* name;
-    const char* alias; // null: none
-    Family family;
-    bool StudioFields::*field;
-};
-constexpr SwitchSetting kSwitches[] = {
-    {"invert-red", nullptr, Family::Generator, &StudioFields::invertRed},
-    {"invert-green", "directx", Family::Generator, &StudioFields::invertGreen},
-    {"seamless", nullptr, Family::Generator, &StudioFields::seamless},
-    {"photo-prep", nullptr, Family::Generator, &StudioFields::photoPrepEnabled},
-    {"photo-invert", nullptr, Family::Photo, &StudioFields::photoInvert},
-    {"invert-height", nullptr, Family::Height, &StudioFields::invertHeightMap},
-};
-
-constexpr const char* kChannels[] = {"luminance", "red", "green", "blue", "alpha"};
+using Setter = std::function<void(Settings&)>;
 
 struct Parse {
     Options out;
@@ -92,16 +69,8 @@ std::optional<int> whole(const QString& text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// Presets are matched like the studio's chips, but without regard to case: names are typed here.
-template <typename Table> auto findPreset(const Table& table, const QString& name) {
-    for (const auto& row : table)
-        if (name.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0)
-            return &row;
-    return static_cast<decltype(&table[0])>(nullptr);
-}
-
-// The names quoted and comma-separated; with `indent`, wrapped at 80 columns for --help, each
-// new line indented that far.
+// The names quoted and comma-separated; with `indent` (the column they start at), broken into
+// lines that fit 80 columns for --help.
 template <typename Table> QString presetNames(const Table& table, int indent = 0) {
     QString text;
     int column = indent;
@@ -111,7 +80,7 @@ template <typename Table> QString presetNames(const Table& table, int indent = 0
             text += QLatin1Char(',');
             ++column;
             if (indent > 0 && column + 1 + name.size() > 79) {
-                text += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+                text += QLatin1Char('\n');
                 column = indent;
             } else {
                 text += QLatin1Char(' ');
@@ -124,22 +93,49 @@ template <typename Table> QString presetNames(const Table& table, int indent = 0
     return text;
 }
 
+const NumberSetting* cliNumber(const QString& name) {
+    const NumberSetting* row = findNumberSetting(name);
+    return row && row->cli ? row : nullptr;
+}
+
+const SwitchSetting* cliSwitch(const QString& name) {
+    for (const SwitchSetting& row : switchSettings())
+        if (row.cliHelp && (name == QLatin1String(row.key) ||
+                            (row.cliAlias && name == QLatin1String(row.cliAlias))))
+            return &row;
+    return nullptr;
+}
+
+// "a, b or c" of the choices' command-line words.
+template <typename Choices> QString orList(const Choices& choices) {
+    QStringList words;
+    for (const auto& c : choices)
+        words << QLatin1String(c.word);
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last
+                           : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+QString kernelWords() {
+    return orList(kernelChoices());
+}
+QString channelWords() {
+    return orList(channelChoices());
+}
+
 // Options that take a value. Returns an error text, or nothing when the value was taken.
 std::optional<QString> applyValue(Parse& p, const QString& name, const QString& value) {
     const QString spelled = QStringLiteral("--") + name;
-    for (const NumberSetting& s : kNumbers) {
-        if (name != QLatin1String(s.name))
-            continue;
+    if (const NumberSetting* row = cliNumber(name)) {
         const std::optional<double> v = number(value);
-        if (!v || *v < s.min || *v > s.max)
+        if (!v || !row->inRange(*v))
             return QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"")
                 .arg(spelled)
-                .arg(s.min)
-                .arg(s.max)
+                .arg(row->min)
+                .arg(row->max)
                 .arg(value);
-        if (s.family == Family::Photo && p.photoOptionGiven.isEmpty())
+        if (row->group == SettingGroup::PhotoPrep && p.photoOptionGiven.isEmpty())
             p.photoOptionGiven = spelled;
-        p.setters.push_back([field = s.field, x = *v](StudioFields& f) { f.*field = x; });
+        p.setters.push_back([row, x = *v](Settings& s) { row->ref(s) = x; });
         return std::nullopt;
     }
     if (name == QLatin1String("map")) {
@@ -147,12 +143,12 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         for (const QString& item : value.split(QLatin1Char(','))) {
             const QString word = item.trimmed().toLower();
             std::optional<MapChoice> map;
-            for (MapChoice m : {MapChoice::Normal, MapChoice::Height, MapChoice::Prep})
+            for (MapChoice m : kMapChoices)
                 if (word == mapChoiceWord(m))
                     map = m;
             if (!map)
-                return QStringLiteral("--map takes normal, height, prep or a comma list of "
-                                      "them, not \"%1\"")
+                return QStringLiteral("--map takes normal, height, prep, ao, curvature, "
+                                      "roughness, orm or a comma list of them, not \"%1\"")
                     .arg(value);
             if (std::find(maps.begin(), maps.end(), *map) == maps.end())
                 maps.push_back(*map);
@@ -189,33 +185,34 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         return std::nullopt;
     }
     if (name == QLatin1String("kernel")) {
-        const std::optional<int> v = whole(value);
-        if (!v || (*v != 3 && *v != 5 && *v != 7))
-            return QStringLiteral("--kernel takes 3, 5 or 7, not \"%1\"").arg(value);
-        const double scale = (*v - 1) / 2; // 3×3: 1, 5×5: 2, 7×7: 3
-        p.setters.push_back([scale](StudioFields& f) { f.filterScale = scale; });
-        return std::nullopt;
-    }
-    if (name == QLatin1String("channel")) {
-        const QString word = value.trimmed().toLower();
-        for (int i = 0; i < int(std::size(kChannels)); ++i) {
-            if (word == QLatin1String(kChannels[i])) {
-                p.setters.push_back([i](StudioFields& f) { f.heightSource = i; });
+        const QString word = value.trimmed();
+        for (const KernelChoice& k : kernelChoices()) {
+            if (word == QLatin1String(k.word)) {
+                p.setters.push_back([k = k.kernel](Settings& s) { s.generator.kernel = k; });
                 return std::nullopt;
             }
         }
-        return QStringLiteral("--channel takes luminance, red, green, blue or alpha, not \"%1\"")
-            .arg(value);
+        return QStringLiteral("--kernel takes %1, not \"%2\"").arg(kernelWords(), value);
+    }
+    if (name == QLatin1String("channel")) {
+        const QString word = value.trimmed().toLower();
+        for (const ChannelChoice& c : channelChoices()) {
+            if (word == QLatin1String(c.word)) {
+                p.setters.push_back([c = c.channel](Settings& s) { s.generator.heightSource = c; });
+                return std::nullopt;
+            }
+        }
+        return QStringLiteral("--channel takes %1, not \"%2\"").arg(channelWords(), value);
     }
     if (name == QLatin1String("preset")) {
-        p.preset = findPreset(kQuickPresets, value);
+        p.preset = findQuickPreset(value, /*anyCase=*/true);
         if (!p.preset)
             return QStringLiteral("--preset takes one of %1, not \"%2\"")
                 .arg(presetNames(kQuickPresets), value);
         return std::nullopt;
     }
     if (name == QLatin1String("photo-preset")) {
-        p.photoPreset = findPreset(kPhotoPresets, value);
+        p.photoPreset = findPhotoPreset(value, /*anyCase=*/true);
         if (!p.photoPreset)
             return QStringLiteral("--photo-preset takes one of %1, not \"%2\"")
                 .arg(presetNames(kPhotoPresets), value);
@@ -227,9 +224,8 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
 bool takesValue(const QString& name) {
     static const char* const others[] = {"map",    "output",  "out-dir", "bits",        "max-size",
                                          "kernel", "channel", "preset",  "photo-preset"};
-    for (const NumberSetting& s : kNumbers)
-        if (name == QLatin1String(s.name))
-            return true;
+    if (cliNumber(name))
+        return true;
     for (const char* o : others)
         if (name == QLatin1String(o))
             return true;
@@ -248,15 +244,14 @@ bool applyFlag(Parse& p, const QString& name) {
         return p.out.version = true;
     const bool negated = name.startsWith(QLatin1String("no-"));
     const QString base = negated ? name.mid(3) : name;
-    for (const SwitchSetting& s : kSwitches) {
-        if (base != QLatin1String(s.name) && !(s.alias && base == QLatin1String(s.alias)))
-            continue;
-        if (s.family == Family::Photo && !negated && p.photoOptionGiven.isEmpty())
-            p.photoOptionGiven = QStringLiteral("--") + name;
-        p.setters.push_back([field = s.field, on = !negated](StudioFields& f) { f.*field = on; });
-        return true;
-    }
-    return false;
+    const SwitchSetting* row = cliSwitch(base);
+    if (!row)
+        return false;
+    const bool photoSetting = row->group == SettingGroup::PhotoPrep && row != &photoPrepSwitch();
+    if (photoSetting && !negated && p.photoOptionGiven.isEmpty())
+        p.photoOptionGiven = QStringLiteral("--") + name;
+    p.setters.push_back([row, on = !negated](Settings& s) { row->ref(s) = on; });
+    return true;
 }
 
 QString longNameOf(QChar c) {
@@ -356,35 +351,23 @@ Result<Options> parseArguments(const QStringList& arguments) {
         return out;
 
     // Presets first, the way a click on a chip sets its group; then each setting named.
-    StudioFields& f = out.settings;
-    if (p.preset) {
-        f.bumpStrength = p.preset->bumpStrength;
-        f.invertRed = p.preset->invertRed;
-        f.invertGreen = p.preset->invertGreen;
-        f.heightSource = p.preset->heightSource;
-        f.filterScale = p.preset->filterScale;
-        f.seamless = p.preset->seamless;
-    }
-    if (p.photoPreset) {
-        f.photoPrepEnabled = true;
-        f.detailRadius = p.photoPreset->detailRadius;
-        f.detailAmount = p.photoPreset->detailAmount;
-        f.smoothing = p.photoPreset->smoothing;
-        f.photoContrast = p.photoPreset->photoContrast;
-        f.photoInvert = p.photoPreset->photoInvert;
-    }
+    Settings& f = out.settings;
+    if (p.preset)
+        applyPreset(f, *p.preset);
+    if (p.photoPreset)
+        applyPhotoPreset(f, *p.photoPreset);
     for (const Setter& set : p.setters)
         set(f);
 
     if (out.inputs.isEmpty())
         return usage(QStringLiteral("no input files"));
-    if (!f.photoPrepEnabled && !p.photoOptionGiven.isEmpty())
+    if (!f.photoPrep.enabled && !p.photoOptionGiven.isEmpty())
         return usage(QStringLiteral("%1 is a photo prep setting; add --photo-prep or "
                                     "--photo-preset")
                          .arg(p.photoOptionGiven));
     const bool wantsPrep =
         std::find(out.maps.begin(), out.maps.end(), MapChoice::Prep) != out.maps.end();
-    if (wantsPrep && !f.photoPrepEnabled)
+    if (wantsPrep && !f.photoPrep.enabled)
         return usage(QStringLiteral("the prep map is photo prep's output; add --photo-prep or "
                                     "--photo-preset"));
     if (out.output && out.outDir)
@@ -404,15 +387,81 @@ QString versionText() {
     return QStringLiteral("veltrane-cli %1\n").arg(QLatin1String(VELTRANE_VERSION));
 }
 
+namespace {
+
+// "      --name ARG         text": the text at column 25 (further when the option is longer),
+// each further line of it indented as far.
+QString optionLine(const QString& option, const QString& text) {
+    QString line = QStringLiteral("      ") + option;
+    line += line.size() < 24 ? QString(25 - line.size(), QLatin1Char(' ')) : QStringLiteral("  ");
+    const qsizetype indent = line.size();
+    line += QString(text).replace(QLatin1Char('\n'),
+                                  QLatin1Char('\n') + QString(indent, QLatin1Char(' ')));
+    return line + QLatin1Char('\n');
+}
+
+// The lines of a group's table-driven settings: its numbers, then its switches.
+QString settingLines(SettingGroup group, bool numbers) {
+    QString text;
+    if (numbers) {
+        for (const NumberSetting& row : numberSettings())
+            if (row.cli && row.group == group)
+                text += optionLine(QStringLiteral("--%1 X").arg(QLatin1String(row.key)),
+                                   QStringLiteral("%1, %2 to %3 (default %4)")
+                                       .arg(QString::fromUtf8(row.label).toLower())
+                                       .arg(row.min)
+                                       .arg(row.max)
+                                       .arg(row.defaultValue()));
+        return text;
+    }
+    for (const SwitchSetting& row : switchSettings())
+        if (row.cliHelp && row.group == group && &row != &photoPrepSwitch())
+            text += optionLine(QStringLiteral("--%1").arg(QLatin1String(row.key)),
+                               QString::fromUtf8(row.cliHelp));
+    return text;
+}
+
+// The four maps made from the height plane of the normal map's channel, with its seamless setting.
+QString surfaceMapLines() {
+    QString text = QStringLiteral(
+        "\nAmbient occlusion, curvature, roughness and ORM (from the normal map's channel,\n"
+        "seamless as it is; roughness is an estimate to tune; ORM packs occlusion,\n"
+        "roughness and metallic in red, green and blue):\n");
+    for (SettingGroup g : {SettingGroup::AmbientOcclusion, SettingGroup::Curvature,
+                           SettingGroup::Roughness, SettingGroup::Orm})
+        text += settingLines(g, true) + settingLines(g, false);
+    return text;
+}
+
+template <typename Choices, typename Pred> QString wordWhere(const Choices& choices, Pred pred) {
+    for (const auto& c : choices)
+        if (pred(c))
+            return QLatin1String(c.word);
+    return {};
+}
+
+} // namespace
+
 QString helpText() {
+    const Settings defaults;
+    const QString kernelDefault = wordWhere(kernelChoices(), [&](const KernelChoice& k) {
+        return k.kernel == defaults.generator.kernel;
+    });
+    const QString channelDefault = wordWhere(channelChoices(), [&](const ChannelChoice& c) {
+        return c.channel == defaults.generator.heightSource;
+    });
+    QStringList kernelWordList;
+    for (const KernelChoice& k : kernelChoices())
+        kernelWordList << QLatin1String(k.word);
     return QStringLiteral(
                "Usage: veltrane-cli [options] INPUT...\n"
-               "Makes the normal map, height map or photo prep output of each INPUT (PNG, JPEG,\n"
-               "GIF or BMP) with the same programs and PNG encoder as the Veltrane studio, with\n"
-               "no window and no display.\n"
+               "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
+               "the photo prep output of each INPUT (PNG, JPEG, GIF or BMP) with the same\n"
+               "programs and PNG encoder as the Veltrane studio, with no window and no display.\n"
                "\n"
                "Output:\n"
-               "  -m, --map LIST         normal, height, prep, or a comma list (default: normal)\n"
+               "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"
+               "                         or a comma list (default: normal)\n"
                "  -o, --output FILE      the output file, for one input and one map\n"
                "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"
                "                         {base} is the studio's proposed name: the file name\n"
@@ -426,31 +475,26 @@ QString helpText() {
                "      --max-size N       cap of the longer side (default 2048, as the studio);\n"
                "                         larger is allowed up to what the GPU takes\n"
                "\n"
-               "Generator:\n"
-               "      --preset NAME      %1\n"
-               "      --strength X       bump strength, 0.5 to 10 (default 2.5)\n"
-               "      --kernel 3|5|7     Sobel kernel size (default 3)\n"
-               "      --channel C        luminance, red, green, blue or alpha (default\n"
-               "                         luminance); with photo prep, the one the filter reads\n"
-               "      --invert-red       flip the horizontal gradient\n"
-               "      --invert-green     DirectX convention, Y- (alias --directx)\n"
-               "      --seamless         wrap edge gradients for tiling textures\n"
-               "\n"
-               "Photo prep (strips broad lighting from a colour photo first):\n"
-               "      --photo-prep       turn photo prep on; normal and height are then made\n"
-               "                         from its result, read as luminance\n"
-               "      --photo-preset NAME  turns photo prep on with the settings of\n"
-               "                           %2\n"
-               "      --detail-radius X  1 to 32 (default 6)\n"
-               "      --detail-amount X  0 to 1 (default 0.8)\n"
-               "      --smoothing X      0 to 1 (default 0.1)\n"
-               "      --contrast X       0.5 to 3 (default 1.1)\n"
-               "      --photo-invert     swap peaks and valleys\n"
-               "\n"
-               "Height map:\n"
-               "      --depth-exponent X   0.2 to 3 (default 1)\n"
-               "      --contrast-boost X   0.5 to 2.5 (default 1)\n"
-               "      --invert-height      swap peaks and valleys\n"
+               "Generator:\n") +
+           optionLine(QStringLiteral("--preset NAME"), presetNames(kQuickPresets, 25)) +
+           settingLines(SettingGroup::Generator, true) +
+           optionLine(QStringLiteral("--kernel %1").arg(kernelWordList.join(QLatin1Char('|'))),
+                      QStringLiteral("Sobel kernel size (default %1)").arg(kernelDefault)) +
+           optionLine(QStringLiteral("--channel C"),
+                      QStringLiteral("%1 (default\n%2); with photo prep, the one the filter reads")
+                          .arg(channelWords(), channelDefault)) +
+           settingLines(SettingGroup::Generator, false) +
+           QStringLiteral("\nPhoto prep (strips broad lighting from a colour photo first):\n") +
+           optionLine(QStringLiteral("--%1").arg(QLatin1String(photoPrepSwitch().key)),
+                      QString::fromUtf8(photoPrepSwitch().cliHelp)) +
+           optionLine(QStringLiteral("--photo-preset NAME"),
+                      QStringLiteral("turns photo prep on with the settings of\n") +
+                          presetNames(kPhotoPresets, 27)) +
+           settingLines(SettingGroup::PhotoPrep, true) +
+           settingLines(SettingGroup::PhotoPrep, false) + QStringLiteral("\nHeight map:\n") +
+           settingLines(SettingGroup::HeightView, true) +
+           settingLines(SettingGroup::HeightView, false) + surfaceMapLines() +
+           QStringLiteral(
                "\n"
                "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx).\n"
                "Presets are applied first, then every other setting given, whatever their order:\n"
@@ -465,8 +509,7 @@ QString helpText() {
                "An input whose name starts with '-' is written ./-name.png or after '--'.\n"
                "\n"
                "Exit status: 0 when every input succeeded (outputs left in place count as done),\n"
-               "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n")
-        .arg(presetNames(kQuickPresets, 25), presetNames(kPhotoPresets, 27));
+               "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n");
 }
 
 } // namespace veltrane::cli

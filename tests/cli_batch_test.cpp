@@ -4,6 +4,7 @@
 #include "batch_runner.h"
 #include "cli_options.h"
 #include "main_screen_state.h"
+#include "map_export.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
@@ -112,7 +113,7 @@ protected:
 struct StudioCase {
     const char* name;
     bool photoInput; // the colour fixture, else the height field
-    bool normal;     // the map exported
+    const char* map; // the map exported, by its -m word
     bool photoPrep;  // loaded as a photo: photo prep runs
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
@@ -133,8 +134,11 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     // The studio: its own start-up, a picked file, the sidebar settings, the export button. Its
     // renderer goes before the command line's is made: one thread holds one current context.
     const QString studioFile = path(QStringLiteral("studio.png"));
-    const QString proposed =
-        QStringLiteral("%1_%2.png").arg(exportBaseName(name), c.normal ? "normal" : "height");
+    const QString proposed = QStringLiteral("%1_%2.png").arg(exportBaseName(name), c.map);
+    std::optional<SurfaceMap> surface;
+    for (SurfaceMap m : kSurfaceMaps)
+        if (surfaceMapWord(m) == QLatin1String(c.map))
+            surface = m;
     {
         Platform platform;
         platform.timers = std::make_shared<test::FakeTimerService>();
@@ -161,7 +165,8 @@ TEST_P(CliMatchesStudio, ByteForByte) {
                 return f.heightImage && f.heightImage != f.sourceImage && !f.busy;
             }));
         }
-        QCoro::Task<> exporting = studio.exportMap(c.normal);
+        QCoro::Task<> exporting = surface ? studio.exportSurfaceMap(*surface)
+                                          : studio.exportMap(c.map == std::string("normal"));
         QCoro::waitFor(exporting);
         ASSERT_EQ(messages, QStringList{QStringLiteral("Saved studio.png")});
         ASSERT_EQ(dialogs->saveRequests.size(), 1u);
@@ -172,7 +177,7 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     // The command line, same file and settings, into a folder of its own.
     const QString out = path(QStringLiteral("cli"));
     const CliRun run =
-        runCli(c.cliArguments + QStringList{QStringLiteral("-m"), c.normal ? "normal" : "height",
+        runCli(c.cliArguments + QStringList{QStringLiteral("-m"), QLatin1String(c.map),
                                             QStringLiteral("-d"), out, input});
     ASSERT_EQ(run.status, 0) << joined(run.said.errors);
     const QByteArray cliBytes = readAll(QDir(out).filePath(proposed));
@@ -195,55 +200,86 @@ TEST_P(CliMatchesStudio, ByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliMatchesStudio,
     ::testing::Values(
-        StudioCase{"defaults_normal", false, true, false, {}, [](StudioFields&) {}},
-        StudioCase{"preset_and_switches_normal", false, true, false,
+        StudioCase{"defaults_normal", false, "normal", false, {}, [](StudioFields&) {}},
+        StudioCase{"preset_and_switches_normal", false, "normal", false,
                    args({"--preset", "Deep Surface", "--directx", "--invert-red", "--seamless",
                          "--strength", "7"}),
                    [](StudioFields& f) {
-                       f.bumpStrength = 7;
-                       f.filterScale = 2;
-                       f.invertGreen = true;
-                       f.invertRed = true;
-                       f.seamless = true;
+                       f.generator.bumpStrength = 7;
+                       f.generator.kernel = Kernel::Medium;
+                       f.generator.invertGreen = true;
+                       f.generator.invertRed = true;
+                       f.generator.seamless = true;
                    }},
-        StudioCase{"red_channel_7x7_normal", true, true, false,
+        StudioCase{"red_channel_7x7_normal", true, "normal", false,
                    args({"--kernel", "7", "--channel", "red"}),
                    [](StudioFields& f) {
-                       f.filterScale = 3;
-                       f.heightSource = 1;
+                       f.generator.kernel = Kernel::Soft;
+                       f.generator.heightSource = Channel::Red;
                    }},
-        StudioCase{"reshaped_height", false, false, false,
+        StudioCase{"reshaped_height", false, "height", false,
                    args({"--depth-exponent", "2", "--contrast-boost", "1.5", "--invert-height"}),
                    [](StudioFields& f) {
-                       f.depthExponent = 2;
-                       f.contrastBoost = 1.5;
-                       f.invertHeightMap = true;
+                       f.heightView.depthExponent = 2;
+                       f.heightView.contrastBoost = 1.5;
+                       f.heightView.invert = true;
                    }},
-        StudioCase{"photo_prep_normal", true, true, true,
+        StudioCase{"photo_prep_normal", true, "normal", true,
                    args({"--photo-preset", "Soft surface", "--channel", "green", "--seamless"}),
                    [](StudioFields& f) {
-                       f.detailRadius = 14;
-                       f.detailAmount = 0.5;
-                       f.smoothing = 0.4;
-                       f.photoContrast = 1.15;
-                       f.heightSource = 2;
-                       f.seamless = true;
+                       f.photoPrep.detailRadius = 14;
+                       f.photoPrep.detailAmount = 0.5;
+                       f.photoPrep.smoothing = 0.4;
+                       f.photoPrep.contrast = 1.15;
+                       f.generator.heightSource = Channel::Green;
+                       f.generator.seamless = true;
                    }},
-        StudioCase{"sixteen_bit_normal", false, true, false, args({"--bits", "16"}),
+        StudioCase{"sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
                    [](StudioFields& f) { f.export16Bit = true; }},
-        StudioCase{"sixteen_bit_reshaped_height", false, false, false,
+        StudioCase{"sixteen_bit_reshaped_height", false, "height", false,
                    args({"--bits", "16", "--depth-exponent", "1.4"}),
                    [](StudioFields& f) {
                        f.export16Bit = true;
-                       f.depthExponent = 1.4;
+                       f.heightView.depthExponent = 1.4;
                    }},
-        StudioCase{"photo_prep_height", true, false, true,
+        StudioCase{"photo_prep_height", true, "height", true,
                    args({"--photo-prep", "--detail-radius", "3", "--photo-invert",
                          "--contrast-boost", "2"}),
                    [](StudioFields& f) {
-                       f.detailRadius = 3;
-                       f.photoInvert = true;
-                       f.contrastBoost = 2;
+                       f.photoPrep.detailRadius = 3;
+                       f.photoPrep.invert = true;
+                       f.heightView.contrastBoost = 2;
+                   }},
+        StudioCase{"defaults_ao", false, "ao", false, {}, [](StudioFields&) {}},
+        StudioCase{"tuned_seamless_ao", false, "ao", false,
+                   args({"--ao-radius", "9", "--ao-strength", "3.5", "--seamless"}),
+                   [](StudioFields& f) {
+                       f.maps.ao.radius = 9;
+                       f.maps.ao.strength = 3.5;
+                       f.generator.seamless = true;
+                   }},
+        StudioCase{
+            "curvature_of_the_blue_channel", true, "curvature", false,
+            args({"--curvature-radius", "2", "--curvature-strength", "12", "--channel", "blue"}),
+            [](StudioFields& f) {
+                f.maps.curvature.radius = 2;
+                f.maps.curvature.strength = 12;
+                f.generator.heightSource = Channel::Blue;
+            }},
+        StudioCase{"inverted_roughness", false, "roughness", false,
+                   args({"--roughness-radius", "5", "--roughness-base", "0.7", "--roughness-range",
+                         "0.6", "--roughness-invert"}),
+                   [](StudioFields& f) {
+                       f.maps.roughness = {5, 0.7, 0.6, true};
+                   }},
+        StudioCase{"photo_prep_orm", true, "orm", true,
+                   args({"--photo-prep", "--metallic", "0.25", "--ao-radius", "6",
+                         "--roughness-base", "0.7", "--channel", "red"}),
+                   [](StudioFields& f) {
+                       f.maps.orm.metallic = 0.25;
+                       f.maps.ao.radius = 6;
+                       f.maps.roughness.base = 0.7;
+                       f.generator.heightSource = Channel::Red;
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

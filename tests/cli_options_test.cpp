@@ -2,6 +2,7 @@
 // combine, the usage errors, and where outputs go.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "settings_table.h"
 
 #include "support/files.h"
 #include <QDir>
@@ -25,18 +26,19 @@ TEST(CliOptions, DefaultsAreTheStudios) {
     EXPECT_EQ(r->bits, 8);
     EXPECT_EQ(r->maxSize, 2048);
     EXPECT_FALSE(r->output || r->outDir || r->overwrite || r->quiet);
-    const StudioFields& f = r->settings;
-    EXPECT_EQ(f.bumpStrength, 2.5);
-    EXPECT_EQ(f.filterScale, 1);
-    EXPECT_EQ(f.heightSource, 0);
-    EXPECT_FALSE(f.invertRed || f.invertGreen || f.seamless || f.photoPrepEnabled);
-    EXPECT_EQ(f.detailRadius, 6);
-    EXPECT_EQ(f.detailAmount, 0.8);
-    EXPECT_EQ(f.smoothing, 0.1);
-    EXPECT_EQ(f.photoContrast, 1.1);
-    EXPECT_EQ(f.depthExponent, 1);
-    EXPECT_EQ(f.contrastBoost, 1);
-    EXPECT_FALSE(f.photoInvert || f.invertHeightMap);
+    const Settings& f = r->settings;
+    EXPECT_EQ(f.generator.bumpStrength, 2.5);
+    EXPECT_EQ(f.generator.kernel, Kernel::Fine);
+    EXPECT_EQ(f.generator.heightSource, Channel::Luminance);
+    EXPECT_FALSE(f.generator.invertRed || f.generator.invertGreen || f.generator.seamless ||
+                 f.photoPrep.enabled);
+    EXPECT_EQ(f.photoPrep.detailRadius, 6);
+    EXPECT_EQ(f.photoPrep.detailAmount, 0.8);
+    EXPECT_EQ(f.photoPrep.smoothing, 0.1);
+    EXPECT_EQ(f.photoPrep.contrast, 1.1);
+    EXPECT_EQ(f.heightView.depthExponent, 1);
+    EXPECT_EQ(f.heightView.contrastBoost, 1);
+    EXPECT_FALSE(f.photoPrep.invert || f.heightView.invert);
 }
 
 // --- Settings and presets ----------------------------------------------------------------------
@@ -67,28 +69,28 @@ void PrintTo(const SettingCase& c, std::ostream* os) {
 
 class CliSettings : public ::testing::TestWithParam<SettingCase> {};
 
-TEST_P(CliSettings, SetTheStudioFields) {
+TEST_P(CliSettings, SetTheStudioSettings) {
     const SettingCase& c = GetParam();
     const Result<Options> r = parseArguments(c.arguments + args({"in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     Expected e;
     c.expect(e);
-    const StudioFields& f = r->settings;
-    EXPECT_EQ(f.bumpStrength, e.strength);
-    EXPECT_EQ(f.invertRed, e.invertRed);
-    EXPECT_EQ(f.invertGreen, e.invertGreen);
-    EXPECT_EQ(f.heightSource, e.channel);
-    EXPECT_EQ(f.filterScale, e.scale);
-    EXPECT_EQ(f.seamless, e.seamless);
-    EXPECT_EQ(f.photoPrepEnabled, e.photo);
-    EXPECT_EQ(f.detailRadius, e.radius);
-    EXPECT_EQ(f.detailAmount, e.amount);
-    EXPECT_EQ(f.smoothing, e.smoothing);
-    EXPECT_EQ(f.photoContrast, e.contrast);
-    EXPECT_EQ(f.photoInvert, e.photoInvert);
-    EXPECT_EQ(f.depthExponent, e.depth);
-    EXPECT_EQ(f.contrastBoost, e.boost);
-    EXPECT_EQ(f.invertHeightMap, e.invertHeight);
+    const Settings& f = r->settings;
+    EXPECT_EQ(f.generator.bumpStrength, e.strength);
+    EXPECT_EQ(f.generator.invertRed, e.invertRed);
+    EXPECT_EQ(f.generator.invertGreen, e.invertGreen);
+    EXPECT_EQ(int(f.generator.heightSource), e.channel);
+    EXPECT_EQ(int(f.generator.kernel), e.scale);
+    EXPECT_EQ(f.generator.seamless, e.seamless);
+    EXPECT_EQ(f.photoPrep.enabled, e.photo);
+    EXPECT_EQ(f.photoPrep.detailRadius, e.radius);
+    EXPECT_EQ(f.photoPrep.detailAmount, e.amount);
+    EXPECT_EQ(f.photoPrep.smoothing, e.smoothing);
+    EXPECT_EQ(f.photoPrep.contrast, e.contrast);
+    EXPECT_EQ(f.photoPrep.invert, e.photoInvert);
+    EXPECT_EQ(f.heightView.depthExponent, e.depth);
+    EXPECT_EQ(f.heightView.contrastBoost, e.boost);
+    EXPECT_EQ(f.heightView.invert, e.invertHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,10 +212,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Output options ----------------------------------------------------------------------------
 
+// Every setting of the table that the command line offers: named in --help with its range and
+// default, taken at both ends of its range, refused just outside it; a switch also as --no-NAME.
+TEST(CliOptions, EveryTableSettingIsAnOptionWithItsRange) {
+    const QString help = helpText();
+    for (const NumberSetting& row : numberSettings()) {
+        if (!row.cli)
+            continue;
+        const QString option = QStringLiteral("--") + QLatin1String(row.key);
+        EXPECT_TRUE(help.contains(option + QStringLiteral(" X"))) << row.key;
+        EXPECT_TRUE(help.contains(QStringLiteral("%1 to %2 (default %3)")
+                                      .arg(row.min)
+                                      .arg(row.max)
+                                      .arg(row.defaultValue())))
+            << row.key;
+        const QStringList photo =
+            row.group == SettingGroup::PhotoPrep ? args({"--photo-prep"}) : QStringList();
+        for (double v : {row.min, row.max}) {
+            const Result<Options> r =
+                parseArguments(photo + QStringList{option, QString::number(v), "in.png"});
+            ASSERT_TRUE(r.ok()) << row.key << " " << r.error().toStdString();
+            EXPECT_EQ(row.value(r->settings), v) << row.key;
+        }
+        const double outside = row.max + (row.max - row.min) / row.steps;
+        EXPECT_FALSE(
+            parseArguments(photo + QStringList{option, QString::number(outside), "in.png"}).ok())
+            << row.key;
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (!row.cliHelp)
+            continue;
+        const QString option = QStringLiteral("--") + QLatin1String(row.key);
+        EXPECT_TRUE(help.contains(option)) << row.key;
+        const QStringList photo = row.group == SettingGroup::PhotoPrep && &row != &photoPrepSwitch()
+                                      ? args({"--photo-prep"})
+                                      : QStringList();
+        const Result<Options> on = parseArguments(photo + QStringList{option, "in.png"});
+        ASSERT_TRUE(on.ok()) << row.key << " " << on.error().toStdString();
+        EXPECT_TRUE(row.value(on->settings)) << row.key;
+        const Result<Options> off = parseArguments(
+            photo +
+            QStringList{option, QStringLiteral("--no-") + QLatin1String(row.key), "in.png"});
+        if (&row == &photoPrepSwitch())
+            continue; // off again, with nothing else named, is just the default
+        ASSERT_TRUE(off.ok()) << row.key;
+        EXPECT_FALSE(row.value(off->settings)) << row.key;
+    }
+}
+
 TEST(CliOptions, MapsKeepTheirOrderWithoutRepeats) {
     const Result<Options> r = parseArguments(args({"-m", "height, normal,height", "in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->maps, (std::vector<MapChoice>{MapChoice::Height, MapChoice::Normal}));
+    const Result<Options> set = parseArguments(args({"-m", "ORM,ao,curvature,roughness,ao", "a"}));
+    ASSERT_TRUE(set.ok()) << set.error().toStdString();
+    EXPECT_EQ(set->maps, (std::vector<MapChoice>{MapChoice::Orm, MapChoice::Ao,
+                                                 MapChoice::Curvature, MapChoice::Roughness}));
     const Result<Options> inlineShort = parseArguments(args({"-mheight", "in.png"}));
     ASSERT_TRUE(inlineShort.ok());
     EXPECT_EQ(inlineShort->maps, std::vector<MapChoice>{MapChoice::Height});
@@ -268,7 +322,7 @@ TEST(CliOptions, DoubleDashEndsOptions) {
     const Result<Options> r = parseArguments(args({"--", "-odd.png", "--seamless"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->inputs, args({"-odd.png", "--seamless"}));
-    EXPECT_FALSE(r->settings.seamless);
+    EXPECT_FALSE(r->settings.generator.seamless);
 }
 
 TEST(CliOptions, HelpAndVersionNeedNoInput) {

@@ -40,12 +40,6 @@ public:
     QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString&) override {
         co_return std::optional<PickedFile>();
     }
-    QCoro::Task<Answer> chooseFolder(const QString&, const QString&) override {
-        co_return Answer(std::optional<QString>());
-    }
-    QCoro::Task<bool> askBeforeReplacing(const QString&, const QString&) override {
-        co_return false;
-    }
     QCoro::Task<Answer> saveFile(const QString& title, const QString& suggestedName,
                                  const QString& extension) override {
         asks.push_back({title, suggestedName, extension, state->fields().busy,
@@ -171,22 +165,22 @@ struct KindCase {
 
 StudioFields normalSettings() {
     StudioFields f;
-    f.bumpStrength = 4;
-    f.invertRed = true;
-    f.invertGreen = true;
-    f.heightSource = 2;
-    f.filterScale = 3;
-    f.seamless = true;
-    f.depthExponent = 2; // height-view settings must not reach the normal program
+    f.generator.bumpStrength = 4;
+    f.generator.invertRed = true;
+    f.generator.invertGreen = true;
+    f.generator.heightSource = Channel::Green;
+    f.generator.kernel = Kernel::Soft;
+    f.generator.seamless = true;
+    f.heightView.depthExponent = 2; // height-view settings must not reach the normal program
     return f;
 }
 
 StudioFields heightSettings() {
     StudioFields f;
-    f.depthExponent = 2;
-    f.contrastBoost = 1.5;
-    f.invertHeightMap = true;
-    f.bumpStrength = 9; // generator settings must not reach the height program
+    f.heightView.depthExponent = 2;
+    f.heightView.contrastBoost = 1.5;
+    f.heightView.invert = true;
+    f.generator.bumpStrength = 9; // generator settings must not reach the height program
     return f;
 }
 
@@ -220,15 +214,15 @@ TEST_P(ExportKind, WritesAFullSizePngOfTheRightProgramWithTheCurrentSettings) {
     const ImageRef image = test::solidImage(900, 450);
     install(image);
     state->setState([&](StudioFields& f) {
-        f.bumpStrength = c.change.bumpStrength;
-        f.invertRed = c.change.invertRed;
-        f.invertGreen = c.change.invertGreen;
-        f.heightSource = c.change.heightSource;
-        f.filterScale = c.change.filterScale;
-        f.seamless = c.change.seamless;
-        f.depthExponent = c.change.depthExponent;
-        f.contrastBoost = c.change.contrastBoost;
-        f.invertHeightMap = c.change.invertHeightMap;
+        f.generator.bumpStrength = c.change.generator.bumpStrength;
+        f.generator.invertRed = c.change.generator.invertRed;
+        f.generator.invertGreen = c.change.generator.invertGreen;
+        f.generator.heightSource = c.change.generator.heightSource;
+        f.generator.kernel = c.change.generator.kernel;
+        f.generator.seamless = c.change.generator.seamless;
+        f.heightView.depthExponent = c.change.heightView.depthExponent;
+        f.heightView.contrastBoost = c.change.heightView.contrastBoost;
+        f.heightView.invert = c.change.heightView.invert;
     });
     gpu->fill = c.rendered;
     const QString path = dir.filePath("chosen.png");
@@ -279,8 +273,8 @@ TEST_F(Export, WithPhotoPrepOnTheNormalMapComesFromThePrepResultInLuminance) {
     state->setState([&](StudioFields& f) {
         f.sourceImage = source;
         f.heightImage = prepped;
-        f.photoPrepEnabled = true;
-        f.heightSource = 3;
+        f.photoPrep.enabled = true;
+        f.generator.heightSource = Channel::Blue;
     });
     exportMap(true);
     ASSERT_EQ(gpu->calls.size(), 1u);
@@ -464,7 +458,7 @@ TEST_F(Export, StripsCoverTheMapWithTheEventLoopTurningBetweenThem) {
     gpu->onStrip = [&](int i) {
         turnsAtStrip.push_back(turns);
         if (i == 1)
-            state->setState([](StudioFields& f) { f.bumpStrength = 9; });
+            state->setState([](StudioFields& f) { f.generator.bumpStrength = 9; });
     };
     const QString path = dir.filePath("strips.png");
     answerPath(path);

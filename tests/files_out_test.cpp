@@ -1,7 +1,8 @@
-// Files going out of the studio: the 16-bit switch and what it writes, both maps into one
-// folder, and the dialogs starting in the folder last used (the real Qt dialogs).
+// Files going out of the studio: the 16-bit switch and what it writes, and the dialogs starting
+// in the folder last used (the real Qt dialogs).
 #include "main_screen.h"
 #include "notice_host.h"
+#include "panel.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_history.h"
 #include "sidebar_blocks.h"
@@ -15,14 +16,13 @@
 #include "support/modal.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "switch_row.h"
 #include "toggle_switch.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -97,10 +97,10 @@ protected:
     }
     // Scrolls the sidebar to the export panel, so the clicks land on what a user sees.
     void showExportPanel() {
-        screen->state().selectTab(3);
+        screen->state().selectTab(Tab::Height);
         test::settle(10);
         auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("SidebarScroll"));
-        scroll->ensureWidgetVisible(button("ExportBoth"));
+        scroll->ensureWidgetVisible(button("ExportAll"));
         test::settle(10);
     }
 
@@ -170,71 +170,6 @@ TEST_F(FilesOut, ExportsWriteTheBitsTheSwitchSays) {
     }
 }
 
-TEST_F(FilesOut, BothMapsGoIntoTheChosenFolderUnderTheProposedNames) {
-    load8Bit(QStringLiteral("wall stone.png"));
-    showExportPanel();
-    const QString folder = dir.filePath(QStringLiteral("maps"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString normal = folder + QStringLiteral("/wall_stone_normal.png");
-    const QString height = folder + QStringLiteral("/wall_stone_height.png");
-
-    // Cancelled: nothing rendered, nothing written, nothing said.
-    gpu->calls.clear();
-    click(button("ExportBoth"));
-    ASSERT_TRUE(idle());
-    test::settle(20);
-    EXPECT_EQ(dialogs->folderRequests.size(), 1u);
-    EXPECT_TRUE(gpu->calls.empty());
-    EXPECT_EQ(notice(), "");
-
-    dialogs->folderAnswer = std::optional<QString>(folder);
-    click(button("ExportBoth"));
-    ASSERT_TRUE(test::waitUntil([&] { return notice().startsWith("Saved"); }));
-    EXPECT_EQ(notice(), "Saved wall_stone_normal.png and wall_stone_height.png");
-    EXPECT_EQ(pngBits(test::readAll(normal)), 8);
-    EXPECT_EQ(pngBits(test::readAll(height)), 8);
-    EXPECT_TRUE(dialogs->confirmRequests.empty()); // nothing was there to replace
-    // The next folder dialog starts where this one ended.
-    EXPECT_EQ(history->folder(FolderKind::Save), folder);
-
-    // One of the two exists: asked once, and "no" leaves both files as they were.
-    QFile::remove(height);
-    test::put(normal, "keep me");
-    dialogs->confirmAnswer = false;
-    click(button("ExportBoth"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogs->confirmRequests.size() == 1; }));
-    ASSERT_TRUE(idle());
-    EXPECT_EQ(dialogs->folderRequests.back().suggestedName, folder); // the starting folder
-    EXPECT_EQ(dialogs->confirmRequests[0].suggestedName,
-              "maps already has wall_stone_normal.png. Replace it?");
-    EXPECT_EQ(test::readAll(normal), "keep me");
-    EXPECT_FALSE(QFile::exists(height));
-
-    // Both exist: one question for the two.
-    test::put(height, "keep me too");
-    dialogs->confirmAnswer = true;
-    click(button("ExportBoth"));
-    ASSERT_TRUE(test::waitUntil([&] { return dialogs->confirmRequests.size() == 2; }));
-    ASSERT_TRUE(test::waitUntil([&] { return pngBits(test::readAll(height)) == 8; }));
-    EXPECT_EQ(dialogs->confirmRequests[1].suggestedName,
-              "maps already has both wall_stone_normal.png and wall_stone_height.png. "
-              "Replace them?");
-    EXPECT_EQ(pngBits(test::readAll(normal)), 8);
-    EXPECT_EQ(pngBits(test::readAll(height)), 8);
-}
-
-TEST_F(FilesOut, AFailedRenderWritesNeitherMap) {
-    showExportPanel();
-    const QString folder = dir.path();
-    dialogs->folderAnswer = std::optional<QString>(folder);
-    gpu->failRenders = true;
-    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return !notice().isEmpty(); }));
-    EXPECT_EQ(notice(), "Export failed: GL_OUT_OF_MEMORY");
-    ASSERT_TRUE(idle());
-    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-}
-
 class RealDialogs : public FilesOut {
 protected:
     bool realDialogs() const override { return true; }
@@ -294,43 +229,6 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
     ASSERT_TRUE(test::waitUntil([&] { return seen; }));
     EXPECT_EQ(savedIn, exports);
     EXPECT_EQ(proposed, "rock_height.png");
-}
-
-TEST_F(RealDialogs, ExportBothAsksOnceInTheRealQuestionBeforeReplacing) {
-    const QString folder = dir.filePath(QStringLiteral("set"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    test::put(folder + QStringLiteral("/Brick_height_normal.png"), "old");
-    test::put(folder + QStringLiteral("/Brick_height_height.png"), "old");
-    history->setFolder(FolderKind::Save, folder);
-
-    bool chose = false, asked = false;
-    QString startedIn;
-    int questions = 0;
-    test::whenModal<QFileDialog>(
-        [&](QFileDialog* d) {
-            startedIn = d->directory().absolutePath();
-            test::whenModal<QMessageBox>(
-                [&](QMessageBox* box) {
-                    ++questions;
-                    for (QAbstractButton* b : box->buttons())
-                        if (b->text() == "Replace")
-                            QTest::mouseClick(b, Qt::LeftButton);
-                },
-                &asked);
-            // "Choose": the folder it opened in.
-            auto* box = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            ASSERT_TRUE(box);
-            QTest::mouseClick(box->button(QDialogButtonBox::Open), Qt::LeftButton);
-        },
-        &chose);
-    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return notice().startsWith("Saved"); }));
-    EXPECT_TRUE(chose);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(questions, 1);
-    EXPECT_EQ(startedIn, folder);
-    EXPECT_EQ(pngBits(test::readAll(folder + "/Brick_height_normal.png")), 16);
-    EXPECT_EQ(pngBits(test::readAll(folder + "/Brick_height_height.png")), 16);
 }
 
 } // namespace

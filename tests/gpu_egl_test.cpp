@@ -1,8 +1,8 @@
 // The renderer through an EGL surfaceless context: no X server (this suite runs with the
 // offscreen Qt platform and no DISPLAY).
 #include "platform/gpu_renderer.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
-#include "uniforms.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         ImageRef height = grey8(16, 4, [&](int x, int) { return c.step * x; });
         ShaderInstance shader(*program);
         NormalSlots s;
-        s.strength = 15;
+        s.bumpStrength = 15;
         setNormalSlots(shader, s, height, QSizeF(16, 4));
         auto out = gpu.render(shader, QSize(16, 4));
         ASSERT_TRUE(out.ok()) << out.error().toStdString();

@@ -2,8 +2,8 @@
 // context. Expected bytes are worked out by hand in the comments.
 #include "normal_shader_painter.h"
 #include "platform/gpu_renderer.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
-#include "uniforms.h"
 
 #include <QFile>
 #include <QPainter>
@@ -79,10 +79,10 @@ protected:
 
 NormalSlots slots(double strength, double filterScale, bool seamless = false, int channel = 0) {
     NormalSlots s;
-    s.strength = strength;
-    s.filterScale = filterScale;
+    s.bumpStrength = strength;
+    s.kernel = Kernel(filterScale);
     s.seamless = seamless;
-    s.channel = channel;
+    s.heightSource = Channel(channel);
     return s;
 }
 
@@ -313,8 +313,10 @@ TEST_F(Gpu, NormalViewRedrawsItsGradientsOnlyWhenTheyChange) {
             QImage canvas(step.size, QImage::Format_RGBA8888);
             canvas.fill(Qt::black);
             QPainter p(&canvas);
-            NormalShaderPainter(shader, step.image, step.strength, step.signs, step.signs,
-                                step.channel, step.scale, step.seamless, std::move(kept))
+            NormalShaderPainter(shader, step.image,
+                                {step.strength, step.signs, step.signs, Channel(step.channel),
+                                 Kernel(int(step.scale)), step.seamless},
+                                std::move(kept))
                 .paint(p, QSizeF(step.size), render);
             return canvas;
         };
@@ -504,7 +506,7 @@ double luma(Px p) {
 TEST_F(Gpu, SphereIsLitFromTheLightsSide) {
     auto sphere = [&](const ImageRef& normals, QPointF light) {
         ShaderInstance shader(program(kLighting));
-        setLightSlots(shader, light, 32, 0.8, QSizeF(64, 64));
+        setLightSlots(shader, {light, 32, 0.8}, QSizeF(64, 64));
         shader.setImageSampler(0, normals);
         auto out = gpu().render(shader, QSize(64, 64));
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
@@ -533,7 +535,7 @@ TEST_F(Gpu, MaterialLightsTheBaseImage) {
     auto material = [&](const ImageRef& base, const ImageRef& normals, QPointF light,
                         double specular = 0.8) {
         ShaderInstance shader(program(kMaterial));
-        setLightSlots(shader, light, 32, specular, QSizeF(32, 32));
+        setLightSlots(shader, {light, 32, specular}, QSizeF(32, 32));
         shader.setImageSampler(0, base);
         shader.setImageSampler(1, normals);
         auto out = gpu().render(shader, QSize(32, 32));
@@ -563,7 +565,7 @@ TEST_F(Gpu, MaterialLightsTheBaseImage) {
 TEST_F(Gpu, MaterialReadsItsBaseImageWhenBothImagesAreNew) {
     for (int round = 0; round < 3; ++round) {
         ShaderInstance shader(program(kMaterial));
-        setLightSlots(shader, {0.0, 0.0}, 32, 0.0, QSizeF(16, 16));
+        setLightSlots(shader, {{0.0, 0.0}, 32, 0.0}, QSizeF(16, 16));
         shader.setImageSampler(0, flatNormals(4, 4, {200, 30, 30, 255}));
         shader.setImageSampler(1, flatNormals(6, 6));
         auto out = gpu().render(shader, QSize(16, 16));
@@ -592,7 +594,7 @@ TEST_F(Gpu, MaterialHighlightIsTheSpheresBlinnPhongTerm) {
     const ImageRef flat = flatNormals(5, 5);
     for (const auto& c : cases) {
         ShaderInstance shader(program(kMaterial));
-        setLightSlots(shader, c.light, c.shininess, c.specular, QSizeF(33, 33));
+        setLightSlots(shader, {c.light, c.shininess, c.specular}, QSizeF(33, 33));
         shader.setImageSampler(0, black);
         shader.setImageSampler(1, flat);
         auto out = gpu().render(shader, QSize(33, 33));

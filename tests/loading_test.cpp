@@ -7,9 +7,9 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
+#include "support/wait.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThreadPool>
@@ -61,26 +61,11 @@ QByteArray noisyPng(int w, int h) {
     return encodePng(image);
 }
 
-// Spins the event loop until `done` holds or the time runs out.
-template <typename Pred> bool waitFor(Pred done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(2);
-    }
-    return true;
-}
-
-// Lets queued continuations and the coalesced rebuild run.
-void settle() {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(1);
-}
-
 bool anyProgramField(const StudioFields& f) {
     return f.normalProgram || f.displacementProgram || f.normalShader || f.lightingShader ||
-           f.materialShader || f.displacementShader;
+           f.materialShader || f.displacementShader ||
+           std::any_of(f.surfacePrograms.begin(), f.surfacePrograms.end(),
+                       [](const ProgramRef& p) { return bool(p); });
 }
 
 struct Sample {
@@ -97,8 +82,8 @@ struct Snapshot {
     double bump;
 
     static Snapshot of(const StudioFields& f) {
-        return {f.sourceImage,     f.heightImage,      f.normalPreview, f.imageName,
-                f.selectedExample, f.photoPrepEnabled, f.normalsStale,  f.bumpStrength};
+        return {f.sourceImage,     f.heightImage,       f.normalPreview, f.imageName,
+                f.selectedExample, f.photoPrep.enabled, f.normalsStale,  f.generator.bumpStrength};
     }
     void expectSame(const StudioFields& f) const {
         EXPECT_EQ(f.sourceImage, source);
@@ -106,9 +91,9 @@ struct Snapshot {
         EXPECT_EQ(f.normalPreview, preview);
         EXPECT_EQ(f.imageName, name);
         EXPECT_EQ(f.selectedExample, selected);
-        EXPECT_EQ(f.photoPrepEnabled, photoPrep);
+        EXPECT_EQ(f.photoPrep.enabled, photoPrep);
         EXPECT_EQ(f.normalsStale, stale);
-        EXPECT_EQ(f.bumpStrength, bump);
+        EXPECT_EQ(f.generator.bumpStrength, bump);
     }
 };
 
@@ -145,15 +130,15 @@ protected:
     // Starts the screen and waits until the default example is in.
     void startStudio() {
         state->start();
-        ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
-        settle();
+        ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
+        test::settle();
         rebuilds.clear();
         messages.clear();
     }
 
     void finish(const QCoro::Task<>& task) {
-        ASSERT_TRUE(waitFor([&] { return task.isReady(); }));
-        settle();
+        ASSERT_TRUE(test::waitUntil([&] { return task.isReady(); }));
+        test::settle();
     }
 
     QStringList loadErrors() const { return log.filter(kLogPrefix); }
@@ -173,7 +158,7 @@ protected:
 
 // ---- Programs at start-up -------------------------------------------------------------------
 
-TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
+TEST_F(Loading, StartLoadsTheProgramsInOrderThenTheBrickExample) {
     struct AtRead {
         bool programsSet, allSix, busy;
         QString message;
@@ -181,19 +166,21 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
     std::map<QString, AtRead> atRead;
     assets->onRead = [&](const QString& key) {
         atRead[key] = {anyProgramField(f()),
-                       f().shadersReady() && f().normalProgram && f().displacementProgram, f().busy,
-                       f().busyMessage};
+                       f().shadersReady() && f().normalProgram && f().displacementProgram &&
+                           std::all_of(f().surfacePrograms.begin(), f().surfacePrograms.end(),
+                                       [](const ProgramRef& p) { return bool(p); }),
+                       f().busy, f().busyMessage};
     };
     state->start();
-    ASSERT_TRUE(waitFor([&] { return f().imageName && !f().busy; }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
+    test::settle();
 
     std::vector<QString> expectedReads;
     for (const char* key : test::kProgramKeys)
         expectedReads.push_back(QString::fromUtf8(key));
     expectedReads.push_back(kBrickKey);
     EXPECT_EQ(assets->reads, expectedReads);
-    EXPECT_EQ(gpu->loads, 4);
+    EXPECT_EQ(gpu->loads, int(std::size(test::kProgramKeys)));
     // Nothing is stored while the programs come in; all six are there before the example.
     for (const char* key : test::kProgramKeys)
         EXPECT_FALSE(atRead[QString::fromUtf8(key)].programsSet) << key;
@@ -211,7 +198,7 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
 
     EXPECT_EQ(f().imageName, "Brick height");
     EXPECT_EQ(f().selectedExample, kBrickKey);
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     ASSERT_TRUE(f().sourceImage);
     EXPECT_EQ(f().sourceImage->size(), QSize(1024, 1024));
     EXPECT_EQ(f().heightImage, f().sourceImage);
@@ -248,7 +235,7 @@ TEST_P(ProgramLoadFailure, LogsOnceStoresNothingAndSkipsTheExample) {
     }
     state->setState([](StudioFields& s) { s.busy = true; });
     state->start();
-    ASSERT_TRUE(waitFor([&] { return !loadErrors().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !loadErrors().isEmpty(); }));
     QTest::qWait(20);
 
     const QStringList errors = loadErrors();
@@ -271,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Startup, ProgramLoadFailure,
                                            ProgramFailure{"shaders/displacement_map.frag", true},
                                            ProgramFailure{"shaders/normal_map.frag", false},
                                            ProgramFailure{"shaders/lighting_preview.frag", false},
-                                           ProgramFailure{"shaders/displacement_map.frag", false}));
+                                           ProgramFailure{"shaders/displacement_map.frag", false},
+                                           ProgramFailure{"shaders/orm_map.frag", true},
+                                           ProgramFailure{"shaders/ao_map.frag", false}));
 
 TEST_F(Loading, AScreenGoneWhileProgramsLoadGetsNothing) {
     for (bool destroy : {false, true}) {
@@ -332,30 +321,30 @@ TEST_P(PhotoFlag, SetsPhotoPrepAndKeepsEveryOtherSetting) {
     const bool photo = GetParam();
     startStudio();
     state->setState([&](StudioFields& s) {
-        s.photoPrepEnabled = !photo;
+        s.photoPrep.enabled = !photo;
         s.normalsStale = false;
         s.buildingNormals = true;
-        s.bumpStrength = 7;
-        s.heightSource = 2;
-        s.invertGreen = true;
-        s.detailRadius = 12;
-        s.shininess = 64;
-        s.depthExponent = 2;
-        s.activeTab = 3;
+        s.generator.bumpStrength = 7;
+        s.generator.heightSource = Channel::Green;
+        s.generator.invertGreen = true;
+        s.photoPrep.detailRadius = 12;
+        s.lighting.shininess = 64;
+        s.heightView.depthExponent = 2;
+        s.activeTab = Tab::Height;
     });
     QCoro::Task<> loading = state->loadBytes(flatPng(40, 30), "flagged", photo);
     finish(loading);
-    ASSERT_TRUE(waitFor([&] { return !f().busy; }));
-    EXPECT_EQ(f().photoPrepEnabled, photo);
+    ASSERT_TRUE(test::waitUntil([&] { return !f().busy; }));
+    EXPECT_EQ(f().photoPrep.enabled, photo);
     EXPECT_TRUE(f().normalsStale);
     EXPECT_FALSE(f().buildingNormals);
-    EXPECT_EQ(f().bumpStrength, 7);
-    EXPECT_EQ(f().heightSource, 2);
-    EXPECT_TRUE(f().invertGreen);
-    EXPECT_EQ(f().detailRadius, 12);
-    EXPECT_EQ(f().shininess, 64);
-    EXPECT_EQ(f().depthExponent, 2);
-    EXPECT_EQ(f().activeTab, 3);
+    EXPECT_EQ(f().generator.bumpStrength, 7);
+    EXPECT_EQ(f().generator.heightSource, Channel::Green);
+    EXPECT_TRUE(f().generator.invertGreen);
+    EXPECT_EQ(f().photoPrep.detailRadius, 12);
+    EXPECT_EQ(f().lighting.shininess, 64);
+    EXPECT_EQ(f().heightView.depthExponent, 2);
+    EXPECT_EQ(f().activeTab, Tab::Height);
     const Sample decoding{true, QStringLiteral("Decoding flagged…")};
     EXPECT_NE(std::find(rebuilds.begin(), rebuilds.end(), decoding), rebuilds.end());
 }
@@ -364,10 +353,10 @@ INSTANTIATE_TEST_SUITE_P(Load, PhotoFlag, ::testing::Bool());
 
 TEST_F(Loading, ATextureOnALitTabStartsItsPreviewAtOnce) {
     startStudio();
-    state->setState([](StudioFields& s) { s.activeTab = 1; });
+    state->setState([](StudioFields& s) { s.activeTab = Tab::Material; });
     QCoro::Task<> loading = state->loadBytes(flatPng(64, 32), "lit");
     finish(loading);
-    ASSERT_TRUE(waitFor([&] { return !gpu->calls.empty() && f().normalPreview; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !gpu->calls.empty() && f().normalPreview; }));
     EXPECT_EQ(timers->started(), 0); // no debounce
     EXPECT_EQ(gpu->calls.size(), 1u);
     EXPECT_EQ(gpu->calls[0].samplers[0], f().heightImage);
@@ -386,11 +375,11 @@ TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
     state->setState([](StudioFields& s) {
         s.heightImage = test::solidImage(8, 8);
         s.normalPreview = test::solidImage(4, 4);
-        s.photoPrepEnabled = true;
+        s.photoPrep.enabled = true;
         s.normalsStale = false;
-        s.bumpStrength = 4.5;
+        s.generator.bumpStrength = 4.5;
     });
-    settle();
+    test::settle();
     const Snapshot before = Snapshot::of(f());
     const int live = Image::liveCount();
     QCoro::Task<> loading = state->loadBytes(GetParam().bytes(), "broken.png");
@@ -466,8 +455,8 @@ TEST_P(GoneDuringDecode, InstallsNothingAndReleasesTheDecodedImage) {
         state.reset();
     else
         state->end();
-    ASSERT_TRUE(waitFor([&] { return loading.isReady(); }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return loading.isReady(); }));
+    test::settle();
     EXPECT_EQ(Image::liveCount(), live);
     EXPECT_TRUE(messages.empty());
     if (state) {
@@ -503,14 +492,14 @@ TEST_F(Loading, AMissingAssetSaysSoAndKeepsTheImageAndTheMark) {
         messages.clear();
         const ImageRef source = f().sourceImage;
         c.start();
-        settle();
+        test::settle();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0], c.message);
         EXPECT_FALSE(f().busy);
         EXPECT_EQ(f().selectedExample, c.key);
         EXPECT_EQ(f().sourceImage, source);
         EXPECT_EQ(f().imageName, "Brick height");
-        EXPECT_FALSE(f().photoPrepEnabled);
+        EXPECT_FALSE(f().photoPrep.enabled);
     }
 }
 
@@ -539,7 +528,7 @@ class PickedFileName : public Loading, public ::testing::WithParamInterface<cons
 TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     const QString name = QString::fromUtf8(GetParam());
     startStudio();
-    state->setState([](StudioFields& s) { s.photoPrepEnabled = true; });
+    state->setState([](StudioFields& s) { s.photoPrep.enabled = true; });
     bool busyWhileOpen = true;
     dialogs->onOpen = [&] { busyWhileOpen = f().busy; };
     dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12), {}});
@@ -549,7 +538,7 @@ TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     EXPECT_FALSE(busyWhileOpen);
     EXPECT_EQ(f().imageName, name);
     EXPECT_FALSE(f().selectedExample);
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     ASSERT_TRUE(f().sourceImage);
     EXPECT_EQ(f().sourceImage->size(), QSize(24, 12));
     EXPECT_FALSE(f().busy);
@@ -618,7 +607,7 @@ TEST_P(ReferenceExample, OpensTheViewerAndLoadsNothing) {
     startStudio();
     const Snapshot before = Snapshot::of(f());
     state->openExample(example);
-    settle();
+    test::settle();
     ASSERT_EQ(references.size(), 1u);
     EXPECT_EQ(references[0], example.pathText());
     EXPECT_EQ(assets->readsOf(example.pathText()), 0);
@@ -649,16 +638,16 @@ TEST_F(Loading, APhotoLoadsWithPhotoPrepAndATextureSwitchesItOff) {
     EXPECT_EQ(f().selectedExample, photo.pathText()); // marked at once
     EXPECT_TRUE(f().busy);
     EXPECT_EQ(f().busyMessage, "Loading Minifig side…");
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Minifig side" && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Minifig side" && !f().busy; }));
     EXPECT_EQ(atRead[photo.pathText()].message, "Loading Minifig side…");
     EXPECT_TRUE(atRead[photo.pathText()].busy);
-    EXPECT_TRUE(f().photoPrepEnabled);
+    EXPECT_TRUE(f().photoPrep.enabled);
     EXPECT_EQ(f().sourceImage->size(), QSize(1024, 768));
 
     state->openExample(texture);
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Noise height" && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Noise height" && !f().busy; }));
     EXPECT_EQ(atRead[texture.pathText()].selected, texture.pathText());
-    EXPECT_FALSE(f().photoPrepEnabled);
+    EXPECT_FALSE(f().photoPrep.enabled);
     EXPECT_EQ(f().selectedExample, texture.pathText());
     EXPECT_TRUE(messages.empty());
 }
@@ -667,7 +656,7 @@ TEST_F(Loading, TheSelectedExampleLoadsAgain) {
     startStudio();
     std::weak_ptr<const Image> first = f().sourceImage;
     state->openExample(kBrickExample);
-    ASSERT_TRUE(waitFor([&] { return f().sourceImage != first.lock() && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().sourceImage != first.lock() && !f().busy; }));
     EXPECT_EQ(assets->readsOf(kBrickKey), 2);
     EXPECT_EQ(f().imageName, "Brick height");
     EXPECT_EQ(f().selectedExample, kBrickKey);
@@ -685,12 +674,12 @@ protected:
 
     // Both decodes are queued once both assets have been read.
     void waitForBoth(const ExampleAsset& a, const ExampleAsset& b) {
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(test::waitUntil([&] {
             return assets->readsOf(a.pathText()) == 1 && assets->readsOf(b.pathText()) == 1;
         }));
         ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-        settle();
-        ASSERT_TRUE(waitFor([&] { return !f().busy; }));
+        test::settle();
+        ASSERT_TRUE(test::waitUntil([&] { return !f().busy; }));
     }
 };
 
@@ -719,11 +708,11 @@ TEST_F(Loading, OverlappingLoadsKeepTheImageDecodedLastAndMarkTheLoadStartedLast
     state->openExample(slow);
     state->openExample(quick);
     EXPECT_EQ(f().selectedExample, quick.pathText());
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Quick photo"; }));
-    ASSERT_TRUE(waitFor([&] { return f().imageName == "Slow height" && !f().busy; }));
-    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Quick photo"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Slow height" && !f().busy; }));
+    test::settle();
     EXPECT_EQ(f().sourceImage->size(), QSize(2048, 2048));
-    EXPECT_FALSE(f().photoPrepEnabled); // the install that stays decides
+    EXPECT_FALSE(f().photoPrep.enabled); // the install that stays decides
     EXPECT_EQ(f().selectedExample, quick.pathText());
     EXPECT_TRUE(messages.empty());
     state->framePresented();

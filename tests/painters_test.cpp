@@ -30,86 +30,56 @@ struct Fixture {
     ImageRef height = grey(), preview = grey();
 };
 
-// Each row: a change of one field from the base painter and whether it must repaint.
+// Each row: a change of one thing from the base painter and whether it must repaint.
 struct NormalChange {
     const char* what;
-    std::function<std::shared_ptr<NormalShaderPainter>(Fixture&)> make;
+    std::function<void(Fixture&, ShaderRef&, ImageRef&, NormalSlots&)> change;
     bool repaints;
 };
 
 TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
     Fixture fx;
-    const auto base = [&](Fixture& f) {
-        return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false, false, 0,
-                                                     1, false);
+    const auto make = [&](const NormalChange* c) {
+        ShaderRef shader = fx.normalShader;
+        ImageRef image = fx.height;
+        NormalSlots slots; // 2.5, no inversions, luminance, 3×3, not seamless
+        if (c)
+            c->change(fx, shader, image, slots);
+        return std::make_shared<NormalShaderPainter>(shader, image, slots);
     };
     const NormalChange cases[] = {
-        {"nothing", base, false},
+        {"nothing", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots&) {}, false},
         {"another instance",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(instance(8, 1), f.height, 2.5, false,
-                                                          false, 0, 1, false);
-         },
+         [](Fixture&, ShaderRef& shader, ImageRef&, NormalSlots&) { shader = instance(8, 1); },
          false},
-        {"strength",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 3, false, false,
-                                                          0, 1, false);
-         },
+        {"strength", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.bumpStrength = 3; },
          true},
-        {"red",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, true,
-                                                          false, 0, 1, false);
-         },
-         true},
-        {"green",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
-                                                          true, 0, 1, false);
-         },
+        {"red", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.invertRed = true; }, true},
+        {"green", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.invertGreen = true; },
          true},
         {"channel",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
-                                                          false, 2, 1, false);
-         },
+         [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.heightSource = Channel::Green; },
          true},
         {"kernel",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
-                                                          false, 0, 2, false);
-         },
-         true},
-        {"seamless",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, 2.5, false,
-                                                          false, 0, 1, true);
-         },
+         [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.kernel = Kernel::Medium; }, true},
+        {"seamless", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.seamless = true; },
          true},
         {"same pixels, new image",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, grey(), 2.5, false, false,
-                                                          0, 1, false);
-         },
-         true},
+         [](Fixture&, ShaderRef&, ImageRef& image, NormalSlots&) { image = grey(); }, true},
         {"NaN strength",
-         [](Fixture& f) {
-             return std::make_shared<NormalShaderPainter>(f.normalShader, f.height, std::nan(""),
-                                                          false, false, 0, 1, false);
-         },
+         [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.bumpStrength = std::nan(""); },
          true},
     };
-    const auto old = base(fx);
+    const auto old = make(nullptr);
     for (const NormalChange& c : cases)
-        EXPECT_EQ(c.make(fx)->shouldRepaint(*old), c.repaints) << c.what;
+        EXPECT_EQ(make(&c)->shouldRepaint(*old), c.repaints) << c.what;
 }
 
 TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     Fixture fx;
     const auto material = [&](QPointF light, double shininess, double specular, ImageRef image,
                               ImageRef map) {
-        return MaterialPreviewPainter(fx.materialShader, image, map, light, shininess, specular);
+        return MaterialPreviewPainter(fx.materialShader, image, map, {light, shininess, specular});
     };
     const MaterialPreviewPainter m0 = material({0.9, 0}, 32, 0.8, fx.height, fx.preview);
     EXPECT_FALSE(material(QPointF(0.9, 0.0), 32, 0.8, fx.height, fx.preview).shouldRepaint(m0));
@@ -119,27 +89,28 @@ TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     EXPECT_TRUE(material({0.9, 0}, 32, 0.8, grey(), fx.preview).shouldRepaint(m0));
     EXPECT_TRUE(material({0.9, 0}, 32, 0.8, fx.height, grey()).shouldRepaint(m0));
 
-    const LightingPreviewPainter l0(fx.lightShader, fx.preview, {0.9, 0}, 32, 0.8);
-    EXPECT_FALSE(LightingPreviewPainter(instance(7, 1), fx.preview, QPointF(0.9, 0), 32, 0.8)
+    const LightingPreviewPainter l0(fx.lightShader, fx.preview, {{0.9, 0}, 32, 0.8});
+    EXPECT_FALSE(LightingPreviewPainter(instance(7, 1), fx.preview, {QPointF(0.9, 0), 32, 0.8})
                      .shouldRepaint(l0));
     EXPECT_TRUE(
-        LightingPreviewPainter(fx.lightShader, fx.preview, {0, 0.9}, 32, 0.8).shouldRepaint(l0));
+        LightingPreviewPainter(fx.lightShader, fx.preview, {{0, 0.9}, 32, 0.8}).shouldRepaint(l0));
     EXPECT_TRUE(
-        LightingPreviewPainter(fx.lightShader, fx.preview, {0.9, 0}, 64, 0.8).shouldRepaint(l0));
+        LightingPreviewPainter(fx.lightShader, fx.preview, {{0.9, 0}, 64, 0.8}).shouldRepaint(l0));
     EXPECT_TRUE(
-        LightingPreviewPainter(fx.lightShader, grey(), {0.9, 0}, 32, 0.8).shouldRepaint(l0));
+        LightingPreviewPainter(fx.lightShader, grey(), {{0.9, 0}, 32, 0.8}).shouldRepaint(l0));
 
     // Shininess reaches neither the normal nor the height painter: they have no such field.
-    const DisplacementShaderPainter d0(fx.heightShader, fx.height, 1, 1, false);
+    const DisplacementShaderPainter d0(fx.heightShader, fx.height, {1, 1, false});
     EXPECT_FALSE(
-        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 1, false).shouldRepaint(d0));
+        DisplacementShaderPainter(fx.heightShader, fx.height, {1, 1, false}).shouldRepaint(d0));
     EXPECT_TRUE(
-        DisplacementShaderPainter(fx.heightShader, fx.height, 1.5, 1, false).shouldRepaint(d0));
+        DisplacementShaderPainter(fx.heightShader, fx.height, {1.5, 1, false}).shouldRepaint(d0));
     EXPECT_TRUE(
-        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 2, false).shouldRepaint(d0));
+        DisplacementShaderPainter(fx.heightShader, fx.height, {1, 2, false}).shouldRepaint(d0));
     EXPECT_TRUE(
-        DisplacementShaderPainter(fx.heightShader, fx.height, 1, 1, true).shouldRepaint(d0));
-    EXPECT_TRUE(DisplacementShaderPainter(fx.heightShader, grey(), 1, 1, false).shouldRepaint(d0));
+        DisplacementShaderPainter(fx.heightShader, fx.height, {1, 1, true}).shouldRepaint(d0));
+    EXPECT_TRUE(
+        DisplacementShaderPainter(fx.heightShader, grey(), {1, 1, false}).shouldRepaint(d0));
     // A painter of another class always repaints.
     EXPECT_TRUE(d0.shouldRepaint(l0));
 }
@@ -154,13 +125,14 @@ TEST(Painters, PaintSetsTheWholeLayoutAndBindsTheImages) {
     target.setDevicePixelRatio(2); // a HiDPI canvas: slots in logical pixels, raster in device
     {
         QPainter p(&target);
-        NormalShaderPainter(fx.normalShader, fx.height, 4, true, false, 3, 2, true)
+        NormalShaderPainter(fx.normalShader, fx.height,
+                            {4, true, false, Channel::Blue, Kernel::Medium, true})
             .paint(p, QSizeF(100, 50), render);
-        MaterialPreviewPainter(fx.materialShader, fx.height, fx.preview, {0.5, -0.25}, 16, 1.5)
+        MaterialPreviewPainter(fx.materialShader, fx.height, fx.preview, {{0.5, -0.25}, 16, 1.5})
             .paint(p, QSizeF(100, 50), render);
-        LightingPreviewPainter(fx.lightShader, fx.preview, {0.9, 0}, 32, 0.8)
+        LightingPreviewPainter(fx.lightShader, fx.preview, {{0.9, 0}, 32, 0.8})
             .paint(p, QSizeF(100, 50), render);
-        DisplacementShaderPainter(fx.heightShader, fx.height, 2, 0.5, true)
+        DisplacementShaderPainter(fx.heightShader, fx.height, {2, 0.5, true})
             .paint(p, QSizeF(100, 50), render);
     }
     ASSERT_EQ(gpu.calls.size(), 4u);
@@ -198,8 +170,8 @@ TEST(Painters, TheCanvasRepaintsOnlyWhenThePainterSaysSo) {
     canvas.setRenderer([&](const ShaderInstance& s, QSize px) { return gpu.render(s, px, {}); });
     canvas.resize(64, 64);
     const auto painter = [&](double strength) {
-        return std::make_shared<NormalShaderPainter>(fx.normalShader, fx.height, strength, false,
-                                                     false, 0, 1, false);
+        return std::make_shared<NormalShaderPainter>(fx.normalShader, fx.height,
+                                                     NormalSlots{.bumpStrength = strength});
     };
     canvas.setPainter(painter(2.5));
     canvas.grab();

@@ -88,7 +88,7 @@ protected:
         state->setState([&](StudioFields& f) {
             f.sourceImage = source;
             f.heightImage = source;
-            f.photoPrepEnabled = true;
+            f.photoPrep.enabled = true;
         });
     }
     void TearDown() override {
@@ -135,13 +135,13 @@ TEST_F(PhotoPrepRunner, AnImmediateRequestDropsThePendingOne) {
 
 TEST_F(PhotoPrepRunner, ARunReadsTheSettingsWhenItStarts) {
     state->setState([](StudioFields& f) {
-        f.detailRadius = 14;
-        f.heightSource = 2;
-        f.seamless = true;
+        f.photoPrep.detailRadius = 14;
+        f.generator.heightSource = Channel::Green;
+        f.generator.seamless = true;
     });
     state->runPhotoPrep();
     ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 1; }));
-    state->setState([](StudioFields& f) { f.detailRadius = 3; });
+    state->setState([](StudioFields& f) { f.photoPrep.detailRadius = 3; });
     const PhotoPrepOptions o = filter.options(0);
     EXPECT_EQ(o.radius, 14);
     EXPECT_EQ(o.channel, 2);
@@ -169,7 +169,7 @@ TEST_F(PhotoPrepRunner, OnlyTheNewerOfTwoRunsInstallsAndBusyLastsUntilItEnds) {
 TEST_F(PhotoPrepRunner, SwitchingOffRestoresTheSourceAndDropsTheRunInFlight) {
     state->runPhotoPrep();
     ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 1; }));
-    state->setState([](StudioFields& f) { f.photoPrepEnabled = false; });
+    state->setState([](StudioFields& f) { f.photoPrep.enabled = false; });
     state->schedulePhotoPrep();
     timers->advance(260);
     EXPECT_EQ(state->fields().heightImage, source);
@@ -189,7 +189,7 @@ TEST_F(PhotoPrepRunner, SwitchingOffReleasesTheOldResultAfterTheNextFrame) {
     filter.open(0);
     ASSERT_TRUE(test::waitUntil([&] { return !state->fields().busy; }));
     std::weak_ptr<const Image> prepared = state->fields().heightImage;
-    state->setState([](StudioFields& f) { f.photoPrepEnabled = false; });
+    state->setState([](StudioFields& f) { f.photoPrep.enabled = false; });
     state->runPhotoPrep();
     EXPECT_EQ(state->fields().heightImage, source);
     EXPECT_FALSE(prepared.expired());
@@ -232,7 +232,7 @@ TEST_F(PhotoPrepRunner, AResultFromAnEarlierSourceNeverReplacesANewerImage) {
     state->setState([&](StudioFields& f) {
         f.sourceImage = next;
         f.heightImage = next;
-        f.photoPrepEnabled = false;
+        f.photoPrep.enabled = false;
         f.busy = false;
     });
     filter.open(0);
@@ -246,7 +246,7 @@ TEST_F(PhotoPrepRunner, AFinishedRunRefreshesThePreviewOnALitTab) {
     auto normal = *gpu->loadProgram("shaders/normal_map.frag", {});
     state->setState([&](StudioFields& f) {
         f.normalProgram = normal;
-        f.activeTab = 2;
+        f.activeTab = Tab::Sphere;
     });
     state->runPhotoPrep();
     ASSERT_TRUE(test::waitUntil([&] { return filter.calls() == 1; }));

@@ -1,4 +1,3 @@
-#include "main_screen_state.h"
 #include "photo_prep.h"
 
 #include <QImage>
@@ -124,16 +123,16 @@ TEST(PhotoPrepOptions, DefaultsAreTheStudioDefaults) {
     EXPECT_FALSE(o.wrap);
 }
 
-TEST(PhotoPrepOptions, TakenFromTheStudioFields) {
-    StudioFields f;
-    f.detailRadius = 17;
-    f.detailAmount = 0.25;
-    f.smoothing = 0.75;
-    f.photoContrast = 2.5;
-    f.photoInvert = true;
-    f.heightSource = 3;
-    f.seamless = true;
-    f.bumpStrength = 9; // not a photo prep setting
+TEST(PhotoPrepOptions, TakenFromTheStudioSettings) {
+    Settings f;
+    f.photoPrep.detailRadius = 17;
+    f.photoPrep.detailAmount = 0.25;
+    f.photoPrep.smoothing = 0.75;
+    f.photoPrep.contrast = 2.5;
+    f.photoPrep.invert = true;
+    f.generator.heightSource = Channel::Blue;
+    f.generator.seamless = true;
+    f.generator.bumpStrength = 9; // not a photo prep setting
     const PhotoPrepOptions o = photoPrepOptionsFrom(f);
     EXPECT_EQ(o.radius, 17.0);
     EXPECT_EQ(o.detailAmount, 0.25);

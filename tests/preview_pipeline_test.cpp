@@ -1,8 +1,9 @@
 #include "main_screen_state.h"
+#include "slot_fillers.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
-#include "uniforms.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -51,12 +52,6 @@ protected:
         });
     }
 
-    // Lets queued continuations (the render's yield) run.
-    void settle() {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(1);
-    }
-
     std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
     std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
     std::unique_ptr<MainScreenState> state;
@@ -64,14 +59,14 @@ protected:
 
 TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
     install(test::solidImage(64, 64));
-    for (int tab : {0, 3}) {
+    for (Tab tab : {Tab::Normal, Tab::Height}) {
         state->setState([&](StudioFields& f) {
             f.activeTab = tab;
             f.normalsStale = false;
         });
         state->scheduleNormalPreview(true);
         state->scheduleNormalPreview(false);
-        settle();
+        test::settle();
         EXPECT_TRUE(state->fields().normalsStale);
         EXPECT_EQ(timers->started(), 0);
         EXPECT_TRUE(gpu->calls.empty());
@@ -80,18 +75,18 @@ TEST_F(PreviewPipeline, RequestsOffTheLitTabsOnlyMarkStale) {
 
 TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
     install(test::solidImage(2048, 512));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     for (int i = 0; i < 5; ++i) {
         state->scheduleNormalPreview();
         timers->advance(100);
     }
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     timers->advance(19);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     timers->advance(1);
-    settle();
+    test::settle();
     ASSERT_EQ(gpu->calls.size(), 1u);
     EXPECT_EQ(gpu->calls[0].pixels, QSize(768, 192));
     EXPECT_EQ(gpu->calls[0].floats[0], 768.0f);
@@ -105,12 +100,12 @@ TEST_F(PreviewPipeline, ABurstOfRequestsRendersOnce120msAfterTheLast) {
 
 TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Sphere; });
     const int before = Image::liveCount();
     state->scheduleNormalPreview(true);
     state->scheduleNormalPreview(true);
     EXPECT_TRUE(state->fields().buildingNormals);
-    settle();
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 2u);
     EXPECT_EQ(state->normalPreviewGeneration(), 2);
     ASSERT_TRUE(state->fields().normalPreview);
@@ -121,15 +116,15 @@ TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
 
 TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     const ImageRef previous = state->fields().normalPreview;
     ASSERT_TRUE(previous);
     QSignalSpy messages(state.get(), &MainScreenState::messageShown);
     gpu->failRenders = true;
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_EQ(state->fields().normalPreview, previous);
     EXPECT_FALSE(state->fields().buildingNormals);
     EXPECT_FALSE(state->fields().normalsStale);
@@ -140,19 +135,19 @@ TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
 
 TEST_F(PreviewPipeline, AnOutdatedFailureSaysNothing) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     QSignalSpy messages(state.get(), &MainScreenState::messageShown);
     gpu->failRenders = true;
     state->scheduleNormalPreview(true);
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_EQ(messages.count(), 1); // only the current render speaks
 }
 
 TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
     EXPECT_TRUE(state->fields().normalsStale);
     EXPECT_FALSE(state->fields().buildingNormals);
@@ -161,12 +156,12 @@ TEST_F(PreviewPipeline, NoProgramOrNoImageStartsNothing) {
 
 TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     std::weak_ptr<const Image> first = state->fields().normalPreview;
     state->scheduleNormalPreview(true);
-    settle();
+    test::settle();
     EXPECT_NE(state->fields().normalPreview, first.lock());
     EXPECT_FALSE(first.expired()); // the frame on screen may still paint it
     state->framePresented();
@@ -175,34 +170,34 @@ TEST_F(PreviewPipeline, TheReplacedPreviewLivesUntilTheNextFrame) {
 
 TEST_F(PreviewPipeline, EndingWithAPendingTimerMeansItNeverFires) {
     install(test::solidImage(32, 32));
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->scheduleNormalPreview();
     EXPECT_TRUE(state->normalPreviewTimerPending());
     state->end();
     timers->advance(1000);
-    settle();
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty());
 }
 
 TEST_F(PreviewPipeline, SelectingALitTabRendersOnlyWhenStaleOrMissing) {
     install(test::solidImage(32, 32));
-    state->selectTab(0);
-    state->selectTab(3);
-    settle();
+    state->selectTab(Tab::Normal);
+    state->selectTab(Tab::Height);
+    test::settle();
     EXPECT_TRUE(gpu->calls.empty()); // tabs 0 and 3 never render
-    state->selectTab(1);
-    settle();
+    state->selectTab(Tab::Material);
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 1u);
-    state->selectTab(2);
-    state->selectTab(1);
-    settle();
+    state->selectTab(Tab::Sphere);
+    state->selectTab(Tab::Material);
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 1u); // fresh and present: reused
     // A setting change on tab 0, then tab 2: at once, not after the debounce.
-    state->selectTab(0);
-    state->setState([](StudioFields& f) { f.bumpStrength = 5; });
+    state->selectTab(Tab::Normal);
+    state->setState([](StudioFields& f) { f.generator.bumpStrength = 5; });
     state->scheduleNormalPreview();
-    state->selectTab(2);
-    settle();
+    state->selectTab(Tab::Sphere);
+    test::settle();
     EXPECT_EQ(gpu->calls.size(), 2u);
     EXPECT_EQ(gpu->calls.back().floats[2], 5.0f);
 }

@@ -1,13 +1,16 @@
 // The sidebar under the input an artist gives it: wheel turns over every control, long file
 // names, small windows, and controls that must stay where the pointer left them.
+#include "busy_veil.h"
 #include "elided_label.h"
 #include "example_grid.h"
+#include "framed_canvas.h"
 #include "palette.h"
 #include "pill_label.h"
-#include "stage_widgets.h"
 #include "status_pill.h"
 #include "support/fake_dialogs.h"
 #include "support/studio_fixture.h"
+#include "tab_strip.h"
+#include "viewport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,13 +26,12 @@ using namespace veltrane;
 
 namespace {
 
-// Every setting the sidebar can change, for comparing before and after.
-QVariantList settings(const StudioFields& f) {
-    return {f.bumpStrength,      f.invertRed,       f.invertGreen,      f.heightSource,
-            f.filterScale,       f.seamless,        f.photoPrepEnabled, f.detailRadius,
-            f.detailAmount,      f.smoothing,       f.photoContrast,    f.photoInvert,
-            f.depthExponent,     f.contrastBoost,   f.invertHeightMap,  f.shininess,
-            f.specularIntensity, f.autoRotateLight, f.activeTab};
+// Every setting the sidebar can change, for comparing before and after; the light's position is
+// left out, since it moves by itself on the lit tabs.
+std::pair<Settings, Tab> settings(const StudioFields& f) {
+    Settings s = f;
+    s.lighting.lightPosition = {};
+    return {s, f.activeTab};
 }
 
 class SidebarWheel : public test::StudioFixture {
@@ -82,11 +84,11 @@ TEST_F(SidebarWheel, TurnsOverEveryControlOfEveryPanelScrollTheListAndChangeNoth
     screen->resize(1366, 768);
     QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
     refresh();
-    ASSERT_TRUE(screen->state().fields().photoPrepEnabled);
+    ASSERT_TRUE(screen->state().fields().photoPrep.enabled);
     for (int tab : {0, 1, 2, 3}) {
-        selectTab(tab);
+        selectTab(Tab(tab));
         screen->setFocus(); // no control of the sidebar has keyboard focus
-        const QVariantList before = settings(screen->state().fields());
+        const auto before = settings(screen->state().fields());
         const std::vector<QWidget*> all = controls();
         ASSERT_GT(all.size(), 30u) << "tab " << tab;
         ASSERT_GT(bar()->maximum(), 0) << "the list must be able to scroll";
@@ -109,7 +111,7 @@ TEST_F(SidebarWheel, TurnsOverEveryControlOfEveryPanelScrollTheListAndChangeNoth
 
 TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) {
     screen->resize(1366, 768);
-    selectTab(1);
+    selectTab(Tab::Material);
     SliderRow* strength = slider("Bump strength");
     auto* source = screen->findChild<QComboBox*>(QStringLiteral("HeightSource"));
     EXPECT_NE(source->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus); // the wheel gives no focus
@@ -123,15 +125,15 @@ TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) 
     const int value = bar()->value();
     EXPECT_GT(value, 0);
     turnOver(strength->slider(), 1, 10200);
-    EXPECT_EQ(screen->state().fields().bumpStrength, 2.5);
+    EXPECT_EQ(screen->state().fields().generator.bumpStrength, 2.5);
     EXPECT_LT(bar()->value(), value);
 
     // After a pause, the focused slider takes the wheel.
     turnOver(strength->slider(), 1, 12000);
-    EXPECT_GT(screen->state().fields().bumpStrength, 2.5);
+    EXPECT_GT(screen->state().fields().generator.bumpStrength, 2.5);
     source->setFocus();
     turnOver(source, -1, 14000);
-    EXPECT_EQ(screen->state().fields().heightSource, 1);
+    EXPECT_EQ(screen->state().fields().generator.heightSource, Channel::Red);
 }
 
 // --- Long file names --------------------------------------------------------------------------
@@ -169,7 +171,7 @@ TEST_F(LongName, EveryControlStaysInsideTheSidebarAndTheNameIsCut) {
     QWidget* viewport = screen->sidebarScroll()->viewport();
     QWidget* column = screen->sidebarScroll()->widget();
     for (int tab : {0, 1, 2, 3}) {
-        selectTab(tab);
+        selectTab(Tab(tab));
         EXPECT_LE(column->width(), viewport->width()) << "tab " << tab;
         for (QWidget* w : column->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(screen.get()))
@@ -193,7 +195,7 @@ TEST_F(LongName, EveryControlStaysInsideTheSidebarAndTheNameIsCut) {
     EXPECT_TRUE(info->text().contains(QStringLiteral("…")));
     EXPECT_TRUE(info->text().endsWith(QStringLiteral(".png · 64 × 32"))); // the size stays seen
     EXPECT_EQ(info->toolTip(), info->fullText());
-    selectTab(1);
+    selectTab(Tab::Material);
     EXPECT_TRUE(screen->badge()->displayedText().contains(QStringLiteral("…")));
     EXPECT_LE(screen->statusPill()->width(), 280);
 }
@@ -255,7 +257,7 @@ TEST_F(SidebarPlace, PhotoPrepSwitchStaysUnderThePointer) {
             EXPECT_EQ(onScreen(toggle), before) << "end " << scrolledToEnd << " click " << click;
         }
     }
-    EXPECT_FALSE(screen->state().fields().photoPrepEnabled);
+    EXPECT_FALSE(screen->state().fields().photoPrep.enabled);
 }
 
 TEST_F(SidebarPlace, TheListEndsWithItsGap) {
@@ -288,8 +290,8 @@ TEST_F(SidebarPlace, FoldedExampleGridsLetTheControlsFitALaptopScreen) {
     refresh();
     EXPECT_TRUE(inView(strength));
     // Kept while the session lasts, whatever the tab.
-    selectTab(3);
-    selectTab(0);
+    selectTab(Tab::Height);
+    selectTab(Tab::Normal);
     EXPECT_TRUE(screen->state().fields().examplesFolded[0]);
     EXPECT_FALSE(screen->findChildren<ExampleGrid*>().front()->isVisible());
     // And unfolded again by the keyboard.

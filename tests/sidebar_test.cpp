@@ -1,4 +1,5 @@
 #include "presets.h"
+#include "settings_table.h"
 #include "support/studio_fixture.h"
 
 #include <QComboBox>
@@ -19,30 +20,30 @@ protected:
         return titles;
     }
     QString summary() const {
-        return screen->findChild<QLabel*>(QStringLiteral("ExportSummary"))->text();
+        return test::need<QLabel>(screen, QStringLiteral("ExportSummary"))->text();
     }
 };
 
 TEST_F(Sidebar, PanelsFollowTheTab) {
     const QStringList common = {"Source", "Quick presets", "Photo → normal"};
     const struct {
-        int tab;
+        Tab tab;
         QStringList rest;
-    } cases[] = {{0, {"Height & detail", "Export"}},
-                 {1, {"Height & detail", "Lighting preview", "Export"}},
-                 {2, {"Height & detail", "Lighting preview", "Export"}},
-                 {3, {"Displacement / height", "Export"}}};
+    } cases[] = {{Tab::Normal, {"Height & detail", "Export"}},
+                 {Tab::Material, {"Height & detail", "Lighting preview", "Export"}},
+                 {Tab::Sphere, {"Height & detail", "Lighting preview", "Export"}},
+                 {Tab::Height, {"Displacement / height", "Export"}}};
     for (const auto& c : cases) {
         selectTab(c.tab);
-        EXPECT_EQ(panelTitles(), common + c.rest) << "tab " << c.tab;
+        EXPECT_EQ(panelTitles(), common + c.rest) << "tab " << int(c.tab);
     }
-    selectTab(1);
+    selectTab(Tab::Material);
     EXPECT_EQ(switchRow("Auto-rotate light")->subtitle(), "Or drag the preview to aim it");
     EXPECT_EQ(slider("Shininess")->text(), "Shininess: 32");
     EXPECT_EQ(slider("Specular intensity")->text(), "Specular intensity: 0.80");
-    selectTab(2);
+    selectTab(Tab::Sphere);
     EXPECT_EQ(switchRow("Auto-rotate light")->subtitle(), "Or drag the sphere to aim it");
-    selectTab(3);
+    selectTab(Tab::Height);
     EXPECT_EQ(slider("Depth exponent")->text(), "Depth exponent: 1.00");
     EXPECT_EQ(slider("Contrast boost")->text(), "Contrast boost: 1.00");
 }
@@ -54,16 +55,16 @@ TEST_F(Sidebar, DefaultsReadAsTheStudioStarts) {
     EXPECT_FALSE(chip("Medium 5×5")->selected());
     EXPECT_FALSE(chip("Soft 7×7")->selected());
     EXPECT_FALSE(slider("Detail radius")->isVisibleTo(screen.get())); // photo prep is off
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("SourceInfo"))->text(),
+    EXPECT_EQ(test::need<QLabel>(screen, QStringLiteral("SourceInfo"))->text(),
               "Brick height · 1024 × 1024");
-    EXPECT_EQ(screen->findChild<QComboBox*>(QStringLiteral("HeightSource"))->currentText(),
+    EXPECT_EQ(test::need<QComboBox>(screen, QStringLiteral("HeightSource"))->currentText(),
               "Luminance");
 }
 
 TEST_F(Sidebar, PhotoPrepOnShowsItsControlsAndTheSummarySaysSo) {
     QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
     refresh();
-    EXPECT_TRUE(screen->state().fields().photoPrepEnabled);
+    EXPECT_TRUE(screen->state().fields().photoPrep.enabled);
     for (const char* c : {"Printed detail", "Soft surface", "Raw luminance"})
         EXPECT_TRUE(chip(c)->isVisibleTo(screen.get())) << c;
     EXPECT_EQ(slider("Detail radius")->text(), "Detail radius: 6");
@@ -73,6 +74,37 @@ TEST_F(Sidebar, PhotoPrepOnShowsItsControlsAndTheSummarySaysSo) {
     EXPECT_TRUE(switchRow("Invert height")->isVisibleTo(screen.get()));
     EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · photo prep · 16-bit");
     EXPECT_TRUE(screen->state().photoPrepTimerPending()); // the filter runs 260 ms later
+}
+
+// The settings table makes the controls: every row has its slider or switch, at the row's
+// default, and a real drag to the slider's end or a click on the switch reaches the field.
+TEST_F(Sidebar, EveryTableRowHasItsControl) {
+    screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
+    // The tab that shows the row's panel: clicks reach only what is on screen.
+    const auto showGroup = [&](SettingGroup group) {
+        selectTab(group == SettingGroup::HeightView ? Tab::Height
+                  : isSurfaceMapGroup(group)        ? Tab::Maps
+                                                    : Tab::Material);
+    };
+    for (const NumberSetting& row : numberSettings()) {
+        showGroup(row.group);
+        SliderRow* s = slider(QString::fromUtf8(row.label));
+        EXPECT_EQ(s->text(),
+                  QStringLiteral("%1: %2").arg(QString::fromUtf8(row.label),
+                                               settingValueText(row.defaultValue(), row.decimals)));
+        EXPECT_EQ(s->slider()->maximum(), row.steps) << row.key;
+        s->slider()->setValue(row.steps);
+        EXPECT_EQ(row.value(screen->state().fields()), row.max) << row.key;
+    }
+    for (const SwitchSetting& row : switchSettings()) {
+        if (&row == &photoPrepSwitch())
+            continue; // turning it off would hide the photo prep rows
+        showGroup(row.group);
+        SwitchRow* sw = switchRow(QString::fromUtf8(row.label));
+        EXPECT_EQ(row.value(screen->state().fields()), row.defaultValue()) << row.key;
+        QTest::mouseClick(sw->toggle(), Qt::LeftButton);
+        EXPECT_EQ(row.value(screen->state().fields()), !row.defaultValue()) << row.key;
+    }
 }
 
 TEST_F(Sidebar, TheGreenSwitchNamesTheConvention) {
@@ -89,42 +121,42 @@ TEST_F(Sidebar, SlidersGiveStepValuesAndTheirTextsRoundHalfAway) {
     SliderRow* strength = slider("Bump strength");
     strength->slider()->setValue(0);
     refresh();
-    EXPECT_EQ(screen->state().fields().bumpStrength, 0.5);
+    EXPECT_EQ(screen->state().fields().generator.bumpStrength, 0.5);
     strength->slider()->setValue(95);
     refresh();
-    EXPECT_EQ(screen->state().fields().bumpStrength, 10.0);
+    EXPECT_EQ(screen->state().fields().generator.bumpStrength, 10.0);
     EXPECT_EQ(strength->text(), "Bump strength: 10.0");
     EXPECT_NEAR(strength->stepValue(20), 2.5, 1e-12);
     screen->state().setState([](StudioFields& f) {
-        f.shininess = 32.5;
-        f.specularIntensity = 0.125;
+        f.lighting.shininess = 32.5;
+        f.lighting.specularIntensity = 0.125;
     });
-    selectTab(1);
+    selectTab(Tab::Material);
     EXPECT_EQ(slider("Shininess")->text(), "Shininess: 33");
     EXPECT_EQ(slider("Specular intensity")->text(), "Specular intensity: 0.13");
 }
 
 // Which follow-up each control starts, read off the debounce timers.
 TEST_F(Sidebar, GeneratorChangesGoToPhotoPrepOrThePreview) {
-    selectTab(1);
+    selectTab(Tab::Material);
     test::waitUntil([&] { return !screen->state().fields().buildingNormals; });
     auto changeAll = [&] {
         slider("Bump strength")->slider()->setValue(30);
         QTest::mouseClick(chip("Soft 7×7"), Qt::LeftButton);
         QTest::mouseClick(switchRow("Seamless tiling")->toggle(), Qt::LeftButton);
-        auto* source = screen->findChild<QComboBox*>(QStringLiteral("HeightSource"));
+        auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
         source->setCurrentIndex(1);
         Q_EMIT source->activated(1);
     };
     changeAll();
     EXPECT_TRUE(screen->state().normalPreviewTimerPending());
     EXPECT_FALSE(screen->state().photoPrepTimerPending());
-    EXPECT_EQ(screen->state().fields().heightSource, 1);
-    EXPECT_EQ(screen->state().fields().filterScale, 3.0);
+    EXPECT_EQ(screen->state().fields().generator.heightSource, Channel::Red);
+    EXPECT_EQ(screen->state().fields().generator.kernel, Kernel::Soft);
     timers->advance(120);
     EXPECT_FALSE(screen->state().normalPreviewTimerPending());
 
-    screen->state().setState([](StudioFields& f) { f.photoPrepEnabled = true; });
+    screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
     refresh();
     changeAll();
     EXPECT_TRUE(screen->state().photoPrepTimerPending());
@@ -133,36 +165,36 @@ TEST_F(Sidebar, GeneratorChangesGoToPhotoPrepOrThePreview) {
 
 TEST_F(Sidebar, LightingAndHeightControlsScheduleNothing) {
     const int before = timers->started();
-    selectTab(1);
+    selectTab(Tab::Material);
     slider("Shininess")->slider()->setValue(60);
     slider("Specular intensity")->slider()->setValue(10);
     QTest::mouseClick(switchRow("Auto-rotate light")->toggle(), Qt::LeftButton);
-    selectTab(3);
+    selectTab(Tab::Height);
     slider("Depth exponent")->slider()->setValue(10);
     slider("Contrast boost")->slider()->setValue(10);
     QTest::mouseClick(switchRow("Invert height map")->toggle(), Qt::LeftButton);
     refresh();
     EXPECT_EQ(timers->started(), before);
-    EXPECT_EQ(screen->state().fields().shininess, 68.0);
-    EXPECT_FALSE(screen->state().fields().autoRotateLight);
-    EXPECT_TRUE(screen->state().fields().invertHeightMap);
+    EXPECT_EQ(screen->state().fields().lighting.shininess, 68.0);
+    EXPECT_FALSE(screen->state().fields().lighting.autoRotate);
+    EXPECT_TRUE(screen->state().fields().heightView.invert);
 }
 
 TEST_F(Sidebar, PresetChipsApplyButNeverLookSelected) {
     QTest::mouseClick(chip("Deep Surface"), Qt::LeftButton);
     refresh();
-    EXPECT_EQ(screen->state().fields().bumpStrength, 5.0);
+    EXPECT_EQ(screen->state().fields().generator.bumpStrength, 5.0);
     EXPECT_TRUE(chip("Medium 5×5")->selected());
     EXPECT_FALSE(chip("Deep Surface")->selected());
     QTest::mouseClick(chip("DirectX / Unreal"), Qt::LeftButton);
     refresh();
-    EXPECT_TRUE(screen->state().fields().invertGreen);
+    EXPECT_TRUE(screen->state().fields().generator.invertGreen);
     EXPECT_FALSE(chip("DirectX / Unreal")->selected());
-    screen->state().setState([](StudioFields& f) { f.photoPrepEnabled = true; });
+    screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
     refresh();
     QTest::mouseClick(chip("Soft surface"), Qt::LeftButton);
     refresh();
-    EXPECT_EQ(screen->state().fields().detailRadius, 14.0);
+    EXPECT_EQ(screen->state().fields().photoPrep.detailRadius, 14.0);
     EXPECT_FALSE(chip("Soft surface")->selected());
 }
 
@@ -173,27 +205,27 @@ TEST(Presets, QuickPresetsSetExactlyTheirSixFields) {
     for (const QuickPreset& preset : kQuickPresets) {
         MainScreenState s(p);
         s.setState([](StudioFields& f) {
-            f.photoPrepEnabled = true;
-            f.heightSource = 3;
-            f.detailRadius = 20;
-            f.shininess = 64;
-            f.activeTab = 2;
-            f.depthExponent = 2;
+            f.photoPrep.enabled = true;
+            f.generator.heightSource = Channel::Blue;
+            f.photoPrep.detailRadius = 20;
+            f.lighting.shininess = 64;
+            f.activeTab = Tab::Sphere;
+            f.heightView.depthExponent = 2;
         });
         s.applyPreset(QString::fromUtf8(preset.name));
         const StudioFields& f = s.fields();
-        EXPECT_EQ(f.bumpStrength, preset.bumpStrength) << preset.name;
-        EXPECT_EQ(f.invertRed, preset.invertRed);
-        EXPECT_EQ(f.invertGreen, preset.invertGreen);
-        EXPECT_EQ(f.heightSource, 0);
-        EXPECT_EQ(f.filterScale, preset.filterScale);
-        EXPECT_EQ(f.seamless, preset.seamless);
+        EXPECT_EQ(f.generator.bumpStrength, preset.generator.bumpStrength) << preset.name;
+        EXPECT_EQ(f.generator.invertRed, preset.generator.invertRed);
+        EXPECT_EQ(f.generator.invertGreen, preset.generator.invertGreen);
+        EXPECT_EQ(f.generator.heightSource, Channel::Luminance);
+        EXPECT_EQ(f.generator.kernel, preset.generator.kernel);
+        EXPECT_EQ(f.generator.seamless, preset.generator.seamless);
         // Everything else is left alone; with photo prep on the change goes to photo prep.
-        EXPECT_TRUE(f.photoPrepEnabled);
-        EXPECT_EQ(f.detailRadius, 20.0);
-        EXPECT_EQ(f.shininess, 64.0);
-        EXPECT_EQ(f.activeTab, 2);
-        EXPECT_EQ(f.depthExponent, 2.0);
+        EXPECT_TRUE(f.photoPrep.enabled);
+        EXPECT_EQ(f.photoPrep.detailRadius, 20.0);
+        EXPECT_EQ(f.lighting.shininess, 64.0);
+        EXPECT_EQ(f.activeTab, Tab::Sphere);
+        EXPECT_EQ(f.heightView.depthExponent, 2.0);
         EXPECT_TRUE(s.photoPrepTimerPending());
         EXPECT_FALSE(s.normalPreviewTimerPending());
     }
@@ -204,22 +236,23 @@ TEST(Presets, TablesHoldTheStudioValues) {
         const char* name;
         double strength;
         bool green;
-        double scale;
+        Kernel kernel;
         bool seamless;
-    } quick[] = {{"Default", 2.5, false, 1, false},
-                 {"DirectX", 2.5, true, 1, false},
-                 {"Fine Detail", 4.5, false, 1, false},
-                 {"Deep Surface", 5.0, false, 2, false},
-                 {"Seamless Tiled", 3.0, false, 1, true}};
+    } quick[] = {{"Default", 2.5, false, Kernel::Fine, false},
+                 {"DirectX", 2.5, true, Kernel::Fine, false},
+                 {"Fine Detail", 4.5, false, Kernel::Fine, false},
+                 {"Deep Surface", 5.0, false, Kernel::Medium, false},
+                 {"Seamless Tiled", 3.0, false, Kernel::Fine, true}};
     ASSERT_EQ(std::size(quick), kQuickPresets.size());
     for (size_t i = 0; i < kQuickPresets.size(); ++i) {
         EXPECT_STREQ(kQuickPresets[i].name, quick[i].name);
-        EXPECT_EQ(kQuickPresets[i].bumpStrength, quick[i].strength);
-        EXPECT_EQ(kQuickPresets[i].invertGreen, quick[i].green);
-        EXPECT_FALSE(kQuickPresets[i].invertRed);
-        EXPECT_EQ(kQuickPresets[i].heightSource, 0);
-        EXPECT_EQ(kQuickPresets[i].filterScale, quick[i].scale);
-        EXPECT_EQ(kQuickPresets[i].seamless, quick[i].seamless);
+        const GeneratorSettings& g = kQuickPresets[i].generator;
+        EXPECT_EQ(g.bumpStrength, quick[i].strength);
+        EXPECT_EQ(g.invertGreen, quick[i].green);
+        EXPECT_FALSE(g.invertRed);
+        EXPECT_EQ(g.heightSource, Channel::Luminance);
+        EXPECT_EQ(g.kernel, quick[i].kernel);
+        EXPECT_EQ(g.seamless, quick[i].seamless);
     }
     const struct {
         const char* name;
@@ -230,11 +263,13 @@ TEST(Presets, TablesHoldTheStudioValues) {
     ASSERT_EQ(std::size(photo), kPhotoPresets.size());
     for (size_t i = 0; i < kPhotoPresets.size(); ++i) {
         EXPECT_STREQ(kPhotoPresets[i].name, photo[i].name);
-        EXPECT_EQ(kPhotoPresets[i].detailRadius, photo[i].radius);
-        EXPECT_EQ(kPhotoPresets[i].detailAmount, photo[i].amount);
-        EXPECT_EQ(kPhotoPresets[i].smoothing, photo[i].smoothing);
-        EXPECT_EQ(kPhotoPresets[i].photoContrast, photo[i].contrast);
-        EXPECT_FALSE(kPhotoPresets[i].photoInvert);
+        const PhotoPrepSettings& p = kPhotoPresets[i].photoPrep;
+        EXPECT_TRUE(p.enabled);
+        EXPECT_EQ(p.detailRadius, photo[i].radius);
+        EXPECT_EQ(p.detailAmount, photo[i].amount);
+        EXPECT_EQ(p.smoothing, photo[i].smoothing);
+        EXPECT_EQ(p.contrast, photo[i].contrast);
+        EXPECT_FALSE(p.invert);
     }
 }
 
@@ -246,11 +281,11 @@ TEST(Presets, APhotoPresetSwitchesPhotoPrepOnAndTwoClicksGiveOneRun) {
     s.applyPhotoPreset("Printed detail");
     timers->advance(100);
     s.applyPhotoPreset("Raw luminance");
-    EXPECT_TRUE(s.fields().photoPrepEnabled);
-    EXPECT_EQ(s.fields().detailAmount, 0.0);
+    EXPECT_TRUE(s.fields().photoPrep.enabled);
+    EXPECT_EQ(s.fields().photoPrep.detailAmount, 0.0);
     EXPECT_EQ(timers->pendingCount(), 1);
     s.applyPreset("no such preset"); // names match exactly; unknown ones change nothing
-    EXPECT_EQ(s.fields().bumpStrength, 2.5);
+    EXPECT_EQ(s.fields().generator.bumpStrength, 2.5);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 // Which rebuilds repaint the stage's view: the real window with its GL renderer, the default
 // example loaded, ticks of the light and unrelated changes driven by hand. The light's own
 // controller is paused so that only the ticks a test sends move the light.
+#include "busy_veil.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
-#include "stage_widgets.h"
 #include "studio_slider.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
+#include "tab_strip.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -47,7 +51,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(ready_) << "the programs and the default example did not load";
-        state().setState([](StudioFields& f) { f.autoRotateLight = true; });
+        state().setState([](StudioFields& f) { f.lighting.autoRotate = true; });
     }
 
     static MainScreenState& state() { return screen_->state(); }
@@ -68,13 +72,13 @@ protected:
 
     // Shows the tab with its view painted and nothing left to do.
     static bool showTab(int tab) {
-        state().selectTab(tab);
+        state().selectTab(Tab(tab));
         const bool shown = test::waitUntil(
             [tab] {
                 const StudioFields& f = state().fields();
-                const bool lit = tab == 1 || tab == 2;
-                return f.activeTab == tab && (!lit || f.normalPreview) && canvas()->painter() &&
-                       canvas()->isVisible();
+                const bool lit = isLitTab(Tab(tab));
+                return f.activeTab == Tab(tab) && (!lit || f.normalPreview) &&
+                       canvas()->painter() && canvas()->isVisible();
             },
             kLoadTimeoutMs);
         return shown && waitIdle();
@@ -90,13 +94,13 @@ class UnlitTabTicks : public StageRepaint, public ::testing::WithParamInterface<
 
 TEST_P(UnlitTabTicks, DoNotMoveTheLightOrRepaint) {
     ASSERT_TRUE(showTab(GetParam()));
-    const QPointF light = state().fields().lightPosition;
+    const QPointF light = state().fields().lighting.lightPosition;
     const int paints = canvas()->paintCount();
     for (double t : {0.1, 0.35, 0.6, 0.85}) {
         state().onLightTick(t);
         test::settle(30);
     }
-    EXPECT_EQ(state().fields().lightPosition, light);
+    EXPECT_EQ(state().fields().lighting.lightPosition, light);
     EXPECT_EQ(canvas()->paintCount(), paints);
 }
 
@@ -117,7 +121,8 @@ TEST_P(LitTabTicks, EachMoveRepaintsExactlyOnce) {
     };
     const Tick ticks[] = {{0.0, 1}, {0.25, 1}, {0.25, 0}, {0.5, 1}, {0.6, 1}, {0.6, 0}};
     state().onLightTick(0.5); // away from the first tick's position
-    test::waitUntil([] { return state().fields().lightPosition.x() < 0; }, kPaintTimeoutMs);
+    test::waitUntil([] { return state().fields().lighting.lightPosition.x() < 0; },
+                    kPaintTimeoutMs);
     test::settle(60);
     for (const Tick& tick : ticks) {
         SCOPED_TRACE(tick.value);
@@ -130,8 +135,8 @@ TEST_P(LitTabTicks, EachMoveRepaintsExactlyOnce) {
         test::settle(60); // a second paint would have come by now
         EXPECT_EQ(canvas()->paintCount() - before, tick.repaints);
     }
-    EXPECT_NEAR(state().fields().lightPosition.x(), 0.9 * std::cos(1.2 * M_PI), 1e-12);
-    EXPECT_NEAR(state().fields().lightPosition.y(), 0.9 * std::sin(1.2 * M_PI), 1e-12);
+    EXPECT_NEAR(state().fields().lighting.lightPosition.x(), 0.9 * std::cos(1.2 * M_PI), 1e-12);
+    EXPECT_NEAR(state().fields().lighting.lightPosition.y(), 0.9 * std::sin(1.2 * M_PI), 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stage, LitTabTicks, ::testing::Values(1, 2),
@@ -159,8 +164,8 @@ TEST_P(NormalViewRebuilds, RepaintOnlyForWhatTheViewReads) {
     ASSERT_TRUE(showTab(0));
     StudioSlider* slider = nullptr;
     if (c.slider) {
-        slider = screen_->findChild<StudioSlider*>(QStringLiteral("Slider:") +
-                                                   QString::fromUtf8(c.slider));
+        slider = test::need<StudioSlider>(screen_,
+                                          QStringLiteral("Slider:") + QString::fromUtf8(c.slider));
         ASSERT_NE(slider, nullptr) << c.slider;
     }
     const int start = slider ? slider->value() : 0;

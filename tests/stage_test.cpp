@@ -1,15 +1,19 @@
+#include "busy_veil.h"
 #include "example_grid.h"
+#include "framed_canvas.h"
 #include "main_screen.h"
 #include "notice_host.h"
 #include "pill_label.h"
-#include "stage_layout.h"
-#include "stage_widgets.h"
+#include "stage_display.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
+#include "tab_strip.h"
 #include "toggle_switch.h"
+#include "viewport.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -38,10 +42,10 @@ TEST_P(RenderBadge, TextForTabAndSettings) {
     StudioFields f;
     f.heightImage = test::solidImage(1024, 512);
     f.imageName = QStringLiteral("Brick height");
-    f.activeTab = c.tab;
-    f.photoPrepEnabled = c.photoPrep;
-    f.invertGreen = c.directX;
-    f.filterScale = c.filterScale;
+    f.activeTab = Tab(c.tab);
+    f.photoPrep.enabled = c.photoPrep;
+    f.generator.invertGreen = c.directX;
+    f.generator.kernel = Kernel(c.filterScale);
     EXPECT_EQ(renderBadgeText(f), QString::fromUtf8(c.text));
 }
 
@@ -70,7 +74,7 @@ class CanvasBox : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(CanvasBox, FitsTheTabsRules) {
     const BoxCase c = GetParam();
-    EXPECT_EQ(canvasBox(c.tab, c.image, c.viewport), c.box);
+    EXPECT_EQ(canvasBox(Tab(c.tab), c.image, c.viewport), c.box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stage, CanvasBox,
@@ -90,35 +94,35 @@ protected:
         p.timers = std::make_shared<test::FakeTimerService>();
         state = std::make_unique<MainScreenState>(p);
     }
-    QPointF light() const { return state->fields().lightPosition; }
+    QPointF light() const { return state->fields().lighting.lightPosition; }
     std::unique_ptr<MainScreenState> state;
 };
 
 TEST_F(Light, CirclesOnTheLitTabsOnly) {
-    for (int tab : {0, 3}) {
+    for (Tab tab : {Tab::Normal, Tab::Height}) {
         state->setState([&](StudioFields& f) { f.activeTab = tab; });
         state->onLightTick(0.25);
         EXPECT_EQ(light(), QPointF(0.9, 0.0));
     }
-    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Sphere; });
     state->onLightTick(0.25);
     EXPECT_NEAR(light().x(), 0.0, 1e-12);
     EXPECT_DOUBLE_EQ(light().y(), 0.9);
-    state->setState([](StudioFields& f) { f.activeTab = 1; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
     state->onLightTick(0.5);
     EXPECT_DOUBLE_EQ(light().x(), -0.9);
     EXPECT_NEAR(light().y(), 0.0, 1e-12);
-    state->setState([](StudioFields& f) { f.autoRotateLight = false; });
+    state->setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     state->onLightTick(0.0);
     EXPECT_DOUBLE_EQ(light().x(), -0.9); // frozen where the last tick left it
 }
 
 TEST_F(Light, ADragTakesTheLightFromTheRotation) {
-    ASSERT_TRUE(state->fields().autoRotateLight);
+    ASSERT_TRUE(state->fields().lighting.autoRotate);
     state->dragLight({320, 320}, {640, 640});
-    EXPECT_FALSE(state->fields().autoRotateLight);
+    EXPECT_FALSE(state->fields().lighting.autoRotate);
     EXPECT_EQ(light(), QPointF(0.0, 0.0));
-    state->setState([](StudioFields& f) { f.activeTab = 2; });
+    state->setState([](StudioFields& f) { f.activeTab = Tab::Sphere; });
     state->onLightTick(0.25);
     EXPECT_EQ(light(), QPointF(0.0, 0.0)); // no tick moves it from there
     struct {
@@ -165,7 +169,7 @@ TEST_F(StageWindow, StartsOnTheBrickExampleWithItsBadgeAndTile) {
     EXPECT_EQ(f.imageName, QStringLiteral("Brick height"));
     EXPECT_TRUE(screen->badge()->isVisible());
     EXPECT_EQ(screen->badge()->text(), QStringLiteral("1024 × 1024 · OpenGL Y+ · 3×3 kernel"));
-    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"));
+    auto* tile = test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"));
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->selected());
     EXPECT_EQ(screen->footer()->text(), QStringLiteral("Sobel gradients → RGB surface normals."));
@@ -183,7 +187,7 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
         QTest::mouseClick(screen->tabs()->button(tab), Qt::LeftButton);
         test::waitUntil([&] { return !screen->state().fields().buildingNormals; });
         test::settle();
-        EXPECT_EQ(screen->state().fields().activeTab, tab);
+        EXPECT_EQ(screen->state().fields().activeTab, Tab(tab));
         EXPECT_EQ(screen->footer()->text(), QString::fromUtf8(footers[tab]));
         EXPECT_TRUE(screen->tabs()->button(tab)->selected());
         EXPECT_EQ(screen->badge()->text(), renderBadgeText(screen->state().fields()));
@@ -196,41 +200,41 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {
     waitForBrick();
     const ImageRef before = screen->state().fields().heightImage;
-    auto* tile = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick normal"));
+    auto* tile = test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick normal"));
     ASSERT_NE(tile, nullptr);
     QTest::mouseClick(tile, Qt::LeftButton);
-    auto* viewer = screen->findChild<QDialog*>(QStringLiteral("ReferenceViewer"));
+    auto* viewer = test::need<QDialog>(screen, QStringLiteral("ReferenceViewer"));
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceTitle"))->text(),
+    EXPECT_EQ(test::need<QLabel>(viewer, QStringLiteral("ReferenceTitle"))->text(),
               QStringLiteral("Brick normal \u2014 reference"));
-    EXPECT_EQ(viewer->findChild<QLabel*>(QStringLiteral("ReferenceCaption"))->text(),
+    EXPECT_EQ(test::need<QLabel>(viewer, QStringLiteral("ReferenceCaption"))->text(),
               QStringLiteral("Bundled reference normal map."));
-    EXPECT_FALSE(viewer->findChild<QLabel*>(QStringLiteral("ReferenceImage"))->pixmap().isNull());
+    EXPECT_FALSE(test::need<QLabel>(viewer, QStringLiteral("ReferenceImage"))->pixmap().isNull());
     EXPECT_LE(viewer->sizeHint().width(), 620 + 60);
     test::settle();
     EXPECT_EQ(screen->state().fields().heightImage, before);
     EXPECT_FALSE(tile->selected());
-    EXPECT_TRUE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    EXPECT_TRUE(test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"))->selected());
     viewer->reject();
 }
 
 TEST_F(StageWindow, APhotoTileHighlightsAtOnceAndSwitchesPhotoPrepOn) {
     waitForBrick();
-    auto* photo = screen->findChild<ExampleTile*>(QStringLiteral("Tile:Minifig front"));
+    auto* photo = test::need<ExampleTile>(screen, QStringLiteral("Tile:Minifig front"));
     QTest::mouseClick(photo, Qt::LeftButton);
     test::settle(5);
     EXPECT_TRUE(photo->selected());
-    EXPECT_FALSE(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Brick height"))->selected());
+    EXPECT_FALSE(test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"))->selected());
     ASSERT_TRUE(test::waitUntil([&] {
         return screen->state().fields().imageName == QStringLiteral("Minifig front") &&
                !screen->state().fields().busy;
     }));
-    EXPECT_TRUE(screen->state().fields().photoPrepEnabled);
-    QTest::mouseClick(screen->findChild<ExampleTile*>(QStringLiteral("Tile:Noise height")),
+    EXPECT_TRUE(screen->state().fields().photoPrep.enabled);
+    QTest::mouseClick(test::need<ExampleTile>(screen, QStringLiteral("Tile:Noise height")),
                       Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return screen->state().fields().imageName == QStringLiteral("Noise height"); }));
-    EXPECT_FALSE(screen->state().fields().photoPrepEnabled);
+    EXPECT_FALSE(screen->state().fields().photoPrep.enabled);
 }
 
 TEST_F(StageWindow, TheEmptyStageOffersTheBrickExample) {
@@ -242,10 +246,10 @@ TEST_F(StageWindow, TheEmptyStageOffersTheBrickExample) {
         f.selectedExample.reset();
     });
     test::settle();
-    auto* empty = screen->findChild<QWidget*>(QStringLiteral("EmptyStage"));
+    auto* empty = test::need<QWidget>(screen, QStringLiteral("EmptyStage"));
     ASSERT_TRUE(empty && empty->isVisible());
     EXPECT_FALSE(screen->badge()->isVisible());
-    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("LoadBrickExample")),
+    QTest::mouseClick(test::need<QPushButton>(screen, QStringLiteral("LoadBrickExample")),
                       Qt::LeftButton);
     waitForBrick();
     EXPECT_EQ(screen->state().fields().imageName, QStringLiteral("Brick height"));
@@ -256,7 +260,7 @@ TEST_F(StageWindow, TheSpinnerStaysWhileProgramsLoadEvenWithAnImage) {
     waitForBrick();
     screen->state().setState([](StudioFields& f) { f.lightingShader.reset(); });
     test::settle();
-    EXPECT_TRUE(screen->findChild<QWidget*>(QStringLiteral("StageSpinner"))->isVisible());
+    EXPECT_TRUE(test::need<QWidget>(screen, QStringLiteral("StageSpinner"))->isVisible());
     EXPECT_TRUE(screen->badge()->isVisible()); // an image is present
     EXPECT_FALSE(screen->framedCanvas()->isVisible());
 }
@@ -277,30 +281,31 @@ TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
     waitForBrick();
     QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
     test::settle();
-    screen->state().setState([](StudioFields& f) { f.autoRotateLight = false; });
+    screen->state().setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     test::settle();
     FramedCanvas* view = screen->framedCanvas();
     ASSERT_EQ(view->size(), QSize(640, 640));
-    const QPointF frozen = screen->state().fields().lightPosition; // where the last tick left it
+    const QPointF frozen =
+        screen->state().fields().lighting.lightPosition; // where the last tick left it
     test::settle(40);
-    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100)); // a tap moves nothing
-    EXPECT_EQ(screen->state().fields().lightPosition, frozen);
+    EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
     QTest::mouseMove(view, QPoint(320, 320));
     QMouseEvent move(QEvent::MouseMove, QPointF(320, 320), view->mapToGlobal(QPointF(320, 320)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
-    EXPECT_NEAR(screen->state().fields().lightPosition.x(), 0.0, 1e-9);
-    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.0, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.x(), 0.0, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.y(), 0.0, 1e-9);
 }
 
 TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight) {
     waitForBrick();
     QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
     test::settle();
-    ASSERT_TRUE(screen->state().fields().autoRotateLight);
+    ASSERT_TRUE(screen->state().fields().lighting.autoRotate);
     auto* rotate = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:Auto-rotate light"));
     ASSERT_TRUE(rotate && rotate->isChecked());
     FramedCanvas* view = screen->framedCanvas();
@@ -313,11 +318,11 @@ TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(160, 160));
     test::settle(40); // ticks of the animation pass: the light stays where the drag left it
-    EXPECT_FALSE(screen->state().fields().autoRotateLight);
+    EXPECT_FALSE(screen->state().fields().lighting.autoRotate);
     EXPECT_FALSE(rotate->isChecked());
     // (160 / 640 − 0.5) × 2.6 = −0.65, and up the view +0.65.
-    EXPECT_NEAR(screen->state().fields().lightPosition.x(), -0.65, 1e-9);
-    EXPECT_NEAR(screen->state().fields().lightPosition.y(), 0.65, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.x(), -0.65, 1e-9);
+    EXPECT_NEAR(screen->state().fields().lighting.lightPosition.y(), 0.65, 1e-9);
 }
 
 TEST_F(StageWindow, TheReferenceViewerKeepsClearOfTheWindowsEdges) {
@@ -364,8 +369,9 @@ TEST_F(StageWindow, NoticesTakeALineOfSixtyCharactersAndLeaveTheBadgeVisible) {
             const int lines = text == sixty ? 1 : 2;
             EXPECT_LE(notice->height(), lines * fm.lineSpacing() + 2 * 12 + 2 + 4)
                 << text.size() << " characters at " << window.width();
-            if (text == sixty)
+            if (text == sixty) {
                 EXPECT_GE(notice->width(), fm.horizontalAdvance(text) + 36);
+            }
             const QRect badge(screen->badge()->mapTo(screen.get(), QPoint()),
                               screen->badge()->size());
             EXPECT_FALSE(notice->geometry().intersects(badge)) << window.width();

@@ -22,26 +22,26 @@ TEST(StudioState, DefaultsMatchTheTable) {
                  f.materialShader || f.displacementShader);
     EXPECT_FALSE(f.sourceImage || f.heightImage || f.normalPreview);
     EXPECT_FALSE(f.imageName || f.selectedExample);
-    EXPECT_EQ(f.bumpStrength, 2.5);
-    EXPECT_FALSE(f.invertRed);
-    EXPECT_FALSE(f.invertGreen);
-    EXPECT_EQ(f.heightSource, 0);
-    EXPECT_EQ(f.filterScale, 1.0);
-    EXPECT_FALSE(f.seamless);
-    EXPECT_FALSE(f.photoPrepEnabled);
-    EXPECT_EQ(f.detailRadius, 6.0);
-    EXPECT_EQ(f.detailAmount, 0.8);
-    EXPECT_EQ(f.smoothing, 0.1);
-    EXPECT_EQ(f.photoContrast, 1.1);
-    EXPECT_FALSE(f.photoInvert);
-    EXPECT_EQ(f.depthExponent, 1.0);
-    EXPECT_EQ(f.contrastBoost, 1.0);
-    EXPECT_FALSE(f.invertHeightMap);
-    EXPECT_EQ(f.shininess, 32.0);
-    EXPECT_EQ(f.specularIntensity, 0.8);
-    EXPECT_EQ(f.activeTab, 0);
-    EXPECT_EQ(f.lightPosition, QPointF(0.9, 0.0));
-    EXPECT_TRUE(f.autoRotateLight);
+    EXPECT_EQ(f.generator.bumpStrength, 2.5);
+    EXPECT_FALSE(f.generator.invertRed);
+    EXPECT_FALSE(f.generator.invertGreen);
+    EXPECT_EQ(f.generator.heightSource, Channel::Luminance);
+    EXPECT_EQ(f.generator.kernel, Kernel::Fine);
+    EXPECT_FALSE(f.generator.seamless);
+    EXPECT_FALSE(f.photoPrep.enabled);
+    EXPECT_EQ(f.photoPrep.detailRadius, 6.0);
+    EXPECT_EQ(f.photoPrep.detailAmount, 0.8);
+    EXPECT_EQ(f.photoPrep.smoothing, 0.1);
+    EXPECT_EQ(f.photoPrep.contrast, 1.1);
+    EXPECT_FALSE(f.photoPrep.invert);
+    EXPECT_EQ(f.heightView.depthExponent, 1.0);
+    EXPECT_EQ(f.heightView.contrastBoost, 1.0);
+    EXPECT_FALSE(f.heightView.invert);
+    EXPECT_EQ(f.lighting.shininess, 32.0);
+    EXPECT_EQ(f.lighting.specularIntensity, 0.8);
+    EXPECT_EQ(f.activeTab, Tab::Normal);
+    EXPECT_EQ(f.lighting.lightPosition, QPointF(0.9, 0.0));
+    EXPECT_TRUE(f.lighting.autoRotate);
     EXPECT_FALSE(f.busy);
     EXPECT_FALSE(f.buildingNormals);
     EXPECT_EQ(f.busyMessage, QStringLiteral("Loading…"));
@@ -56,22 +56,22 @@ TEST(StudioState, NormalChannelIsLuminanceWhilePhotoPrepIsOn) {
     MainScreenState s(fakePlatform(std::make_shared<test::FakeTimerService>()));
     for (int channel = 0; channel <= 4; ++channel) {
         s.setState([&](StudioFields& f) {
-            f.heightSource = channel;
-            f.photoPrepEnabled = false;
+            f.generator.heightSource = Channel(channel);
+            f.photoPrep.enabled = false;
         });
-        EXPECT_EQ(s.fields().normalChannel(), channel);
-        s.setState([](StudioFields& f) { f.photoPrepEnabled = true; });
-        EXPECT_EQ(s.fields().normalChannel(), 0);
+        EXPECT_EQ(s.fields().normalChannel(), Channel(channel));
+        s.setState([](StudioFields& f) { f.photoPrep.enabled = true; });
+        EXPECT_EQ(s.fields().normalChannel(), Channel::Luminance);
     }
 }
 
 TEST(StudioState, ChangesInOneTurnGiveOneRebuild) {
     MainScreenState s(fakePlatform(std::make_shared<test::FakeTimerService>()));
     QSignalSpy rebuilds(&s, &MainScreenState::rebuildRequested);
-    s.setState([](StudioFields& f) { f.bumpStrength = 4; });
-    s.setState([](StudioFields& f) { f.seamless = true; });
+    s.setState([](StudioFields& f) { f.generator.bumpStrength = 4; });
+    s.setState([](StudioFields& f) { f.generator.seamless = true; });
     EXPECT_EQ(rebuilds.count(), 0); // applied at once, rebuilt later
-    EXPECT_EQ(s.fields().bumpStrength, 4);
+    EXPECT_EQ(s.fields().generator.bumpStrength, 4);
     QCoreApplication::processEvents();
     EXPECT_EQ(rebuilds.count(), 1);
 }

@@ -5,6 +5,7 @@
 #include "studio_slider.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
+#include "support/widgets.h"
 #include "toggle_switch.h"
 
 #include <QDialog>
@@ -146,15 +147,15 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
     MainScreen screen(testPlatform());
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    auto* tutorial = screen.findChild<QPushButton*>("TutorialButton");
+    auto* tutorial = test::need<QPushButton>(&screen, "TutorialButton");
     ASSERT_NE(tutorial, nullptr);
     EXPECT_EQ(tutorial->text(), "Tutorial");
     QTest::mouseClick(tutorial, Qt::LeftButton);
-    auto* dialog = screen.findChild<QDialog*>("QuickTour");
+    auto* dialog = test::need<QDialog>(&screen, "QuickTour");
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->findChild<QLabel*>("QuickTourTitle")->text(), "Quick tour");
-    EXPECT_EQ(dialog->findChild<QLabel*>("QuickTourBody")->text(),
+    EXPECT_EQ(test::need<QLabel>(dialog, "QuickTourTitle")->text(), "Quick tour");
+    EXPECT_EQ(test::need<QLabel>(dialog, "QuickTourBody")->text(),
               "1. Load a height map or a standard colour image.\n"
               "2. Adjust photo prep, bump strength and filter scale.\n"
               "3. Compare OpenGL and DirectX output.\n"
@@ -163,7 +164,7 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
               "\n"
               "Roughness and AO maps in the examples are reference inputs; this build generates "
               "height and normal maps.");
-    EXPECT_EQ(dialog->findChild<QLabel*>("QuickTourBody")->width(), 430);
+    EXPECT_EQ(test::need<QLabel>(dialog, "QuickTourBody")->width(), 430);
     EXPECT_EQ(test::pixelAt(test::grabImage(dialog), 4, dialog->height() - 4),
               palette::raised.rgba());
     QPushButton* close = nullptr;
@@ -186,11 +187,11 @@ TEST(StudioWindow, HeaderSidebarAndSpinnerInThePalette) {
     screen.resize(1280, 720);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
-    EXPECT_EQ(screen.findChild<QLabel*>("Title")->text(), "Veltrane");
-    EXPECT_EQ(screen.findChild<QLabel*>("Subtitle")->text(), "PBR generator & 3D light preview");
-    EXPECT_EQ(screen.findChild<QLabel*>("ToolkitBadge")->text(), "Qt");
+    EXPECT_EQ(test::need<QLabel>(&screen, "Title")->text(), "Veltrane");
+    EXPECT_EQ(test::need<QLabel>(&screen, "Subtitle")->text(), "PBR generator & 3D light preview");
+    EXPECT_EQ(test::need<QLabel>(&screen, "ToolkitBadge")->text(), "Qt");
     EXPECT_EQ(screen.sidebar()->width(), 340);
-    EXPECT_TRUE(screen.findChild<QWidget*>("StageSpinner")->isVisible());
+    EXPECT_TRUE(test::need<QWidget>(&screen, "StageSpinner")->isVisible());
     const QImage img = test::grabImage(&screen);
     const QPoint inSidebar = screen.sidebar()->mapTo(&screen, QPoint(6, 300)); // margin
     EXPECT_EQ(test::pixelAt(img, inSidebar.x(), inSidebar.y()), palette::surface.rgba());

@@ -1,6 +1,6 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "platform/gpu_renderer.h"
-#include "uniforms.h"
+#include "slot_fillers.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -35,7 +35,7 @@ ImageRef someImage() {
 
 struct NormalCase {
     const char* what;
-    void (*change)(StudioFields&);
+    void (*change)(Settings&);
     QSizeF size;
     std::vector<float> floats;
 };
@@ -43,7 +43,7 @@ struct NormalCase {
 class NormalUniforms : public ::testing::TestWithParam<NormalCase> {};
 
 TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
-    StudioFields f;
+    Settings f;
     GetParam().change(f);
     ShaderInstance shader = instance(8, 1);
     ImageRef image = someImage();
@@ -55,33 +55,33 @@ TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NormalUniforms,
     ::testing::Values(
-        NormalCase{"defaults", [](StudioFields&) {}, {768, 384}, {768, 384, 2.5f, 1, 1, 0, 1, 0}},
+        NormalCase{"defaults", [](Settings&) {}, {768, 384}, {768, 384, 2.5f, 1, 1, 0, 1, 0}},
         NormalCase{
-            "export of 900x450", [](StudioFields&) {}, {900, 450}, {900, 450, 2.5f, 1, 1, 0, 1, 0}},
+            "export of 900x450", [](Settings&) {}, {900, 450}, {900, 450, 2.5f, 1, 1, 0, 1, 0}},
         NormalCase{"invert green only",
-                   [](StudioFields& f) { f.invertGreen = true; },
+                   [](Settings& f) { f.generator.invertGreen = true; },
                    {10, 20},
                    {10, 20, 2.5f, 1, -1, 0, 1, 0}},
         NormalCase{"invert red only",
-                   [](StudioFields& f) { f.invertRed = true; },
+                   [](Settings& f) { f.generator.invertRed = true; },
                    {10, 20},
                    {10, 20, 2.5f, -1, 1, 0, 1, 0}},
         NormalCase{"medium kernel, seamless, strength 7",
-                   [](StudioFields& f) {
-                       f.filterScale = 2;
-                       f.seamless = true;
-                       f.bumpStrength = 7;
+                   [](Settings& f) {
+                       f.generator.kernel = Kernel::Medium;
+                       f.generator.seamless = true;
+                       f.generator.bumpStrength = 7;
                    },
                    {5, 5},
                    {5, 5, 7, 1, 1, 0, 2, 1}},
         NormalCase{"height from alpha",
-                   [](StudioFields& f) { f.heightSource = 4; },
+                   [](Settings& f) { f.generator.heightSource = Channel::Alpha; },
                    {5, 5},
                    {5, 5, 2.5f, 1, 1, 4, 1, 0}},
         NormalCase{"photo prep on reads luminance whatever the source",
-                   [](StudioFields& f) {
-                       f.heightSource = 1;
-                       f.photoPrepEnabled = true;
+                   [](Settings& f) {
+                       f.generator.heightSource = Channel::Red;
+                       f.photoPrep.enabled = true;
                    },
                    {5, 5},
                    {5, 5, 2.5f, 1, 1, 0, 1, 0}}),
@@ -99,10 +99,10 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
         {0.5, 2.25, false, {900, 450, 0.5f, 2.25f, 0}},
     };
     for (const Case& c : cases) {
-        StudioFields f;
-        f.depthExponent = c.exponent;
-        f.contrastBoost = c.contrast;
-        f.invertHeightMap = c.invert;
+        Settings f;
+        f.heightView.depthExponent = c.exponent;
+        f.heightView.contrastBoost = c.contrast;
+        f.heightView.invert = c.invert;
         ShaderInstance shader = instance(5, 1);
         ImageRef image = someImage();
         applyHeightUniforms(shader, f, image, QSizeF(900, 450));
@@ -112,9 +112,9 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
 }
 
 TEST(LightUniforms, DefaultsGiveTheTablesValues) {
-    StudioFields f;
+    Settings f;
     ShaderInstance shader = instance(7, 1);
-    setLightSlots(shader, f.lightPosition, f.shininess, f.specularIntensity, QSizeF(640, 640));
+    setLightSlots(shader, lightSlots(f), QSizeF(640, 640));
     EXPECT_EQ(shader.floats(), (std::vector<float>{640, 640, 0.9f, 0, 1.2f, 32, 0.8f}));
 }
 

@@ -14,14 +14,6 @@
 
 namespace veltrane {
 
-Result<QByteArray> readImageFile(const QString& path) {
-    Result<QByteArray> bytes = readInputFile(path);
-    if (!bytes)
-        return Error{
-            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
-    return bytes;
-}
-
 namespace {
 
 QString openFilter() {
@@ -84,21 +76,33 @@ public:
         co_return std::optional(path);
     }
 
-    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
-                                                             const QString& folder) override {
-        const QString chosen = QFileDialog::getExistingDirectory(parentWidget(), title, folder);
-        if (chosen.isEmpty())
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title) override {
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title);
+        dialog->setObjectName(QStringLiteral("FolderDialog"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        const int result = dialog->exec();
+        if (!dialog)
             co_return std::optional<QString>();
-        co_return std::optional(chosen);
+        const QStringList folders = dialog->selectedFiles();
+        delete dialog;
+        if (result != QDialog::Accepted || folders.isEmpty() || folders.first().isEmpty())
+            co_return std::optional<QString>();
+        co_return std::optional(folders.first());
     }
 
-    QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) override {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parentWidget());
-        QPushButton* replace = box.addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
-        box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        co_return box.clickedButton() == replace;
+    QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names) override {
+        QStringList shown = names.mid(0, 8);
+        if (names.size() > shown.size())
+            shown << QStringLiteral("…");
+        const auto answer = QMessageBox::warning(
+            parentWidget(), title,
+            QStringLiteral("%1 already exist:\n%2\nDo you want to replace them?")
+                .arg(names.size() == 1 ? QStringLiteral("One file")
+                                       : QStringLiteral("%1 files").arg(names.size()),
+                     shown.join(QLatin1Char('\n'))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        co_return answer == QMessageBox::Yes;
     }
 
 private:
@@ -117,6 +121,14 @@ private:
 };
 
 } // namespace
+
+// Services without folders or questions cancel.
+QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&) {
+    co_return std::optional<QString>();
+}
+QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {
+    co_return false;
+}
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {
     return std::make_unique<QtFileDialogs>(std::move(parent));

@@ -1,10 +1,12 @@
 #pragma once
 // The system's open and save dialogs behind an interface, so tests answer them with fakes.
+#include "platform/image_codec.h" // kOpenImageExtensions
 #include "platform/result.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,22 +32,14 @@ public:
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
-    // A folder, the dialog starting in `folder`; nothing when the user cancels.
-    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
-                                                                     const QString& folder) = 0;
-    // A yes/no question before files are replaced; true to go ahead.
-    virtual QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) = 0;
+    // A folder to write several files into; nothing when the user cancels.
+    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title);
+    // One question for all the files of `names` that exist already: true to replace them.
+    virtual QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names);
 };
-
-// Reads a whole image file for loading; refuses files far larger than any decodable image. The
-// error names the file and says why. Safe on a worker thread.
-Result<QByteArray> readImageFile(const QString& path);
 
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent
 // window each time one opens, since the window is made after the services; it may return null.
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent = {});
-
-// The extensions the open dialog offers.
-inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
 
 } // namespace veltrane

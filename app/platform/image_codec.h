@@ -9,6 +9,9 @@
 
 namespace veltrane {
 
+// The file extensions of the images the codec reads, which the open dialog offers.
+inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
+
 // The longest side an image is decoded at unless a caller asks otherwise.
 inline constexpr int kDefaultMaxSide = 2048;
 

@@ -36,27 +36,27 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<SaveAnswer> chooseFolder(const QString& title, const QString& folder) override {
-        folderRequests.push_back({title, folder, {}});
+    QCoro::Task<SaveAnswer> chooseFolder(const QString& title) override {
+        folderRequests.push_back(title);
         SaveAnswer answer = folderAnswer;
         co_return answer;
     }
 
-    QCoro::Task<bool> askBeforeReplacing(const QString& title, const QString& text) override {
-        confirmRequests.push_back({title, text, {}});
-        co_return confirmAnswer;
+    QCoro::Task<bool> confirmReplacing(const QString&, const QStringList& names) override {
+        replaceQuestions.push_back(names);
+        co_return replaceAnswer;
     }
 
     // Every dialog is cancelled unless a test says otherwise.
     OpenAnswer openAnswer{std::optional<PickedFile>()};
     SaveAnswer saveAnswer{std::optional<QString>()};
-    SaveAnswer folderAnswer{std::optional<QString>()};
-    bool confirmAnswer = false;
     int opens = 0;
     std::vector<QString> openFolders;
-    std::vector<SaveRequest> folderRequests;  // title, starting folder
-    std::vector<SaveRequest> confirmRequests; // title, text
     std::vector<SaveRequest> saveRequests;
+    SaveAnswer folderAnswer{std::optional<QString>()};
+    bool replaceAnswer = false;
+    QStringList folderRequests;
+    std::vector<QStringList> replaceQuestions;
     // Run while the dialog is "open", before it answers.
     std::function<void()> onOpen;
     std::function<void()> onSave;

@@ -39,13 +39,9 @@ public:
         if (failLoadOf == key)
             return Error{QStringLiteral("0:12(3): error: syntax error")};
         ++loads;
-        if (key.endsWith(QLatin1String("normal_map.frag")))
-            return ProgramRef(std::make_shared<FakeProgram>(key, 8, 1));
-        if (key.endsWith(QLatin1String("displacement_map.frag")))
-            return ProgramRef(std::make_shared<FakeProgram>(key, 5, 1));
-        if (key.endsWith(QLatin1String("material_preview.frag")))
-            return ProgramRef(std::make_shared<FakeProgram>(key, 7, 2));
-        return ProgramRef(std::make_shared<FakeProgram>(key, 7, 1));
+        // The shipped programs' own layouts, so a new slot reaches the fake by itself.
+        const ProgramLayout layout = knownProgramLayout(key).value_or(ProgramLayout{7, 1});
+        return ProgramRef(std::make_shared<FakeProgram>(key, layout.floats, layout.samplers));
     }
 
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,

@@ -1,13 +1,17 @@
 #pragma once
 // The real window on the brick example, with stand-ins for the GPU, the timers and photo prep,
 // and finders for the sidebar's controls by their labels.
+#include "chip.h"
 #include "main_screen.h"
-#include "sidebar_blocks.h"
+#include "panel.h"
+#include "slider_row.h"
 #include "studio_slider.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
+#include "support/widgets.h"
+#include "switch_row.h"
 #include "toggle_switch.h"
 
 #include <QTest>
@@ -36,22 +40,27 @@ protected:
     virtual QSize windowSize() const { return {1400, 900}; }
     virtual void adjustPlatform(Platform&) {}
 
+    // Each fails the test with the control's name when it is missing.
     SliderRow* slider(const QString& label) const {
-        auto* s = screen->findChild<StudioSlider*>(QStringLiteral("Slider:") + label);
-        return s ? qobject_cast<SliderRow*>(s->parentWidget()) : nullptr;
+        return rowOf<SliderRow>(need<StudioSlider>(screen, QStringLiteral("Slider:") + label));
     }
     SwitchRow* switchRow(const QString& title) const {
-        auto* s = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:") + title);
-        return s ? qobject_cast<SwitchRow*>(s->parentWidget()) : nullptr;
+        return rowOf<SwitchRow>(need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title));
     }
     Chip* chip(const QString& label) const {
-        for (Chip* c : screen->findChildren<Chip*>())
-            if (c->text() == label)
-                return c;
-        return nullptr;
+        return needWhere<Chip>(
+            screen.get(), [&](Chip* c) { return c->text() == label; },
+            QStringLiteral("chip \"%1\"").arg(label));
+    }
+    template <typename Row> static Row* rowOf(QWidget* control) {
+        auto* row = qobject_cast<Row*>(control->parentWidget());
+        if (!row)
+            throw MissingWidget("a control outside its row: " +
+                                control->objectName().toStdString());
+        return row;
     }
     void refresh() { settle(5); }
-    void selectTab(int tab) {
+    void selectTab(Tab tab) {
         screen->state().selectTab(tab);
         refresh();
     }

@@ -1,0 +1,59 @@
+#pragma once
+// Quick presets for the normal generator and photo presets for photo prep, as data: each names a
+// whole group of settings, and applyPreset/applyPhotoPreset are the one way to put it in place,
+// in the studio and on the command line alike.
+#include "settings.h"
+
+#include <QString>
+#include <array>
+
+namespace veltrane {
+
+struct QuickPreset {
+    const char* name;
+    const char* chipLabel;
+    GeneratorSettings generator; // the whole group; unnamed fields take their defaults
+};
+
+inline constexpr std::array<QuickPreset, 5> kQuickPresets{{
+    {"Default", "Default (OpenGL)", {}},
+    {"DirectX", "DirectX / Unreal", {.invertGreen = true}},
+    {"Fine Detail", "Fine Detail", {.bumpStrength = 4.5}},
+    {"Deep Surface", "Deep Surface", {.bumpStrength = 5.0, .kernel = Kernel::Medium}},
+    {"Seamless Tiled", "Seamless Tiled", {.bumpStrength = 3.0, .seamless = true}},
+}};
+
+struct PhotoPreset {
+    const char* name;
+    PhotoPrepSettings photoPrep; // enabled: a photo preset turns photo prep on
+};
+
+inline constexpr std::array<PhotoPreset, 3> kPhotoPresets{{
+    {"Printed detail",
+     {.enabled = true,
+      .detailRadius = 6,
+      .detailAmount = 0.85,
+      .smoothing = 0.05,
+      .contrast = 1.05}},
+    {"Soft surface",
+     {.enabled = true,
+      .detailRadius = 14,
+      .detailAmount = 0.5,
+      .smoothing = 0.4,
+      .contrast = 1.15}},
+    {"Raw luminance",
+     {.enabled = true, .detailRadius = 1, .detailAmount = 0, .smoothing = 0, .contrast = 1}},
+}};
+
+// The preset of that name; case matters unless `anyCase` (names typed on a command line).
+const QuickPreset* findQuickPreset(const QString& name, bool anyCase = false);
+const PhotoPreset* findPhotoPreset(const QString& name, bool anyCase = false);
+
+inline void applyPreset(Settings& s, const QuickPreset& p) {
+    s.generator = p.generator;
+}
+inline void applyPhotoPreset(Settings& s, const PhotoPreset& p) {
+    s.photoPrep = p.photoPrep;
+}
+
+} // namespace veltrane

@@ -1,0 +1,121 @@
+#pragma once
+// The studio's settings as plain values, in the groups the interface shows them in. Widgets, the
+// state, the slot fillers and the command line all take these; nothing here knows of Qt objects.
+#include <QPointF>
+
+namespace veltrane {
+
+// The stage's views, in the order of the tab strip; Maps shows one surface map at a time.
+enum class Tab { Normal, Material, Sphere, Height, Maps };
+inline constexpr int kTabCount = 5;
+// The material and sphere views light the normal preview.
+constexpr bool isLitTab(Tab tab) {
+    return tab == Tab::Material || tab == Tab::Sphere;
+}
+
+// The image channel that carries height; the value is the one the normal program reads.
+enum class Channel { Luminance, Red, Green, Blue, Alpha };
+
+// The Sobel kernel; the value is the filter scale the normal program reads (1: 3×3 .. 3: 7×7).
+enum class Kernel { Fine = 1, Medium = 2, Soft = 3 };
+constexpr int kernelSize(Kernel k) {
+    return 2 * int(k) + 1;
+}
+
+struct GeneratorSettings {
+    double bumpStrength = 2.5;
+    bool invertRed = false;
+    bool invertGreen = false; // true: DirectX (Y-), false: OpenGL (Y+)
+    Channel heightSource = Channel::Luminance;
+    Kernel kernel = Kernel::Fine;
+    bool seamless = false;
+    bool operator==(const GeneratorSettings&) const = default;
+};
+
+struct PhotoPrepSettings {
+    bool enabled = false;
+    double detailRadius = 6; // whole numbers
+    double detailAmount = 0.8;
+    double smoothing = 0.1;
+    double contrast = 1.1;
+    bool invert = false;
+    bool operator==(const PhotoPrepSettings&) const = default;
+};
+
+struct HeightViewSettings {
+    double depthExponent = 1;
+    double contrastBoost = 1;
+    bool invert = false;
+    bool operator==(const HeightViewSettings&) const = default;
+};
+
+struct LightingSettings {
+    double shininess = 32;
+    double specularIntensity = 0.8;
+    QPointF lightPosition{0.9, 0.0};
+    bool autoRotate = true;
+    bool operator==(const LightingSettings&) const = default;
+};
+
+// The maps of the rest of a PBR set, made from the same height image and channel as the normal
+// map and wrapped at the edges as it is.
+// Ambient occlusion: how open each texel is to the sky above the height field.
+struct AoSettings {
+    double radius = 24;  // how far the horizon is sought, in texels of the height image
+    double strength = 2; // how tall the relief is taken to be; 0 gives white
+    bool operator==(const AoSettings&) const = default;
+};
+
+// Curvature: convex edges bright, concave creases dark, flat 0.5 grey.
+struct CurvatureSettings {
+    double radius = 4;   // the size of the features that count, in texels
+    double strength = 6; // 0 gives flat grey
+    bool operator==(const CurvatureSettings&) const = default;
+};
+
+// Roughness: an estimate from the height detail, for an artist to tune. A featureless area has the
+// base value; full detail moves it by the range, up, or down when inverted.
+struct RoughnessSettings {
+    double radius = 3; // the scale of the detail, in texels
+    double base = 0.5;
+    double range = 0.4;
+    bool invert = false;
+    bool operator==(const RoughnessSettings&) const = default;
+};
+
+// ORM: occlusion, roughness and metallic in red, green and blue (the glTF convention). Occlusion
+// and roughness come from their own maps' settings; metallic is one value for the whole map.
+struct OrmSettings {
+    double metallic = 0;
+    bool operator==(const OrmSettings&) const = default;
+};
+
+// The maps of the rest of a PBR set, made from the same height image as the normal map.
+enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
+inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
+                                              SurfaceMap::Roughness, SurfaceMap::Orm};
+
+struct SurfaceMapSettings {
+    AoSettings ao;
+    CurvatureSettings curvature;
+    RoughnessSettings roughness;
+    OrmSettings orm;
+    bool operator==(const SurfaceMapSettings&) const = default;
+};
+
+// Every setting of the studio. Ranges, steps and labels are in the settings table.
+struct Settings {
+    GeneratorSettings generator;
+    PhotoPrepSettings photoPrep;
+    HeightViewSettings heightView;
+    LightingSettings lighting;
+    SurfaceMapSettings maps;
+    bool operator==(const Settings&) const = default;
+
+    // The channel the normal program reads: the photo prep output is grey, so luminance then.
+    Channel normalChannel() const {
+        return photoPrep.enabled ? Channel::Luminance : generator.heightSource;
+    }
+};
+
+} // namespace veltrane

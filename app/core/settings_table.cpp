@@ -1,0 +1,149 @@
+#include "settings_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+using G = SettingGroup;
+using F = FollowUp;
+
+constexpr NumberSetting kNumbers[] = {
+    {"strength", "Bump strength", "Steepness of the generated normals",
+     [](Settings& s) -> double& { return s.generator.bumpStrength; }, 0.5, 10, 95, 1, G::Generator,
+     F::NormalPreview, true},
+    {"detail-radius", "Detail radius", "Size of the lighting removed: larger keeps broader shapes",
+     [](Settings& s) -> double& { return s.photoPrep.detailRadius; }, 1, 32, 31, 0, G::PhotoPrep,
+     F::PhotoPrep, true},
+    {"detail-amount", "Detail amount", "How much of the fine detail goes into the height",
+     [](Settings& s) -> double& { return s.photoPrep.detailAmount; }, 0, 1, 20, 2, G::PhotoPrep,
+     F::PhotoPrep, true},
+    {"smoothing", "Smoothing", "Softens noise and print edges",
+     [](Settings& s) -> double& { return s.photoPrep.smoothing; }, 0, 1, 20, 2, G::PhotoPrep,
+     F::PhotoPrep, true},
+    {"contrast", "Contrast", "Spreads the prepared heights around mid grey",
+     [](Settings& s) -> double& { return s.photoPrep.contrast; }, 0.5, 3, 50, 2, G::PhotoPrep,
+     F::PhotoPrep, true},
+    {"depth-exponent", "Depth exponent", "Above 1 deepens valleys, below 1 lifts them",
+     [](Settings& s) -> double& { return s.heightView.depthExponent; }, 0.2, 3, 56, 2,
+     G::HeightView, F::None, true},
+    {"contrast-boost", "Contrast boost", "Spreads heights around mid grey",
+     [](Settings& s) -> double& { return s.heightView.contrastBoost; }, 0.5, 2.5, 40, 2,
+     G::HeightView, F::None, true},
+    {"shininess", "Shininess", "Specular exponent: higher is a tighter highlight",
+     [](Settings& s) -> double& { return s.lighting.shininess; }, 8, 128, 120, 0, G::Lighting,
+     F::None, false},
+    {"specular-intensity", "Specular intensity", "Brightness of the highlight",
+     [](Settings& s) -> double& { return s.lighting.specularIntensity; }, 0, 2, 40, 2, G::Lighting,
+     F::None, false},
+    {"ao-radius", "Occlusion radius", "How far each texel looks for a horizon, in texels",
+     [](Settings& s) -> double& { return s.maps.ao.radius; }, 1, 64, 63, 0, G::AmbientOcclusion,
+     F::None, true},
+    {"ao-strength", "Occlusion strength", "How tall the relief is taken to be: 0 is white",
+     [](Settings& s) -> double& { return s.maps.ao.strength; }, 0, 4, 40, 1, G::AmbientOcclusion,
+     F::None, true},
+    {"curvature-radius", "Curvature radius", "Size of the edges and creases that count, in texels",
+     [](Settings& s) -> double& { return s.maps.curvature.radius; }, 1, 32, 31, 0, G::Curvature,
+     F::None, true},
+    {"curvature-strength", "Curvature strength", "Contrast of edges and creases: 0 is flat grey",
+     [](Settings& s) -> double& { return s.maps.curvature.strength; }, 0, 20, 40, 1, G::Curvature,
+     F::None, true},
+    {"roughness-radius", "Roughness radius", "Scale of the detail that roughens, in texels",
+     [](Settings& s) -> double& { return s.maps.roughness.radius; }, 1, 32, 31, 0, G::Roughness,
+     F::None, true},
+    {"roughness-base", "Base roughness", "Roughness of a featureless area",
+     [](Settings& s) -> double& { return s.maps.roughness.base; }, 0, 1, 20, 2, G::Roughness,
+     F::None, true},
+    {"roughness-range", "Roughness range", "How far full detail moves it from the base",
+     [](Settings& s) -> double& { return s.maps.roughness.range; }, 0, 1, 20, 2, G::Roughness,
+     F::None, true},
+    {"metallic", "Metallic", "One metallic value for the whole ORM map (blue)",
+     [](Settings& s) -> double& { return s.maps.orm.metallic; }, 0, 1, 20, 2, G::Orm, F::None,
+     true},
+};
+
+constexpr SwitchSetting kSwitches[] = {
+    {"photo-prep", "Enable photo prep", "Remove broad lighting from colour images", nullptr,
+     [](Settings& s) -> bool& { return s.photoPrep.enabled; }, G::PhotoPrep, F::PhotoPrep,
+     "turn photo prep on; normal and height are then made\nfrom its result, read as luminance",
+     nullptr},
+    {"invert-red", "Invert red (X axis)", "Flip the horizontal gradient", nullptr,
+     [](Settings& s) -> bool& { return s.generator.invertRed; }, G::Generator, F::NormalPreview,
+     "flip the horizontal gradient", nullptr},
+    {"invert-green", "Invert green (Y axis)", "OpenGL standard (Y+)", "DirectX standard (Y\u2212)",
+     [](Settings& s) -> bool& { return s.generator.invertGreen; }, G::Generator, F::NormalPreview,
+     "DirectX convention, Y- (alias --directx)", "directx"},
+    {"seamless", "Seamless tiling", "Wrap edge gradients infinitely", nullptr,
+     [](Settings& s) -> bool& { return s.generator.seamless; }, G::Generator, F::NormalPreview,
+     "wrap edge gradients for tiling textures", nullptr},
+    {"photo-invert", "Invert height", "Swap peaks and valleys", nullptr,
+     [](Settings& s) -> bool& { return s.photoPrep.invert; }, G::PhotoPrep, F::PhotoPrep,
+     "swap peaks and valleys", nullptr},
+    {"invert-height", "Invert height map", "Swap peaks and valleys", nullptr,
+     [](Settings& s) -> bool& { return s.heightView.invert; }, G::HeightView, F::None,
+     "swap peaks and valleys", nullptr},
+    {"auto-rotate-light", "Auto-rotate light", "Or drag the preview to aim it", nullptr,
+     [](Settings& s) -> bool& { return s.lighting.autoRotate; }, G::Lighting, F::None, nullptr,
+     nullptr},
+    {"roughness-invert", "Invert roughness", "Detail makes it smoother", nullptr,
+     [](Settings& s) -> bool& { return s.maps.roughness.invert; }, G::Roughness, F::None,
+     "detail makes the roughness lower, not higher", nullptr},
+};
+
+constexpr ChannelChoice kChannels[] = {
+    {Channel::Luminance, "Luminance", "luminance"}, {Channel::Red, "Red channel", "red"},
+    {Channel::Green, "Green channel", "green"},     {Channel::Blue, "Blue channel", "blue"},
+    {Channel::Alpha, "Alpha channel", "alpha"},
+};
+
+constexpr KernelChoice kKernels[] = {
+    {Kernel::Fine, "Fine 3×3", "3"},
+    {Kernel::Medium, "Medium 5×5", "5"},
+    {Kernel::Soft, "Soft 7×7", "7"},
+};
+
+} // namespace
+
+std::span<const NumberSetting> numberSettings() {
+    return kNumbers;
+}
+std::span<const SwitchSetting> switchSettings() {
+    return kSwitches;
+}
+std::span<const ChannelChoice> channelChoices() {
+    return kChannels;
+}
+std::span<const KernelChoice> kernelChoices() {
+    return kKernels;
+}
+
+const SwitchSetting& photoPrepSwitch() {
+    return kSwitches[0];
+}
+
+const NumberSetting* findNumberSetting(const QString& key) {
+    for (const NumberSetting& row : kNumbers)
+        if (key == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
+const SwitchSetting* findSwitchSetting(const QString& key) {
+    for (const SwitchSetting& row : kSwitches)
+        if (key == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
+QString settingValueText(double v, int decimals) {
+    // std::lround rounds halves away from zero, as every value text of the studio.
+    // The clamp keeps the rounding inside long for any value a field can hold.
+    auto round = [](double x) { return std::lround(std::clamp(x, -1e15, 1e15)); };
+    if (decimals == 0)
+        return QString::number(round(v));
+    const double scale = std::pow(10.0, decimals);
+    return QString::number(double(round(v * scale)) / scale, 'f', decimals);
+}
+
+} // namespace veltrane

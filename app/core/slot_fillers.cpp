@@ -1,0 +1,83 @@
+#include "slot_fillers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+float sign(bool inverted) {
+    return inverted ? -1.0f : 1.0f;
+}
+float onOff(bool on) {
+    return on ? 1.0f : 0.0f;
+}
+} // namespace
+
+int roundHalfAway(double v) {
+    // std::lround rounds halves away from zero; the clamp keeps it inside int for huge sizes.
+    return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));
+}
+
+NormalSlots normalSlots(const Settings& s) {
+    NormalSlots slots = s.generator;
+    slots.heightSource = s.normalChannel();
+    return slots;
+}
+
+void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(s.bumpStrength));
+    shader.setFloat(3, sign(s.invertRed));
+    shader.setFloat(4, sign(s.invertGreen));
+    shader.setFloat(5, float(int(s.heightSource)));
+    shader.setFloat(6, float(int(s.kernel)));
+    shader.setFloat(7, onOff(s.seamless));
+    shader.setImageSampler(0, std::move(image));
+}
+
+void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(s.depthExponent));
+    shader.setFloat(3, float(s.contrastBoost));
+    shader.setFloat(4, onOff(s.invert)); // a switch here, not a sign
+    shader.setImageSampler(0, std::move(image));
+}
+
+LightSlots lightSlots(const Settings& s) {
+    return {s.lighting.lightPosition, s.lighting.shininess, s.lighting.specularIntensity};
+}
+
+void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size) {
+    shader.setFloat(0, float(size.width()));
+    shader.setFloat(1, float(size.height()));
+    shader.setFloat(2, float(s.light.x()));
+    shader.setFloat(3, float(s.light.y()));
+    shader.setFloat(4, float(kLightDepth));
+    shader.setFloat(5, float(s.shininess));
+    shader.setFloat(6, float(s.specularIntensity));
+}
+
+void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
+    setNormalSlots(shader, normalSlots(s), std::move(image), size);
+}
+
+void applyHeightUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
+    setHeightSlots(shader, s.heightView, std::move(image), size);
+}
+
+QSizeF fitSize(QSize image) {
+    const double longer = std::max(image.width(), image.height());
+    const double scale = longer > kPreviewSizeLimit ? kPreviewSizeLimit / longer : 1.0;
+    return QSizeF(std::max(1, roundHalfAway(image.width() * scale)),
+                  std::max(1, roundHalfAway(image.height() * scale)));
+}
+
+QSize rasterSize(QSizeF size, int limit) {
+    return QSize(std::clamp(roundHalfAway(size.width()), 1, limit),
+                 std::clamp(roundHalfAway(size.height()), 1, limit));
+}
+
+} // namespace veltrane

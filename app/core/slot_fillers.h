@@ -1,0 +1,53 @@
+#pragma once
+// Fillers of the programs' float slots and samplers, and the render sizes of the offscreen renders.
+// Pure: they read settings and write a shader instance, nothing else.
+#include "platform/shader_instance.h"
+#include "settings.h"
+
+#include <QPointF>
+#include <QSize>
+#include <QSizeF>
+
+namespace veltrane {
+
+// The normal program's settings other than the target size: the generator's, with the channel
+// the program really reads (luminance under photo prep).
+using NormalSlots = GeneratorSettings;
+NormalSlots normalSlots(const Settings& s);
+void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image, QSizeF size);
+
+using HeightSlots = HeightViewSettings;
+void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size);
+
+// Floats 0..6 of the lighting and material programs (the light's third coordinate is always 1.2).
+inline constexpr double kLightDepth = 1.2;
+struct LightSlots {
+    QPointF light;
+    double shininess = 32;
+    double specularIntensity = 0.8;
+    // Exact, unlike QPointF's own comparison: any change of the light repaints.
+    bool operator==(const LightSlots& o) const {
+        return light.x() == o.light.x() && light.y() == o.light.y() && shininess == o.shininess &&
+               specularIntensity == o.specularIntensity;
+    }
+};
+LightSlots lightSlots(const Settings& s);
+void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size);
+
+// Floats 0..7 and sampler 0 of the normal program from the settings as they are now.
+void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
+// Floats 0..4 and sampler 0 of the height program.
+void applyHeightUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
+
+// The normal preview's size: at most 768 on the longer side, each side at least 1.
+inline constexpr int kPreviewSizeLimit = 768;
+QSizeF fitSize(QSize image);
+
+// Pixels of an offscreen render of `size`: each side rounded (halves away from zero) and clamped
+// to 1..limit.
+QSize rasterSize(QSizeF size, int limit);
+
+// Rounds to the nearest whole number, halves away from zero, as every rounding in the studio.
+int roundHalfAway(double v);
+
+} // namespace veltrane

@@ -1,0 +1,36 @@
+#pragma once
+// Fillers of the ambient occlusion, curvature, roughness and ORM programs' slots. Pure, like the
+// normal and height programs' fillers: they read settings and write a shader instance.
+#include "platform/shader_instance.h"
+#include "settings.h"
+
+#include <QSizeF>
+
+namespace veltrane {
+
+// The height the maps read and how their edges are taken: the normal map's channel and seamless
+// setting, so that every map of a set is made from the same height and tiles alike. The channel
+// is picked on the CPU (heightPlane); the programs receive the picked plane.
+struct HeightInput {
+    int channel = 0; // 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
+    bool seamless = false;
+    bool operator==(const HeightInput&) const = default;
+};
+HeightInput heightInput(const Settings& s); // channel is s.normalChannel()
+
+// Sampler 0 of each is the height plane (heightPlane of the height image and the channel).
+// Floats 0..4: size, seamless (1 or 0), radius, strength.
+void setAoSlots(ShaderInstance& shader, const AoSettings& o, bool seamless, ImageRef plane,
+                QSizeF size);
+// Floats 0..4: size, seamless, radius, strength.
+void setCurvatureSlots(ShaderInstance& shader, const CurvatureSettings& o, bool seamless,
+                       ImageRef plane, QSizeF size);
+// Floats 0..6: size, seamless, radius, base, range, invert (1 or 0).
+void setRoughnessSlots(ShaderInstance& shader, const RoughnessSettings& o, bool seamless,
+                       ImageRef plane, QSizeF size);
+// Floats 0..9: size, seamless, the occlusion's radius and strength, the roughness's radius, base,
+// range and invert, metallic.
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapSettings& o, bool seamless, ImageRef plane,
+                 QSizeF size);
+
+} // namespace veltrane

@@ -1,0 +1,183 @@
+#pragma once
+// The studio state: every setting, image and work status of the one screen, and every operation
+// that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+#include "examples.h"
+#include "map_export.h"
+#include "platform/file_history.h"
+#include "platform/gpu_renderer.h"
+#include "platform/image.h"
+#include "platform/platform.h"
+#include "platform/shader_instance.h"
+#include "settings_table.h"
+#include "studio_fields.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantAnimation>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace veltrane {
+
+struct Transfer;
+
+class MainScreenState : public QObject {
+    Q_OBJECT
+public:
+    explicit MainScreenState(Platform platform, QObject* parent = nullptr);
+    ~MainScreenState() override;
+
+    const StudioFields& fields() const { return f_; }
+    const Platform& platform() const { return platform_; }
+
+    // Applies a change and schedules one coalesced rebuild before the next frame.
+    void setState(const std::function<void(StudioFields&)>& change);
+
+    // Screen lifecycle: the start hook runs once before the first build, the end hook once when
+    // the screen goes. Operations that wait check present() after each wait.
+    void start();
+    void end();
+    bool present() const { return present_; }
+
+    // Replaces the notice on screen at once with this message.
+    void showMessage(const QString& message);
+
+    // Called by the window after each presented frame: releases what disposeImageLater held.
+    void framePresented();
+    // Keeps the image alive until the next frame has been presented.
+    void disposeImageLater(ImageRef image);
+    int pendingDisposals() const;
+
+    // Light animation (five-second repeating controller) and its tick listener: on the lit
+    // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
+    QVariantAnimation* animController() const { return animController_.get(); }
+    void onLightTick(double value);
+    // A drag update at pos over a lit view of the given size aims the light and turns
+    // auto-rotation off.
+    void dragLight(QPointF pos, QSizeF size);
+
+    // Stage and examples.
+    void selectTab(Tab tab);
+    // The map of the Maps view.
+    void showSurfaceMap(SurfaceMap map);
+    // Loads a texture or photo example; a reference normal map opens in the viewer instead.
+    void openExample(const ExampleAsset& example);
+
+    // Loading. Each catches its own failures and reports them as notices.
+    QCoro::Task<> loadShaders();
+    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
+    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
+    QCoro::Task<> pickImage();
+
+    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
+    // loaded file becomes the first recent file, its folder the open dialog's start.
+    QCoro::Task<> loadFile(QString path);
+    // Opens what a drop or paste brings; image data is named `imageName`.
+    QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
+    // Opens this file once the programs are loaded, instead of the default example.
+    void openAtStart(const QString& path);
+    // Recent files that still exist, newest first; the vanished ones are forgotten.
+    QStringList recentFiles();
+    void clearRecentFiles();
+
+    // Settings. Each change runs the work it makes stale (its row's follow-up).
+    void applyPreset(const QString& name);
+    void applyPhotoPreset(const QString& name);
+    void setSetting(const NumberSetting& row, double value);
+    void setSetting(const SwitchSetting& row, bool on);
+    void setHeightSource(Channel channel);
+    void setKernel(Kernel kernel);
+    void changeSettings(FollowUp followUp, const std::function<void(Settings&)>& change);
+    void runFollowUp(FollowUp followUp);
+    // The follow-up of every generator setting: photo prep when it is on, else the preview.
+    void onGeneratorChanged();
+
+    // Photo prep runner.
+    void schedulePhotoPrep(bool immediate = false);
+    QCoro::Task<> runPhotoPrep();
+
+    // Normal preview pipeline.
+    void scheduleNormalPreview(bool immediate = false);
+    QCoro::Task<> rebuildNormalPreview();
+    using Configure = std::function<void(ShaderInstance&, QSizeF)>;
+    // Renders a shader offscreen at round(size) clamped to 1..2048; the caller owns the image.
+    QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
+                                               const Configure& configure,
+                                               RenderFormat format = RenderFormat::Rgba8);
+
+    // Export. Renders the normal map (normal = true) or the height map at the height image's
+    // full size, encodes it, asks where to save it and writes it; reports through notices only.
+    QCoro::Task<> exportMap(bool normal);
+    // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
+    // the channel the normal map reads.
+    QCoro::Task<> exportSurfaceMap(SurfaceMap map);
+    // Every map of the set into one folder the user chooses, under the proposed names; one
+    // question first when any of those files exists there.
+    QCoro::Task<> exportAllMaps();
+    struct ExportOutcome;
+    struct ExportJob;
+    // The proposed file name's base: the image name without its extension, made file-safe.
+    QString baseName() const;
+
+    int normalPreviewGeneration() const { return normalPreviewGeneration_; }
+    int photoPrepGeneration() const { return photoPrepGeneration_; }
+    bool normalPreviewTimerPending() const {
+        return normalPreviewTimer_ && normalPreviewTimer_->pending();
+    }
+    bool photoPrepTimerPending() const { return photoPrepTimer_ && photoPrepTimer_->pending(); }
+
+Q_SIGNALS:
+    void rebuildRequested();
+    // Images wait for a frame: the window should present one soon.
+    void frameWanted();
+    void messageShown(const QString& message);
+    void referenceRequested(const ExampleAsset& example);
+
+private:
+    ExportJob mapJob(MapKind kind);
+    ExportJob surfaceMapJob(SurfaceMap map);
+    QCoro::Task<> runExport(ExportJob job);
+    // What the job's program reads: the height image, or its height plane (`plane` when given,
+    // else picked on the thread pool; nothing when memory runs out).
+    QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
+    // The job's map rendered at full size and encoded at the bits the export switch says (the
+    // normal and height maps; the others at 8). After the screen went, the
+    // result means nothing; the caller checks.
+    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
+    // Starts picking the height plane when the Maps view shows and the plane is not current.
+    void refreshHeightPlane();
+    QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
+    bool pickingPlane_ = false;
+    QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
+
+    // Where a dialog of this kind starts, and where the next one will after `path` was used.
+    QString lastFolder(FolderKind kind) const;
+    void rememberFolderOf(FolderKind kind, const QString& path);
+    // A file that loaded: the first recent file, its folder the open dialog's next start.
+    void rememberOpenedFile(const QString& path);
+
+    Platform platform_;
+    std::optional<QString> startFile_;
+    StudioFields f_;
+    bool present_ = false;
+    bool started_ = false;
+    bool rebuildScheduled_ = false;
+
+    int photoPrepGeneration_ = 0;
+    int normalPreviewGeneration_ = 0;
+    std::unique_ptr<OneShotTimer> photoPrepTimer_;
+    std::unique_ptr<OneShotTimer> normalPreviewTimer_;
+    std::unique_ptr<QVariantAnimation> animController_;
+
+    // Images waiting for the next presented frame.
+    std::vector<ImageRef> disposeQueue_;
+};
+
+} // namespace veltrane

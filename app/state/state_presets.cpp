@@ -1,0 +1,64 @@
+// Presets, setting changes and the follow-up each change runs.
+#include "main_screen_state.h"
+#include "presets.h"
+
+namespace veltrane {
+
+void MainScreenState::applyPreset(const QString& name) {
+    if (const QuickPreset* p = findQuickPreset(name))
+        changeSettings(FollowUp::NormalPreview, [p](Settings& s) { veltrane::applyPreset(s, *p); });
+}
+
+void MainScreenState::applyPhotoPreset(const QString& name) {
+    if (const PhotoPreset* p = findPhotoPreset(name))
+        changeSettings(FollowUp::PhotoPrep,
+                       [p](Settings& s) { veltrane::applyPhotoPreset(s, *p); });
+}
+
+void MainScreenState::setSetting(const NumberSetting& row, double value) {
+    changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = value; });
+}
+
+void MainScreenState::setSetting(const SwitchSetting& row, bool on) {
+    changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = on; });
+}
+
+// The height source and the kernel are generator settings too: the normal map goes stale.
+void MainScreenState::setHeightSource(Channel channel) {
+    changeSettings(FollowUp::NormalPreview,
+                   [channel](Settings& s) { s.generator.heightSource = channel; });
+}
+
+void MainScreenState::setKernel(Kernel kernel) {
+    changeSettings(FollowUp::NormalPreview, [kernel](Settings& s) { s.generator.kernel = kernel; });
+}
+
+void MainScreenState::changeSettings(FollowUp followUp,
+                                     const std::function<void(Settings&)>& change) {
+    setState([&](StudioFields& f) { change(f); });
+    runFollowUp(followUp);
+}
+
+void MainScreenState::runFollowUp(FollowUp followUp) {
+    switch (followUp) {
+    case FollowUp::PhotoPrep:
+        schedulePhotoPrep();
+        break;
+    case FollowUp::NormalPreview:
+        onGeneratorChanged();
+        break;
+    case FollowUp::None:
+        break;
+    }
+}
+
+void MainScreenState::onGeneratorChanged() {
+    // With photo prep on the filter reads the channel and the edge wrapping itself, and its
+    // finished run refreshes the preview.
+    if (f_.photoPrep.enabled)
+        schedulePhotoPrep();
+    else
+        scheduleNormalPreview();
+}
+
+} // namespace veltrane

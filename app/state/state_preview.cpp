@@ -1,0 +1,105 @@
+// The offscreen normal preview that the material and sphere views sample.
+#include "main_screen_state.h"
+#include "slot_fillers.h"
+#include "wait_guard.h"
+
+#include <QCoroTimer>
+#include <algorithm>
+#include <chrono>
+
+namespace veltrane {
+namespace {
+constexpr int kPreviewDebounceMs = 120;
+constexpr int kMaxRasterSide = kRasterSizeLimit;
+} // namespace
+
+void MainScreenState::scheduleNormalPreview(bool immediate) {
+    f_.normalsStale = true;
+    if (!isLitTab(f_.activeTab))
+        return; // rendered when a lit tab is selected; a pending timer still fires
+    if (normalPreviewTimer_)
+        normalPreviewTimer_->cancel();
+    if (immediate) {
+        rebuildNormalPreview();
+        return;
+    }
+    normalPreviewTimer_ =
+        platform_.timers->start(kPreviewDebounceMs, [this] { rebuildNormalPreview(); });
+}
+
+QCoro::Task<> MainScreenState::rebuildNormalPreview() {
+    if (!f_.normalProgram || !f_.heightImage)
+        co_return;
+    const int generation = ++normalPreviewGeneration_;
+    const ImageRef input = f_.heightImage;
+    const QSizeF size = fitSize(input->size());
+    if (present_)
+        setState([](StudioFields& f) {
+            f.buildingNormals = true;
+            f.normalsStale = false;
+        });
+    const WaitGuard guard(this);
+    ShaderInstance instance(f_.normalProgram);
+    // Settings are read when the render runs. Named, not a temporary: g++ 12 destroys
+    // temporaries of a co_await expression twice.
+    const Configure configure = [this, input](ShaderInstance& s, QSizeF sz) {
+        applyNormalUniforms(s, f_, input, sz);
+    };
+    QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
+    Result<ImageRef> result = co_await rendering;
+    if (!guard.present() || generation != normalPreviewGeneration_)
+        co_return; // an outdated or orphaned result is dropped here, never shown
+    if (!result) {
+        setState([](StudioFields& f) { f.buildingNormals = false; });
+        showMessage(QStringLiteral("Could not build the normal preview: %1").arg(result.error()));
+        co_return;
+    }
+    ImageRef image = std::move(*result);
+    setState([&](StudioFields& f) {
+        disposeImageLater(std::move(f.normalPreview));
+        f.normalPreview = std::move(image);
+        f.buildingNormals = false;
+    });
+}
+
+QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shader, QSizeF size,
+                                                            const Configure& configure,
+                                                            RenderFormat format) {
+    // Let the event loop paint the busy state first; a newer request may supersede this one.
+    const WaitGuard guard(this);
+    QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await yielding;
+    if (!guard.alive())
+        co_return Error{QStringLiteral("the studio has closed")};
+    if (!platform_.gpu)
+        co_return Error{QStringLiteral("no OpenGL renderer is available")};
+    configure(shader, size);
+    const std::shared_ptr<RenderService> gpu = platform_.gpu;
+    const QSize pixels = rasterSize(size, kMaxRasterSide);
+    const int strip = gpu->stripRows(pixels);
+    if (strip >= pixels.height())
+        co_return gpu->render(shader, pixels, format);
+    // In strips, the event loop turning between them: the window keeps painting and answering
+    // while a full-size export renders.
+    QImage out(pixels,
+               format == RenderFormat::Rgba16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888);
+    if (out.isNull())
+        co_return Error{QStringLiteral("out of memory for a %1×%2 image")
+                            .arg(pixels.width())
+                            .arg(pixels.height())};
+    for (int top = 0; top < pixels.height(); top += strip) {
+        if (top > 0) {
+            QCoro::Task<> turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await turning;
+            if (!guard.alive())
+                co_return Error{QStringLiteral("the studio has closed")};
+        }
+        Result<bool> drawn = gpu->renderStrip(shader, pixels, format, top,
+                                              std::min(strip, pixels.height() - top), out);
+        if (!drawn)
+            co_return Error{drawn.error()};
+    }
+    co_return Image::create(std::move(out));
+}
+
+} // namespace veltrane

@@ -1,0 +1,9 @@
+#pragma once
+#include "image_shader_painter.h"
+
+namespace veltrane {
+
+// The height / displacement view.
+using DisplacementShaderPainter = ImageShaderPainter<HeightSlots, setHeightSlots>;
+
+} // namespace veltrane

@@ -1,0 +1,17 @@
+#include "material_shader_painter.h"
+
+namespace veltrane {
+
+void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
+    setLightSlots(*shader, slots, size);
+    shader->setImageSampler(0, image);
+    shader->setImageSampler(1, normalMap);
+    drawShader(painter, size, *shader, render);
+}
+
+bool MaterialPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {
+    const auto* old = dynamic_cast<const MaterialPreviewPainter*>(&oldPainter);
+    return !old || slots != old->slots || image != old->image || normalMap != old->normalMap;
+}
+
+} // namespace veltrane

@@ -1,0 +1,26 @@
+#pragma once
+#include "slot_fillers.h"
+#include "view_painter.h"
+
+namespace veltrane {
+
+// The material preview: the base image lit through the rendered normal map.
+class MaterialPreviewPainter final : public ViewPainter {
+public:
+    MaterialPreviewPainter(ShaderRef shader, ImageRef image, ImageRef normalMap,
+                           const LightSlots& slots)
+        : shader(std::move(shader))
+        , image(std::move(image))
+        , normalMap(std::move(normalMap))
+        , slots(slots) {}
+
+    void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
+    bool shouldRepaint(const ViewPainter& old) const override;
+
+    const ShaderRef shader;
+    const ImageRef image;
+    const ImageRef normalMap;
+    const LightSlots slots;
+};
+
+} // namespace veltrane

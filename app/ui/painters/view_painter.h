@@ -1,0 +1,43 @@
+#pragma once
+// A view painter: an immutable value that draws one stage view, and a repaint test against the
+// painter it replaces. Shader painters fill their program's uniforms and draw it through the
+// renderer the canvas hands them; painters own nothing.
+#include "platform/image.h"
+#include "platform/result.h"
+#include "platform/shader_instance.h"
+
+#include <QPainter>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+
+namespace veltrane {
+
+// Rasterises a shader instance into an image of the given device-pixel size, row 0 at the top.
+using RenderFn = std::function<Result<ImageRef>(const ShaderInstance&, QSize)>;
+
+class ViewPainter {
+public:
+    virtual ~ViewPainter() = default;
+    // Draws onto the painter's device; size is the canvas size in logical pixels.
+    virtual void paint(QPainter& painter, QSizeF size, const RenderFn& render) const = 0;
+    // True when this painter would draw differently from old (which may be of another class).
+    virtual bool shouldRepaint(const ViewPainter& old) const = 0;
+};
+using PainterRef = std::shared_ptr<const ViewPainter>;
+
+// The device pixels of a canvas of `size` logical pixels on the painter's device.
+QSize devicePixels(QPainter& painter, QSizeF size);
+
+// Shared by the shader painters: renders the instance at the canvas's device-pixel size and
+// draws the result over the canvas. A failed render leaves the canvas as it was.
+void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
+                const RenderFn& render);
+
+// The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
+struct CheckerPainter {
+    static constexpr int kCell = 22;
+    static void paint(QPainter& painter, QSizeF size);
+};
+
+} // namespace veltrane

@@ -1,0 +1,131 @@
+#include "example_tile.h"
+
+#include "palette.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace veltrane {
+namespace {
+constexpr double kRadius = 8;
+} // namespace
+
+ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
+    : QAbstractButton(parent)
+    , example_(example) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(example.labelText());
+    setObjectName(QStringLiteral("Tile:") + example.labelText());
+    // Sixteen thumbnails would hold the window's start; they decode on the thread pool.
+    connect(&thumbWatcher_, &QFutureWatcher<QImage>::finished, this, [this] {
+        thumb_ = thumbWatcher_.result();
+        update();
+    });
+    thumbWatcher_.setFuture(QtConcurrent::run(&ExampleTile::decodeThumbnail,
+                                              QStringLiteral(":/") + example.pathText()));
+}
+
+void ExampleTile::setSelected(bool selected) {
+    if (selected == selected_)
+        return;
+    selected_ = selected;
+    update();
+}
+
+QString ExampleTile::thumbnailPath(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/thumbnails/") + info.completeBaseName() +
+           QStringLiteral(".jpg");
+}
+
+QImage ExampleTile::decodeThumbnail(const QString& path) {
+    // The example generator ships a small thumbnail of each example: decoding the full images
+    // took most of the start-up's processor time.
+    if (QImage small(thumbnailPath(path)); !small.isNull())
+        return small;
+    // Large enough to cover a tile on a HiDPI screen; decoding straight to it keeps start-up light.
+    constexpr int kShortSide = 240;
+    QImageReader reader(path);
+    const QSize full = reader.size();
+    if (full.isValid() && !full.isEmpty()) {
+        const double scale =
+            std::min(1.0, double(kShortSide) / std::min(full.width(), full.height()));
+        reader.setScaledSize(QSize(std::max(1, int(full.width() * scale + 0.5)),
+                                   std::max(1, int(full.height() * scale + 0.5))));
+    }
+    return reader.read();
+}
+
+QString ExampleTile::displayedLabel() const {
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    return QFontMetrics(f).elidedText(example_.labelText(), Qt::ElideRight, width() - 12);
+}
+
+void ExampleTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (selected_) {
+        for (int i = 3; i >= 1; --i) {
+            QColor glow = QColor::fromRgba(0x406366F1);
+            glow.setAlphaF(glow.alphaF() / i);
+            p.setPen(Qt::NoPen);
+            p.setBrush(glow);
+            p.drawRoundedRect(r.adjusted(-i + 1, -i + 1, i - 1, i - 1), kRadius + i, kRadius + i);
+        }
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(r, kRadius, kRadius);
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(r, palette::raised);
+    if (!thumb_.isNull()) {
+        // Cover the square: the centred square of the thumbnail, scaled.
+        const int side = std::min(thumb_.width(), thumb_.height());
+        const QRect crop((thumb_.width() - side) / 2, (thumb_.height() - side) / 2, side, side);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(r, thumb_, crop);
+    }
+    // Caption over a gradient from transparent to 85 % black.
+    const double captionH = 26;
+    QLinearGradient g(0, r.bottom() - captionH, 0, r.bottom());
+    g.setColorAt(0, QColor(0, 0, 0, 0));
+    g.setColorAt(1, QColor::fromRgba(0xD9000000));
+    p.fillRect(QRectF(r.left(), r.bottom() - captionH, r.width(), captionH), g);
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(palette::white);
+    p.drawText(QRectF(r.left() + 6, r.bottom() - 18, r.width() - 12, 16),
+               Qt::AlignLeft | Qt::AlignVCenter, displayedLabel());
+    if (example_.isReference) {
+        QFont tf = font();
+        tf.setPixelSize(8);
+        tf.setWeight(QFont::Black);
+        p.setFont(tf);
+        const QRectF tag(r.right() - 30, r.top() + 5, 25, 13);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xEB6366F1));
+        p.drawRoundedRect(tag, 4, 4);
+        p.setPen(palette::white);
+        p.drawText(tag, Qt::AlignCenter, QStringLiteral("REF"));
+    }
+    p.restore();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(selected_ ? palette::accentLight : palette::border, selected_ ? 1.5 : 1));
+    p.drawRoundedRect(r, kRadius, kRadius);
+    if (hasFocus()) {
+        // As clear as a chip's: a solid accent ring over the border.
+        p.setPen(QPen(palette::accentLight, 2));
+        p.drawRoundedRect(r, kRadius, kRadius);
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,35 @@
+#pragma once
+// A labelled slider of the sidebar; made once and refreshed, and a refresh never fires its
+// handler, since the value is set under a signal blocker.
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace veltrane {
+
+class StudioSlider;
+
+// "{label}: {value text}" over a slider of `divisions` equal steps from min to max. The handler
+// receives step values only: min + k·(max − min)/divisions.
+class SliderRow : public QWidget {
+    Q_OBJECT
+public:
+    SliderRow(const QString& label, double min, double max, int divisions,
+              QWidget* parent = nullptr);
+    // The text shows the field's own value, the thumb the value limited to the range.
+    void setValue(double value, const QString& valueText);
+    QString text() const;
+    StudioSlider* slider() const { return slider_; }
+    double stepValue(int k) const { return min_ + k * (max_ - min_) / divisions_; }
+    std::function<void(double)> onChanged;
+
+private:
+    QString label_;
+    double min_, max_;
+    int divisions_;
+    QLabel* text_;
+    StudioSlider* slider_;
+};
+
+} // namespace veltrane

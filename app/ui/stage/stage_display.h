@@ -1,0 +1,24 @@
+#pragma once
+// What the stage shows, worked out from the state alone: the badge text, the footer text, the
+// canvas box of each tab and whether the busy veil covers the viewport.
+#include "settings.h"
+
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+namespace veltrane {
+
+struct StudioFields;
+
+QString renderBadgeText(const StudioFields& f);
+QString footerDescription(Tab tab);
+QString tabLabel(Tab tab);
+QString kernelLabel(Kernel kernel); // "3×3", "5×5" or "7×7"
+// The framed canvas box: the sphere tab a 640 square clamped per axis to the viewport; the others
+// the largest box of the image's aspect ratio inside both 720×720 and the viewport.
+QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport);
+bool veilShown(const StudioFields& f);
+QString veilText(const StudioFields& f);
+
+} // namespace veltrane
