@@ -5,6 +5,7 @@
 #include "platform/gpu_renderer.h"
 #include "settings_table.h"
 #include "support/gpu_fixtures.h"
+#include "support/shared_gpu.h"
 
 #include <QImage>
 #include <cmath>
@@ -21,43 +22,14 @@ using veltrane::test::rgba8;
 
 namespace {
 
-std::shared_ptr<GpuRenderer>& sharedGpu() {
-    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
-    return gpu;
-}
-
-// The renderer must go while the QApplication (and its GL platform) still exists.
-class ReleaseGpu : public ::testing::Environment {
-public:
-    void TearDown() override { sharedGpu().reset(); }
-};
-const auto* const kReleaseGpu = ::testing::AddGlobalTestEnvironment(new ReleaseGpu);
-
-class Maps : public ::testing::Test {
+class Maps : public test::SharedGpuTest {
 protected:
-    // A GL set-up failure fails every test loudly, never skips it.
-    void SetUp() override {
-        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
-            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
-    }
-
-    ProgramRef program(SurfaceMap map) {
-        static std::map<SurfaceMap, ProgramRef> cache;
-        auto& p = cache[map];
-        if (!p) {
-            const QString key = surfaceProgramKey(map);
-            auto loaded = sharedGpu()->loadProgram(key, test::shippedSource(key));
-            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
-            if (loaded)
-                p = *loaded;
-        }
-        return p;
-    }
+    ProgramRef program(SurfaceMap map) { return SharedGpuTest::program(surfaceProgramKey(map)); }
 
     ImageRef render(SurfaceMap map, const ImageRef& height, const SurfaceMapSettings& o,
                     HeightInput in = {}, RenderFormat format = RenderFormat::Rgba8) {
-        auto out = renderSurfaceMap(*sharedGpu(), program(map), map, o, in, height, format,
-                                    kRasterSizeLimit);
+        auto out =
+            renderSurfaceMap(gpu(), program(map), map, o, in, height, format, kRasterSizeLimit);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
     }

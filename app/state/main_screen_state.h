@@ -8,6 +8,7 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/shader_instance.h"
+#include "settings_history.h"
 #include "settings_table.h"
 #include "studio_fields.h"
 
@@ -99,6 +100,15 @@ public:
     // The follow-up of every generator setting: photo prep when it is on, else the preview.
     void onGeneratorChanged();
 
+    // Undo and redo of setting changes. Every change between begin and end of a gesture (one
+    // slider drag) is one step. Each restores the settings values and reruns the work they make
+    // stale; images, tabs and the light's position stay as they are.
+    void undoSettings();
+    void redoSettings();
+    void beginSettingsGesture() { history_.beginGesture(); }
+    void endSettingsGesture() { history_.endGesture(); }
+    const SettingsHistory& history() const { return history_; }
+
     // Photo prep runner.
     void schedulePhotoPrep(bool immediate = false);
     QCoro::Task<> runPhotoPrep();
@@ -156,6 +166,7 @@ private:
     QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
     bool pickingPlane_ = false;
     QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
+    void restoreSettings(const Settings& settings);
 
     // Where a dialog of this kind starts, and where the next one will after `path` was used.
     QString lastFolder(FolderKind kind) const;
@@ -175,6 +186,8 @@ private:
     std::unique_ptr<OneShotTimer> photoPrepTimer_;
     std::unique_ptr<OneShotTimer> normalPreviewTimer_;
     std::unique_ptr<QVariantAnimation> animController_;
+
+    SettingsHistory history_;
 
     // Images waiting for the next presented frame.
     std::vector<ImageRef> disposeQueue_;

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace veltrane {
@@ -64,6 +65,7 @@ public:
     BusyVeil* veil() const { return veil_; }
     DropFrame* dropFrame() const { return dropFrame_; }
     PillLabel* badge() const { return badge_; }
+    QToolButton* tileToggle() const { return tileToggle_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
@@ -153,6 +155,7 @@ private:
     FramedCanvas* framed_ = nullptr;
     BusyVeil* veil_ = nullptr;
     PillLabel* badge_ = nullptr;
+    QToolButton* tileToggle_ = nullptr;
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;

@@ -13,6 +13,7 @@
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
 #include "slider_row.h"
+#include "slider_value_editor.h"
 #include "stage_display.h"
 #include "studio_slider.h"
 #include "switch_row.h"
@@ -83,6 +84,26 @@ SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) 
         if (!rebuilding_)
             state_->setSetting(def, v);
     };
+    row->onDragStarted = [this] { state_->beginSettingsGesture(); };
+    row->onDragEnded = [this] { state_->endSettingsGesture(); };
+    SliderValueEditor::Hooks hooks;
+    hooks.valueText = [this, &def] {
+        return settingValueText(def.value(state_->fields()), def.decimals);
+    };
+    // A typed value is taken at the slider's decimals, and only inside its range.
+    hooks.enter = [this, &def](double typed) {
+        const double v = settingValueText(typed, def.decimals).toDouble();
+        if (!def.inRange(v))
+            return false;
+        state_->setSetting(def, v);
+        return true;
+    };
+    hooks.reset = [this, &def] { state_->setSetting(def, def.defaultValue()); };
+    hooks.defaultText = settingValueText(def.defaultValue(), def.decimals);
+    hooks.rangeText =
+        QStringLiteral("A number from %1 to %2")
+            .arg(settingValueText(def.min, def.decimals), settingValueText(def.max, def.decimals));
+    new SliderValueEditor(row, std::move(hooks));
     sw_->refreshers.push_back([row, &def](const StudioFields& f) {
         row->setValue(def.value(f), settingValueText(def.value(f), def.decimals));
     });

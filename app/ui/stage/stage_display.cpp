@@ -64,13 +64,21 @@ QString tabLabel(Tab tab) {
 }
 
 QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport) {
-    if (tab == Tab::Sphere)
-        return {std::min(640.0, viewport.width()), std::min(640.0, viewport.height())};
+    // Up to the base size the box fills the viewport; past it, it grows with the viewport and
+    // keeps a margin all round, so a large window shows a large view.
+    auto limit = [](double base, double side) {
+        return std::min(side, std::max(base, side - 2 * kCanvasMargin));
+    };
+    if (tab == Tab::Sphere) {
+        const double side =
+            std::max(640.0, std::min(viewport.width(), viewport.height()) - 2 * kCanvasMargin);
+        return {std::min(side, viewport.width()), std::min(side, viewport.height())};
+    }
     if (image.isEmpty())
         return {};
     const double aspect = double(image.width()) / image.height();
-    const double maxW = std::min(720.0, viewport.width());
-    const double maxH = std::min(720.0, viewport.height());
+    const double maxW = limit(720.0, viewport.width());
+    const double maxH = limit(720.0, viewport.height());
     double w = maxW, h = maxW / aspect;
     if (h > maxH) {
         h = maxH;
