@@ -158,6 +158,7 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         studio.setState(c.sidebar);
         QCoro::Task<> loading = studio.loadBytes(readAll(input), name, c.photoPrep);
         QCoro::waitFor(loading);
+        studio.setState(c.sidebar); // again: a load sets the export's bits from the source
         if (c.photoPrep) {
             ASSERT_TRUE(test::waitUntil([&] {
                 const StudioFields& f = studio.fields();
@@ -181,7 +182,9 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     ASSERT_EQ(run.status, 0) << joined(run.said.errors);
     const QByteArray cliBytes = readAll(QDir(out).filePath(proposed));
     const QByteArray studioBytes = readAll(studioFile);
-    ASSERT_FALSE(studioBytes.isEmpty());
+    ASSERT_GT(studioBytes.size(), 26);
+    // The PNG header's bit depth: what the export switch and --bits asked for.
+    EXPECT_EQ(uchar(studioBytes[24]), c.cliArguments.contains(QStringLiteral("--bits")) ? 16 : 8);
     EXPECT_TRUE(cliBytes == studioBytes)
         << "files differ: " << cliBytes.size() << " vs " << studioBytes.size() << " bytes";
 
@@ -230,6 +233,14 @@ INSTANTIATE_TEST_SUITE_P(
                        f.photoPrep.contrast = 1.15;
                        f.generator.heightSource = Channel::Green;
                        f.generator.seamless = true;
+                   }},
+        StudioCase{"sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }},
+        StudioCase{"sixteen_bit_reshaped_height", false, "height", false,
+                   args({"--bits", "16", "--depth-exponent", "1.4"}),
+                   [](StudioFields& f) {
+                       f.export16Bit = true;
+                       f.heightView.depthExponent = 1.4;
                    }},
         StudioCase{"photo_prep_height", true, "height", true,
                    args({"--photo-prep", "--detail-radius", "3", "--photo-invert",

@@ -531,7 +531,7 @@ TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     state->setState([](StudioFields& s) { s.photoPrep.enabled = true; });
     bool busyWhileOpen = true;
     dialogs->onOpen = [&] { busyWhileOpen = f().busy; };
-    dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12)});
+    dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12), {}});
     QCoro::Task<> picking = state->pickImage();
     finish(picking);
     EXPECT_EQ(dialogs->opens, 1);
@@ -588,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Loading, APickedFileThatIsNotAnImageKeepsTheCurrentOne) {
     startStudio();
     const ImageRef source = f().sourceImage;
-    dialogs->openAnswer = std::optional(PickedFile{"notes.png", "plain text, not pixels"});
+    dialogs->openAnswer = std::optional(PickedFile{"notes.png", "plain text, not pixels", {}});
     QCoro::Task<> picking = state->pickImage();
     finish(picking);
     ASSERT_EQ(messages.size(), 1u); // the decoder's notice only

@@ -8,19 +8,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
-namespace {
 
-Result<QByteArray> readWholeFile(const QString& path) {
-    Result<QByteArray> bytes = readInputFile(path);
-    if (!bytes)
-        return Error{
-            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
-    return bytes;
-}
+namespace {
 
 QString openFilter() {
     QStringList patterns;
@@ -34,18 +28,20 @@ public:
     explicit QtFileDialogs(std::function<QWidget*()> parent)
         : parent_(std::move(parent)) {}
 
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
-        // Empty caption and folder: the platform's defaults.
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) override {
+        // Empty caption: the platform's default.
         const QString path =
-            QFileDialog::getOpenFileName(parentWidget(), QString(), QString(), openFilter());
+            QFileDialog::getOpenFileName(parentWidget(), QString(), folder, openFilter());
         if (path.isEmpty())
             co_return std::optional<PickedFile>();
         // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
-        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readWholeFile, path);
+        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
         Result<QByteArray> bytes = co_await reading;
         if (!bytes)
             co_return Error{bytes.error()};
-        co_return std::optional(PickedFile{QFileInfo(path).fileName(), std::move(*bytes)});
+        const QFileInfo info(path);
+        co_return std::optional(
+            PickedFile{info.fileName(), std::move(*bytes), info.absoluteFilePath()});
     }
 
     QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,

@@ -18,14 +18,16 @@ namespace veltrane {
 struct PickedFile {
     QString fileName; // base name with extension: "stone.png"
     QByteArray bytes;
+    QString path; // absolute; empty when the bytes came from no file
 };
 
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // One image file (bmp, gif, jpeg, jpg, png), read in full. Nothing when the user cancels; an
-    // error when the chosen file cannot be read.
-    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage() = 0;
+    // One image file (bmp, gif, jpeg, jpg, png), read in full, the dialog starting in `folder`
+    // (empty: the platform's default). Nothing when the user cancels; an error when the chosen
+    // file cannot be read.
+    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) = 0;
     // A path to save a PNG at, ending in ".png"; nothing when the user cancels. `extension` is
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>

@@ -9,6 +9,8 @@ MainScreenState::MainScreenState(Platform platform, QObject* parent)
     , platform_(std::move(platform)) {
     if (!platform_.timers)
         platform_.timers = makeQtTimerService();
+    if (!platform_.history)
+        platform_.history = makeMemoryFileHistory();
 }
 
 MainScreenState::~MainScreenState() {

@@ -3,6 +3,7 @@
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
 #include "map_export.h"
+#include "platform/file_history.h"
 #include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
@@ -16,6 +17,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <array>
 #include <functional>
@@ -24,6 +26,8 @@
 #include <vector>
 
 namespace veltrane {
+
+struct Transfer;
 
 class MainScreenState : public QObject {
     Q_OBJECT
@@ -72,6 +76,17 @@ public:
     QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
+
+    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
+    // loaded file becomes the first recent file, its folder the open dialog's start.
+    QCoro::Task<> loadFile(QString path);
+    // Opens what a drop or paste brings; image data is named `imageName`.
+    QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
+    // Opens this file once the programs are loaded, instead of the default example.
+    void openAtStart(const QString& path);
+    // Recent files that still exist, newest first; the vanished ones are forgotten.
+    QStringList recentFiles();
+    void clearRecentFiles();
 
     // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
@@ -142,7 +157,8 @@ private:
     // What the job's program reads: the height image, or its height plane (`plane` when given,
     // else picked on the thread pool; nothing when memory runs out).
     QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
-    // The job's map rendered at full size and encoded at 8 bits. After the screen went, the
+    // The job's map rendered at full size and encoded at the bits the export switch says (the
+    // normal and height maps; the others at 8). After the screen went, the
     // result means nothing; the caller checks.
     QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
     // Starts picking the height plane when the Maps view shows and the plane is not current.
@@ -152,7 +168,14 @@ private:
     QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
     void restoreSettings(const Settings& settings);
 
+    // Where a dialog of this kind starts, and where the next one will after `path` was used.
+    QString lastFolder(FolderKind kind) const;
+    void rememberFolderOf(FolderKind kind, const QString& path);
+    // A file that loaded: the first recent file, its folder the open dialog's next start.
+    void rememberOpenedFile(const QString& path);
+
     Platform platform_;
+    std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;
     bool started_ = false;

@@ -9,6 +9,7 @@
 #include "wait_guard.h"
 
 #include <QCoroFuture>
+#include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
@@ -31,12 +32,13 @@ Outcome ended(Outcome::Kind kind) {
     return {kind, {}};
 }
 
-// 8 bits on the thread pool; the encoder keeps an opaque normal map as RGB and the grey height
-// map as grey, and finds the layout of the others.
-QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, std::optional<MapKind> kind) {
+// On the thread pool; the encoder keeps an opaque normal map as RGB and the grey height map as
+// grey, and finds the layout of the others.
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits,
+                                                std::optional<MapKind> kind) {
     // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
-    QFuture<Result<QByteArray>> encoding =
-        QtConcurrent::run([image = std::move(image), kind] { return encodeMap(image, 8, kind); });
+    QFuture<Result<QByteArray>> encoding = QtConcurrent::run(
+        [image = std::move(image), bits, kind] { return encodeMap(image, bits, kind); });
     co_return co_await encoding;
 }
 
@@ -138,13 +140,17 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
     const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
         fill(s, sz, input);
     };
+    // The normal and height maps at the switch's bits, as the command line's --bits makes them.
+    const int bits = job.kind && f_.export16Bit ? 16 : 8;
     QCoro::Task<Result<ImageRef>> rendering =
-        renderShader(instance, QSizeF(input->width(), input->height()), configure);
+        renderShader(instance, QSizeF(input->width(), input->height()), configure,
+                     bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     Result<ImageRef> rendered = co_await rendering;
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
 
-    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered), job.kind);
+    QCoro::Task<Result<QByteArray>> encoding =
+        encodeOffThread(std::move(*rendered), bits, job.kind);
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
     if (guard.present() && (!encoded || encoded->isEmpty())) {
         if (!encoded)
@@ -170,8 +176,11 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
 
     if (!platform_.dialogs)
         co_return failed(QStringLiteral("no file dialog is available"));
+    // The dialog starts in the folder of the last export.
+    const QString folder = lastFolder(FolderKind::Save);
     QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
-        QStringLiteral("Save %1").arg(job.file), job.file, QStringLiteral("png"));
+        QStringLiteral("Save %1").arg(job.file),
+        folder.isEmpty() ? job.file : QDir(folder).filePath(job.file), QStringLiteral("png"));
     Result<std::optional<QString>> chosen = co_await asking;
     if (!guard.present())
         co_return ended(Outcome::Gone);
@@ -181,6 +190,7 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
         co_return ended(Outcome::Cancelled); // nothing written, nothing said
 
     const QString path = **chosen;
+    rememberFolderOf(FolderKind::Save, path);
     QCoro::Task<Result<bool>> writing = writeOffThread(path, std::move(*encoded));
     Result<bool> written = co_await writing;
     if (!guard.present())

@@ -5,6 +5,7 @@
 #include "platform/shader_instance.h"
 #include "settings.h"
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <optional>
@@ -30,6 +31,10 @@ struct StudioFields : Settings {
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
     std::optional<QString> imageName;
     std::optional<QString> selectedExample;
+
+    // Files in and out.
+    QSize originalSize;       // the file's own size when it was scaled down at load, else empty
+    bool export16Bit = false; // set at each load: on for sources with 16 bits per channel
 
     // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
     // laptop screen. Kept for the session.

@@ -31,6 +31,7 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     state_->start();
     buildStudio();
     notices_->keepClearOf(badge_);
+    buildFileTransfer();
     buildShortcuts();
     rebuild();
 }
@@ -79,6 +80,7 @@ void MainScreen::buildShortcuts() {
     bind(QKeySequence::Open, [this] { state_->pickImage(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
+    bind(QKeySequence::Paste, [this] { pasteFromClipboard(); });
     for (int tab = 0; tab < kTabCount; ++tab)
         bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)),
              [this, tab] { state_->selectTab(Tab(tab)); });

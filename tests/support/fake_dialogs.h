@@ -17,8 +17,9 @@ public:
         QString title, suggestedName, extension;
     };
 
-    QCoro::Task<OpenAnswer> openImage() override {
+    QCoro::Task<OpenAnswer> openImage(const QString& folder) override {
         ++opens;
+        openFolders.push_back(folder);
         if (onOpen)
             onOpen();
         // A copy: co_return may move from what it is given, and the answer serves every call.
@@ -50,6 +51,7 @@ public:
     OpenAnswer openAnswer{std::optional<PickedFile>()};
     SaveAnswer saveAnswer{std::optional<QString>()};
     int opens = 0;
+    std::vector<QString> openFolders;
     std::vector<SaveRequest> saveRequests;
     SaveAnswer folderAnswer{std::optional<QString>()};
     bool replaceAnswer = false;

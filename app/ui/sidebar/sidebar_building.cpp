@@ -65,6 +65,16 @@ QIcon folderOpenIcon() {
     return QIcon(pm);
 }
 
+// "2048 × 1536", or "8000 × 6000 → 2048 × 1536" when the file was scaled down to fit.
+QString sourceSizeText(const StudioFields& f) {
+    const auto size = [](QSize s) {
+        return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
+    };
+    const QString loaded = size(f.sourceImage->size());
+    return f.originalSize.isEmpty() ? loaded
+                                    : size(f.originalSize) + QStringLiteral(" → ") + loaded;
+}
+
 } // namespace
 
 SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) {
@@ -177,6 +187,7 @@ Panel* MainScreen::buildSourcePanel(QWidget* host) {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
+    buttons->addWidget(buildRecentFilesButton(buttonRow));
     source->add(buttonRow);
     w.sourceInfo = elidedLabel(QStringLiteral("No image loaded."), palette::mutedText, 11,
                                QFont::Normal, source);
@@ -330,6 +341,7 @@ Panel* MainScreen::buildHeightViewPanel(QWidget* host) {
 Panel* MainScreen::buildExportPanel(QWidget* host) {
     SidebarWidgets& w = *sw_;
     auto* exporting = new Panel(QStringLiteral("Export"), QStringLiteral("PNG"), host);
+    exporting->add(buildExport16Switch(exporting));
     FlowLayout* exportButtons = nullptr;
     QWidget* exportRow = flowRow(exporting, &exportButtons);
     w.exportNormal = new QPushButton(QStringLiteral("Normal PNG"), exportRow);
@@ -412,10 +424,7 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     refreshSidebarPanels(f);
 
     if (f.imageName && f.sourceImage)
-        w.sourceInfo->setText(QStringLiteral("%1 · %2 × %3")
-                                  .arg(*f.imageName)
-                                  .arg(f.sourceImage->width())
-                                  .arg(f.sourceImage->height()));
+        w.sourceInfo->setText(QStringLiteral("%1 · %2").arg(*f.imageName, sourceSizeText(f)));
     else
         w.sourceInfo->setText(QStringLiteral("No image loaded."));
     const QString selected = f.selectedExample.value_or(QString());
@@ -436,7 +445,8 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     w.exportSummary->setText(
         (f.generator.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
         QStringLiteral(" · ") + kernelLabel(f.generator.kernel) + QStringLiteral(" kernel") +
-        (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString()));
+        (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString()) +
+        (f.export16Bit ? QStringLiteral(" · 16-bit") : QStringLiteral(" · 8-bit")));
 }
 
 std::vector<Panel*> MainScreen::visiblePanels() const {
