@@ -11,6 +11,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_writer.h"
 #include "platform/png_encoder.h"
+#include "slot_fillers.h"
 #include "support/fake_dialogs.h"
 
 #include <QCoroTask>
@@ -103,7 +104,8 @@ private:
 // Draws nothing: hands back the prepared map for the program and bump strength asked for.
 class PreparedMaps final : public RenderService {
 public:
-    Result<ProgramRef> loadProgram(const QString& key, const QByteArray&) override {
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray&,
+                                   std::optional<ProgramLayout>) override {
         return ProgramRef(std::make_shared<BenchProgram>(
             key, key.endsWith(QLatin1String("normal_map.frag")) ? 8 : 5));
     }
@@ -132,7 +134,8 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength, doubl
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const QString& key) -> ProgramRef {
         Result<QByteArray> source = bundle->read(key);
-        Result<ProgramRef> program = gpu->loadProgram(key, source ? *source : QByteArray());
+        Result<ProgramRef> program =
+            gpu->loadProgram(key, source ? *source : QByteArray(), programLayout(key));
         return program ? *program : nullptr;
     };
     const ProgramRef normalProgram = load(QStringLiteral("shaders/normal_map.frag"));

@@ -171,7 +171,7 @@ BENCHMARK(sphereRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 ProgramRef load(const QString& key) {
     QFile f(QStringLiteral(":/") + key);
     f.open(QIODevice::ReadOnly);
-    auto p = g_gpu->loadProgram(key, f.readAll());
+    auto p = g_gpu->loadProgram(key, f.readAll(), programLayout(key));
     if (!p) {
         std::fprintf(stderr, "%s\n", qPrintable(p.error()));
         std::exit(1);

@@ -8,6 +8,7 @@
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
 #include "platform/native_path.h"
+#include "slot_fillers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -251,7 +252,7 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
         Result<QByteArray> source = bundle->read(k);
         if (!source)
             return source.error();
-        Result<ProgramRef> program = gpu.renderer->loadProgram(k, *source);
+        Result<ProgramRef> program = gpu.renderer->loadProgram(k, *source, programLayout(k));
         if (!program)
             return QStringLiteral("%1: %2").arg(k, program.error());
         into = *program;

@@ -20,7 +20,7 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         << gpu.describe().toStdString();
 
     const QString key = QStringLiteral("shaders/normal_map.frag");
-    auto program = gpu.loadProgram(key, test::shippedSource(key));
+    auto program = gpu.loadProgram(key, test::shippedSource(key), programLayout(key));
     ASSERT_TRUE(program.ok()) << program.error().toStdString();
 
     // Flat, then a ramp of 17 a texel at strength 15: normal (-1, 0, 1)/√2 → 37, 128, 218.

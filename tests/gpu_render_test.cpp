@@ -360,7 +360,8 @@ TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {
         auto gpu = GpuRenderer::withQtContext();
         if (deepWarmUp)
             gpu->setWarmUpFormats(TextureFormat::Grey16, RenderFormat::Rgba16);
-        auto program = gpu->loadProgram(kNormal, test::shippedSource(kNormal));
+        auto program =
+            gpu->loadProgram(kNormal, test::shippedSource(kNormal), programLayout(kNormal));
         ASSERT_TRUE(program.ok()) << program.error().toStdString();
         ShaderInstance shader(*program);
         ImageRef ramp = grey16Plane(12, 10, heights);
@@ -722,7 +723,7 @@ TEST_F(Gpu, ProgramsThatBreakTheirLayoutDoNotLoad) {
          "declares 0 float slots; it must declare 7"},
     };
     for (const Case& c : cases) {
-        auto r = gpu().loadProgram(c.key, head + c.body);
+        auto r = gpu().loadProgram(c.key, head + c.body, programLayout(c.key));
         ASSERT_FALSE(r.ok()) << c.what;
         EXPECT_TRUE(r.error().contains(QLatin1String(c.error)))
             << c.what << ": " << r.error().toStdString();
@@ -731,8 +732,8 @@ TEST_F(Gpu, ProgramsThatBreakTheirLayoutDoNotLoad) {
 }
 
 TEST_F(Gpu, CompileErrorCarriesTheCompilersLog) {
-    auto r =
-        gpu().loadProgram(kNormal, "#version 330 core\nvoid main() { gl_FragColor = oops; }\n");
+    auto r = gpu().loadProgram(kNormal, "#version 330 core\nvoid main() { gl_FragColor = oops; }\n",
+                               programLayout(kNormal));
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().startsWith(kNormal + QStringLiteral(" does not compile: ")))
         << r.error().toStdString();
@@ -743,7 +744,8 @@ TEST_F(Gpu, OtherKeysTakeTheLayoutTheyDeclare) {
     auto r = gpu().loadProgram(QStringLiteral("custom"),
                                "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n"
                                "layout(std140) uniform S { float w; float h; float grey; };\n"
-                               "void main() { o = vec4(vec3(grey), 1.0); }\n");
+                               "void main() { o = vec4(vec3(grey), 1.0); }\n",
+                               std::nullopt);
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ((*r)->floatCount(), 3);
     EXPECT_EQ((*r)->samplerCount(), 0);
@@ -802,7 +804,7 @@ TEST_F(Gpu, TexturesGoWhenTheirImagesDie) {
 TEST(GpuWithoutContext, EveryCallFailsWithTheReason) {
     GpuRenderer gpu([] { return Result<GlContextRef>(Error{QStringLiteral("no display")}); });
     EXPECT_FALSE(gpu.ready());
-    auto p = gpu.loadProgram(kNormal, test::shippedSource(kNormal));
+    auto p = gpu.loadProgram(kNormal, test::shippedSource(kNormal), programLayout(kNormal));
     ASSERT_FALSE(p.ok());
     EXPECT_EQ(p.error(), QStringLiteral("OpenGL is not available: no display"));
 }

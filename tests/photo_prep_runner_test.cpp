@@ -1,5 +1,6 @@
 #include "main_screen_state.h"
 #include "photo_prep.h"
+#include "slot_fillers.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
@@ -243,7 +244,8 @@ TEST_F(PhotoPrepRunner, AResultFromAnEarlierSourceNeverReplacesANewerImage) {
 }
 
 TEST_F(PhotoPrepRunner, AFinishedRunRefreshesThePreviewOnALitTab) {
-    auto normal = *gpu->loadProgram("shaders/normal_map.frag", {});
+    auto normal =
+        *gpu->loadProgram("shaders/normal_map.frag", {}, programLayout("shaders/normal_map.frag"));
     state->setState([&](StudioFields& f) {
         f.normalProgram = normal;
         f.activeTab = Tab::Sphere;

@@ -4,6 +4,7 @@
 #include "map_export.h"
 #include "platform/gpu_renderer.h"
 #include "settings_table.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
 
@@ -372,7 +373,7 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
     px.fill(Qt::gray);
     ImageRef image = Image::create(px);
     for (const Case& c : cases) {
-        const auto layout = knownProgramLayout(surfaceProgramKey(c.map));
+        const auto layout = programLayout(surfaceProgramKey(c.map));
         ASSERT_TRUE(layout) << surfaceProgramKey(c.map).toStdString();
         EXPECT_EQ(layout->floats, int(c.floats.size()));
         EXPECT_EQ(layout->samplers, 1);

@@ -14,6 +14,28 @@ float onOff(bool on) {
 }
 } // namespace
 
+std::optional<ProgramLayout> programLayout(const QString& key) {
+    static const struct {
+        const char* key;
+        ProgramLayout layout;
+    } table[] = {
+        {"shaders/normal_map.frag",
+         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
+        {"shaders/displacement_map.frag", {5, 1}},
+        {"shaders/lighting_preview.frag", {7, 1}},
+        {"shaders/material_preview.frag", {7, 2}},
+        // The rest of a PBR set; each reads a height plane (height_plane.h).
+        {"shaders/ao_map.frag", {5, 1}},
+        {"shaders/curvature_map.frag", {5, 1}},
+        {"shaders/roughness_map.frag", {7, 1}},
+        {"shaders/orm_map.frag", {10, 1}},
+    };
+    for (const auto& row : table)
+        if (key == QLatin1String(row.key))
+            return row.layout;
+    return std::nullopt;
+}
+
 int roundHalfAway(double v) {
     // std::lround rounds halves away from zero; the clamp keeps it inside int for huge sizes.
     return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9)));

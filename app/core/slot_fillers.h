@@ -1,14 +1,21 @@
 #pragma once
 // Fillers of the programs' float slots and samplers, and the render sizes of the offscreen renders.
 // Pure: they read settings and write a shader instance, nothing else.
+#include "platform/gpu_renderer.h"
 #include "platform/shader_instance.h"
 #include "settings.h"
 
 #include <QPointF>
 #include <QSize>
 #include <QSizeF>
+#include <QString>
+#include <optional>
 
 namespace veltrane {
+
+// What each shipped program, by asset key, must declare: its float slots (filled below), samplers
+// and variants. Nothing for other keys.
+std::optional<ProgramLayout> programLayout(const QString& key);
 
 // The normal program's settings other than the target size: the generator's, with the channel
 // the program really reads (luminance under photo prep).

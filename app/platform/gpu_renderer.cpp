@@ -14,28 +14,6 @@ namespace veltrane {
 
 using namespace gl;
 
-std::optional<ProgramLayout> knownProgramLayout(const QString& key) {
-    static const struct {
-        const char* key;
-        ProgramLayout layout;
-    } table[] = {
-        {"shaders/normal_map.frag",
-         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
-        {"shaders/displacement_map.frag", {5, 1}},
-        {"shaders/lighting_preview.frag", {7, 1}},
-        {"shaders/material_preview.frag", {7, 2}},
-        // The rest of a PBR set; each reads a height plane (height_plane.h).
-        {"shaders/ao_map.frag", {5, 1}},
-        {"shaders/curvature_map.frag", {5, 1}},
-        {"shaders/roughness_map.frag", {7, 1}},
-        {"shaders/orm_map.frag", {10, 1}},
-    };
-    for (const auto& row : table)
-        if (key == QLatin1String(row.key))
-            return row.layout;
-    return std::nullopt;
-}
-
 QImage::Format imageFormatOf(RenderFormat format) {
     switch (format) {
     case RenderFormat::Rgba16:
@@ -410,11 +388,12 @@ void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target) {
     warmTarget_ = target;
 }
 
-Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource) {
+Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource,
+                                            std::optional<ProgramLayout> expected) {
     if (!ready())
         return Error{initError_};
 
-    const ProgramLayout layout = knownProgramLayout(key).value_or(ProgramLayout{});
+    const ProgramLayout layout = expected.value_or(ProgramLayout{});
     const std::size_t warmVariant = 0; // every float of the warm-up draw is 1
     auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
@@ -425,7 +404,6 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return Error{QStringLiteral("%1: %2").arg(key, why)};
     };
 
-    const std::optional<ProgramLayout> expected = knownProgramLayout(key);
     int floats = 0;
     GLint blockSize = 0;
     if (auto why = inspectFloatBlock(id, &floats, &blockSize))

@@ -11,6 +11,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 
@@ -52,15 +53,14 @@ struct ProgramLayout {
     const char* splitOutMacro = nullptr;
     const char* splitInMacro = nullptr;
 };
-// The layouts of the shipped programs by asset key; nothing for other keys.
-std::optional<ProgramLayout> knownProgramLayout(const QString& key);
 
 // What the studio needs of a renderer; tests hand in a stand-in.
 class RenderService {
 public:
     virtual ~RenderService() = default;
-    virtual Result<ProgramRef> loadProgram(const QString& key,
-                                           const QByteArray& fragmentSource) = 0;
+    // `layout` is what the program must declare; nullopt takes it as it declares itself.
+    virtual Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource,
+                                           std::optional<ProgramLayout> layout) = 0;
     virtual Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                                     RenderFormat format = RenderFormat::Rgba8) = 0;
 
@@ -95,10 +95,11 @@ public:
     QString describe() const;
 
     // Compiles with the shared vertex shader, links and checks the float block and samplers against
-    // the key's layout (programs under other keys are taken as they declare themselves). Draws once
+    // the layout given (without one, the program is taken as it declares itself). Draws once
     // so that a driver that compiles lazily does it now, not on the first visible frame; the
     // other variants of a program with variants are built on their first draw.
-    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource) override;
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource,
+                                   std::optional<ProgramLayout> layout) override;
 
     // Draws the instance over a target of `pixels` (each side clamped to 1..maxRasterSide()) and
     // reads it back. Every sampler of the instance must hold an image.

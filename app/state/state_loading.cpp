@@ -6,6 +6,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
 #include "platform/image_header.h"
+#include "slot_fillers.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>
@@ -46,7 +47,7 @@ QCoro::Task<> MainScreenState::loadShaders() {
             error = source.error();
             break;
         }
-        Result<ProgramRef> program = platform_.gpu->loadProgram(key, *source);
+        Result<ProgramRef> program = platform_.gpu->loadProgram(key, *source, programLayout(key));
         if (!program) {
             error = QStringLiteral("%1: %2").arg(key, program.error());
             break;

@@ -36,12 +36,14 @@ public:
         QRectF view;
     };
 
-    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& source) override {
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& source,
+                                   std::optional<ProgramLayout> given) override {
         if (failLoadOf == key)
             return Error{QStringLiteral("0:12(3): error: syntax error")};
         ++loads;
-        // The shipped programs' own layouts, so a new slot reaches the fake by itself.
-        const ProgramLayout layout = knownProgramLayout(key).value_or(ProgramLayout{7, 1});
+        // The layout the caller hands in (the shipped one), so a new slot reaches the fake by
+        // itself.
+        const ProgramLayout layout = given.value_or(ProgramLayout{7, 1});
         return ProgramRef(std::make_shared<FakeProgram>(key, layout.floats, layout.samplers));
     }
 

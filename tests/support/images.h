@@ -1,6 +1,7 @@
 #pragma once
 // Small images and program sets for the state suites.
 #include "main_screen_state.h"
+#include "slot_fillers.h"
 #include "support/fake_gpu.h"
 
 #include <QImage>
@@ -16,10 +17,13 @@ inline ImageRef solidImage(int w, int h, QColor colour = Qt::gray) {
 // Puts stand-ins of the four programs and their instances into the state, as a finished
 // program load does.
 inline void installPrograms(MainScreenState& state, FakeGpu& gpu) {
-    auto normal = *gpu.loadProgram("shaders/normal_map.frag", {});
-    auto light = *gpu.loadProgram("shaders/lighting_preview.frag", {});
-    auto material = *gpu.loadProgram("shaders/material_preview.frag", {});
-    auto height = *gpu.loadProgram("shaders/displacement_map.frag", {});
+    const auto load = [&](const char* key) {
+        return *gpu.loadProgram(key, {}, programLayout(key));
+    };
+    auto normal = load("shaders/normal_map.frag");
+    auto light = load("shaders/lighting_preview.frag");
+    auto material = load("shaders/material_preview.frag");
+    auto height = load("shaders/displacement_map.frag");
     state.setState([&](StudioFields& f) {
         f.normalProgram = normal;
         f.displacementProgram = height;

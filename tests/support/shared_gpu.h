@@ -3,6 +3,7 @@
 // its GL platform) still exists, and a test base whose set-up fails loudly, never skips, when GL
 // cannot be had.
 #include "platform/gpu_renderer.h"
+#include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
         static std::map<QString, ProgramRef> cache;
         auto& p = cache[key];
         if (!p) {
-            auto loaded = gpu().loadProgram(key, shippedSource(key));
+            auto loaded = gpu().loadProgram(key, shippedSource(key), programLayout(key));
             EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
             if (loaded)
                 p = *loaded;
