@@ -121,9 +121,12 @@ TEST_F(MapsTab, ANewChannelPicksTheHeightPlaneAgain) {
     ASSERT_TRUE(test::waitUntil([&] { return f().heightPlane != luminance; }));
     EXPECT_EQ(f().heightPlaneChannel, Channel::Alpha);
     EXPECT_EQ(planeHeight(f().heightPlane, 3, 3), 65535); // the brick is opaque
+    // The view takes the new plane at the next rebuild, which comes after the pick.
+    EXPECT_TRUE(test::waitUntil([&] {
+        const auto* painter = shownPainter();
+        return painter && painter->plane == f().heightPlane;
+    }));
     EXPECT_EQ(source->currentText(), "Alpha channel");
-    ASSERT_NE(shownPainter(), nullptr);
-    EXPECT_EQ(shownPainter()->plane, f().heightPlane);
 }
 
 // The panel's export button saves the shown map under the proposed name.
