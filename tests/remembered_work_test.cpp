@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace veltrane {
 namespace {
@@ -29,6 +30,7 @@ protected:
     void reopen() {
         screen->close();
         screen.reset();
+        gpu->calls.clear();
         Platform p = Platform::makeDefault();
         p.timers = timers;
         p.gpu = gpu;
@@ -72,6 +74,16 @@ TEST_F(RememberedWorkTest, ANewWindowStartsWithWhatTheLastOneLeft) {
     EXPECT_EQ(fields().generator.bumpStrength, 10);
     EXPECT_TRUE(fields().generator.invertGreen);
     EXPECT_EQ(fields().generator.kernel, Kernel::Soft);
+    // The lit views' normals are made with the kept settings, not with the defaults.
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Material)), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return fields().normalPreview && !fields().normalsStale; }));
+    auto normals = std::find_if(gpu->calls.begin(), gpu->calls.end(), [](const auto& call) {
+        return call.key == "shaders/normal_map.frag";
+    });
+    ASSERT_NE(normals, gpu->calls.end());
+    EXPECT_EQ(normals->floats[2], 10.0f);
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Height)), Qt::LeftButton);
+    refresh();
     EXPECT_EQ(fields().activeTab, Tab::Height);
     EXPECT_TRUE(fields().examplesFolded[1]);
     EXPECT_FALSE(fields().examplesFolded[0]);
