@@ -4,6 +4,8 @@
 // Gradients are taken per texel of the height image, in height units (0..1), with the binomial
 // Sobel family divided by 8, 128 and 2048 so that a linear ramp gives the same gradient at 3×3,
 // 5×5 and 7×7: the strength means the same at every size and the larger kernels only smooth.
+// They are then scaled by RELIEF, so that at the default strength a height map shows the relief
+// artists know from other normal-map tools rather than the faint tilt of one texel's slope.
 // Each output pixel reads the texel under it (no half-texel shift), so a full-size render is
 // texel-exact and a mirrored input gives a mirrored output. y points up the image.
 
@@ -63,6 +65,10 @@ const float NORM = 8.0;
 #endif
 const int TAPS = 2 * KERNEL_RADIUS + 1;
 
+// A ramp of slope g (height per texel) at strength s tilts the normal to atan(RELIEF * s * g).
+// Applied with the kernel's divisor, so the two-pass gradients carry it too.
+const float RELIEF = 4.0;
+
 // (d/dx, d/dy) with y up, in loops of constant length that the compiler unrolls.
 vec2 sobel(ivec2 c) {
     vec2 g = vec2(0.0);
@@ -74,7 +80,7 @@ vec2 sobel(ivec2 c) {
         // Rows further down the image are lower in y, hence the minus.
         g += vec2(S[j] * row.x, -D[j] * row.y);
     }
-    return g / NORM;
+    return g * (RELIEF / NORM);
 }
 
 // Split in two passes, the program first writes the gradients into a float target

@@ -23,7 +23,8 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
     auto program = gpu.loadProgram(key, test::shippedSource(key));
     ASSERT_TRUE(program.ok()) << program.error().toStdString();
 
-    // Flat, then a ramp of 17 a texel at strength 15: normal (-1, 0, 1)/√2 → 37, 128, 218.
+    // Flat, then a ramp of 17 a texel (1/15) at strength 3.75: tilt 4·3.75/15 = 1, normal
+    // (-1, 0, 1)/√2 → 37, 128, 218.
     struct Case {
         int step;
         Px expected;
@@ -32,7 +33,7 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         ImageRef height = grey8(16, 4, [&](int x, int) { return c.step * x; });
         ShaderInstance shader(*program);
         NormalSlots s;
-        s.bumpStrength = 15;
+        s.bumpStrength = 3.75;
         setNormalSlots(shader, s, height, QSizeF(16, 4));
         auto out = gpu.render(shader, QSize(16, 4));
         ASSERT_TRUE(out.ok()) << out.error().toStdString();

@@ -78,25 +78,26 @@ TEST_P(NormalKernel, FlatHeightIsFlatBlueEverywhere) {
     }
 }
 
-// Bytes rise 17 a texel (1/15 of the range), so strength 15 makes s·g = 1 and the normal is
-// (∓1, 0, 1)/√2: encoded (0.1464, 0.5, 0.8536) → 37, 128, 218. Every kernel gives the same.
+// Bytes rise 17 a texel (g = 1/15 of the range), at the default strength 2.5: the relief scale 4
+// makes the tilt 4·2.5/15 = 2/3, so the normal is (∓2, 0, 3)/√13 = (∓0.5547, 0, 0.8321):
+// encoded (0.2227, 0.5, 0.9160) → 57, 128, 234 (green 198 along y). Every kernel gives the same.
 TEST_P(NormalKernel, RampGivesTheSameSlopeAtEverySize) {
     const int r = radiusOf(GetParam());
     ImageRef alongX =
-        normal(grey8(16, 16, [](int x, int) { return 17 * x; }), slots(15, GetParam()));
+        normal(grey8(16, 16, [](int x, int) { return 17 * x; }), slots(2.5, GetParam()));
     ImageRef alongY =
-        normal(grey8(16, 16, [](int, int y) { return 17 * y; }), slots(15, GetParam()));
+        normal(grey8(16, 16, [](int, int y) { return 17 * y; }), slots(2.5, GetParam()));
     ASSERT_TRUE(alongX && alongY);
     for (int i = r; i < 16 - r; ++i) {
         const Px px = at(alongX, i, 8);
-        EXPECT_NEAR(px.r, 37, 1) << "x " << i;
+        EXPECT_NEAR(px.r, 57, 1) << "x " << i;
         EXPECT_EQ(px.g, 128) << "x " << i;
-        EXPECT_NEAR(px.b, 218, 1) << "x " << i;
+        EXPECT_NEAR(px.b, 234, 1) << "x " << i;
         // Height grows down the image, so the surface faces up the image: green above half.
         const Px py = at(alongY, 8, i);
         EXPECT_EQ(py.r, 128) << "y " << i;
-        EXPECT_NEAR(py.g, 218, 1) << "y " << i;
-        EXPECT_NEAR(py.b, 218, 1) << "y " << i;
+        EXPECT_NEAR(py.g, 198, 1) << "y " << i;
+        EXPECT_NEAR(py.b, 234, 1) << "y " << i;
     }
 }
 
@@ -148,11 +149,12 @@ INSTANTIATE_TEST_SUITE_P(Kernels, NormalKernel, ::testing::Values(1.0, 2.0, 3.0)
                                                                     : "Soft7x7");
                          });
 
-// One raised texel (255) at (4, 4) of a 9×9 black map, strength 10, read two texels to its right.
-// 3×3 does not reach it: flat, red 128. 5×5 takes its derivative weight -1 on the row weighted 6:
-// gx = -6/128, s·gx = -0.46875, normal x 0.46875/√1.2197 = 0.4244 → red 181.6. 7×7: weights -4
-// and 20, gx = -80/2048, normal x 0.390625/√1.1526 = 0.3639 → red 173.9. The sizes are asked in
-// an order that switches between them, on one program.
+// One raised texel (255) at (4, 4) of a 9×9 black map, strength 2.5 (tilt 4·2.5 = 10 times the
+// gradient), read two texels to its right. 3×3 does not reach it: flat, red 128. 5×5 takes its
+// derivative weight -1 on the row weighted 6: gx = -6/128, 10·gx = -0.46875, normal x
+// 0.46875/√1.2197 = 0.4244 → red 181.6. 7×7: weights -4 and 20, gx = -80/2048, normal x
+// 0.390625/√1.1526 = 0.3639 → red 173.9. The sizes are asked in an order that switches between
+// them, on one program.
 TEST_F(Gpu, EachKernelSizeReachesItsOwnTaps) {
     ImageRef dot = grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 255 : 0; });
     const struct {
@@ -161,7 +163,7 @@ TEST_F(Gpu, EachKernelSizeReachesItsOwnTaps) {
     } cases[] = {{3, 173.9}, {1, 128}, {2, 181.6}, {3, 173.9}, {1, 128}, {2.4, 181.6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filterScale);
-        ImageRef out = normal(dot, slots(10, c.filterScale));
+        ImageRef out = normal(dot, slots(2.5, c.filterScale));
         ASSERT_TRUE(out);
         EXPECT_NEAR(at(out, 6, 4).r, c.red, 0.6);
         EXPECT_EQ(at(out, 6, 4).g, 128);
@@ -372,13 +374,14 @@ TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {
     EXPECT_EQ(results[0], results[1]);
 }
 
-// Column 0 of the 17-a-texel ramp at 3×3, strength 15. Without wrapping the left neighbour
-// repeats the edge: gradient half a step, normal (-0.5, 0, 1)/1.118 → red 70. Wrapping brings in
-// 255 from the far edge: gradient (17 - 255)/255/2, s·g = -7, red (1 + 7/√50)/2 → 254.
+// Column 0 of the 17-a-texel ramp at 3×3, strength 3.75 (tilt 4·3.75 = 15 times the gradient).
+// Without wrapping the left neighbour repeats the edge: gradient half a step, 1/30, tilt 0.5,
+// normal (-0.5, 0, 1)/1.118 → red 70. Wrapping brings in 255 from the far edge: gradient
+// (17 - 255)/255/2, tilt -7, red (1 + 7/√50)/2 → 254.
 TEST_F(Gpu, EdgesRepeatOrWrap) {
     ImageRef ramp = grey8(16, 4, [](int x, int) { return 17 * x; });
-    ImageRef clamped = normal(ramp, slots(15, 1, false));
-    ImageRef wrapped = normal(ramp, slots(15, 1, true));
+    ImageRef clamped = normal(ramp, slots(3.75, 1, false));
+    ImageRef wrapped = normal(ramp, slots(3.75, 1, true));
     ASSERT_TRUE(clamped && wrapped);
     EXPECT_NEAR(at(clamped, 0, 1).r, 70, 1);
     EXPECT_NEAR(at(wrapped, 0, 1).r, 254, 1);
@@ -414,9 +417,10 @@ TEST_F(Gpu, BumpSignsFollowTheConvention) {
     }
 }
 
-// The ramp (17 a texel, strength 15) sits in one channel; the others hold constants. Reading the
-// ramp's channel gives red 37, another channel a flat 128; luminance weighs the ramp by its weight
-// w: red = (1 - w/√(1 + w²))/2 → 0.299: 91, 0.587: 63, 0.114: 113; alpha is not in it.
+// The ramp (17 a texel, strength 3.75: tilt 4·3.75/15 = 1) sits in one channel; the others hold
+// constants. Reading the ramp's channel gives red (1 - 1/√2)/2 → 37, another channel a flat 128;
+// luminance weighs the ramp by its weight w: red = (1 - w/√(1 + w²))/2 → 0.299: 91, 0.587: 63,
+// 0.114: 113; alpha is not in it.
 TEST_F(Gpu, ChannelSelectReadsOnlyThatChannel) {
     struct Case {
         int rampChannel; // 0 red, 1 green, 2 blue, 3 alpha (byte order)
@@ -433,23 +437,24 @@ TEST_F(Gpu, ChannelSelectReadsOnlyThatChannel) {
             px[c.rampChannel] = 17 * x;
             return px;
         });
-        ImageRef out = normal(img, slots(15, 1, false, c.read));
+        ImageRef out = normal(img, slots(3.75, 1, false, c.read));
         ASSERT_TRUE(out);
         EXPECT_NEAR(at(out, 7, 3).r, c.red, 1) << "ramp " << c.rampChannel << " read " << c.read;
         EXPECT_EQ(at(out, 7, 3).g, 128);
     }
 }
 
-// Steps of 64/65535, a quarter of an 8-bit step. Strength 10 at 3×3: s·g = 640/65535, normal x
-// -0.0097653, encoded 0.4951173 → 32447.5 of 65535 when read back at 16 bits; 126.25 at 8 bits.
+// Steps of 64/65535, a quarter of an 8-bit step. Strength 2.5 at 3×3: tilt 4·2.5·g = 640/65535,
+// normal x -0.0097653, encoded 0.4951173 → 32447.5 of 65535 when read back at 16 bits; 126.25 at 8
+// bits.
 TEST_F(Gpu, SixteenBitHeightsKeepTheirPrecision) {
     const auto heights = [](int x, int) { return 30000 + 64 * x; };
     // Colour layout and the single grey plane that 16-bit grey files keep: the same normals.
     for (ImageRef ramp : {grey16(16, 4, heights), grey16Plane(16, 4, heights)}) {
         SCOPED_TRACE(ramp->pixels().format());
         ASSERT_TRUE(ramp->isDeep());
-        ImageRef deep = normal(ramp, slots(10, 1), RenderFormat::Rgba16);
-        ImageRef shallow = normal(ramp, slots(10, 1));
+        ImageRef deep = normal(ramp, slots(2.5, 1), RenderFormat::Rgba16);
+        ImageRef shallow = normal(ramp, slots(2.5, 1));
         ASSERT_TRUE(deep && shallow);
         EXPECT_TRUE(deep->isDeep());
         EXPECT_NEAR(at(deep, 6, 2).r, 32447.5, 3);
