@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class QSettings;
+
 namespace veltrane {
 
 class AssetBundle;
@@ -20,6 +22,10 @@ struct Platform {
     std::shared_ptr<FileDialogs> dialogs;
     // Recent files and last folders; kept in memory when null.
     std::shared_ptr<FileHistory> history;
+    // The sidebar's settings and the stage's view kept between runs; null: every run starts from
+    // the defaults. The program sets it (in the same store as the history); windows made for a
+    // test start from the defaults unless the test hands one in.
+    std::shared_ptr<QSettings> remembered;
     std::shared_ptr<RenderService> gpu;
     // The photo prep filter; it runs on a worker thread. Tests hand in a failing or slow one.
     std::function<std::shared_ptr<const Image>(const std::shared_ptr<const Image>&,

@@ -20,6 +20,8 @@ MainScreenState::~MainScreenState() {
 
 void MainScreenState::setState(const std::function<void(StudioFields&)>& change) {
     change(f_);
+    if (saveTimer_ && !saveTimer_->isActive() && !(rememberedWorkOf(f_) == saved_))
+        saveTimer_->start();
     if (rebuildScheduled_)
         return;
     rebuildScheduled_ = true;
@@ -36,6 +38,7 @@ void MainScreenState::start() {
         return;
     started_ = true;
     present_ = true;
+    restoreRemembered();
     loadShaders(); // not waited for: it completes later on the event loop
 
     auto anim = std::make_unique<QVariantAnimation>();
@@ -52,6 +55,7 @@ void MainScreenState::start() {
 void MainScreenState::end() {
     if (!present_)
         return;
+    saveRemembered();
     present_ = false;
     if (animController_) {
         animController_->stop();

@@ -8,6 +8,7 @@
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/shader_instance.h"
+#include "remembered_work.h"
 #include "settings_history.h"
 #include "settings_table.h"
 #include "studio_fields.h"
@@ -18,6 +19,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <array>
 #include <functional>
@@ -100,6 +102,13 @@ public:
     // The follow-up of every generator setting: photo prep when it is on, else the preview.
     void onGeneratorChanged();
 
+    // Remembered work (state_remembered.cpp). Changes are written a moment after they settle
+    // and when the screen ends.
+    void saveRemembered();
+    // Every setting, the tab, the shown map and the examples' folds back to their defaults, in
+    // the store too; the recent files and folders stay. Undoable like any settings change.
+    void resetSettings();
+
     // Undo and redo of setting changes. Every change between begin and end of a gesture (one
     // slider drag) is one step. Each restores the settings values and reruns the work they make
     // stale; images, tabs and the light's position stay as they are.
@@ -167,6 +176,9 @@ private:
     bool pickingPlane_ = false;
     QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
     void restoreSettings(const Settings& settings);
+    void restoreRemembered();
+    QTimer* saveTimer_ = nullptr;
+    RememberedWork saved_; // what the store holds
 
     // Where a dialog of this kind starts, and where the next one will after `path` was used.
     QString lastFolder(FolderKind kind) const;

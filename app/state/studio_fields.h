@@ -37,7 +37,7 @@ struct StudioFields : Settings {
     bool export16Bit = false; // set at each load: on for sources with 16 bits per channel
 
     // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
-    // laptop screen. Kept for the session.
+    // laptop screen. Kept between runs, as the tab and the shown map are.
     std::array<bool, 2> examplesFolded{false, false};
 
     Tab activeTab = Tab::Normal;

@@ -4,6 +4,7 @@
 #include "notice_host.h"
 #include "pill_label.h"
 #include "sidebar_widgets.h"
+#include "veltrane_app.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -59,6 +60,8 @@ bool MainScreen::event(QEvent* e) {
 }
 
 void MainScreen::closeEvent(QCloseEvent* e) {
+    if (const auto& remembered = state_->platform().remembered)
+        rememberWindowPlace(*this, *remembered);
     state_->end();
     QWidget::closeEvent(e);
 }

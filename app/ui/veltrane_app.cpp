@@ -10,7 +10,9 @@
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QUrl>
+#include <algorithm>
 
 namespace veltrane {
 
@@ -42,14 +44,11 @@ QString startFileArgument(const QStringList& arguments) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-int runStudio(int argc, char** argv) {
-    QApplication app(argc, argv);
-    configureApplication(app);
-    MainScreen window;
-    if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
-        window.state().openAtStart(file);
-    window.setWindowTitle(QStringLiteral("Veltrane & PBR Exporter"));
-    window.setMinimumSize(960, 600);
+namespace {
+const QString kGeometryKey = QStringLiteral("window/geometry");
+} // namespace
+
+void placeWindow(QWidget& window, const QSettings* remembered) {
     // Fits a 1366×768 screen with its panels; larger screens get a roomier start.
     QSize size(1320, 720);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -59,6 +58,42 @@ int runStudio(int argc, char** argv) {
             size = QSize(1480, 920);
     }
     window.resize(size);
+    if (!remembered)
+        return;
+    const QVariant kept = remembered->value(kGeometryKey);
+    if (kept.metaType().id() != QMetaType::QByteArray ||
+        !window.restoreGeometry(kept.toByteArray()))
+        return;
+    // A screen that got smaller, or went, since: the window comes back whole onto this one.
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen || window.isMaximized() || window.isFullScreen())
+        return;
+    const QRect avail = screen->availableGeometry();
+    QRect placed = window.geometry();
+    placed.setSize(placed.size().boundedTo(avail.size()).expandedTo(window.minimumSize()));
+    placed.moveLeft(std::clamp(placed.left(), avail.left(),
+                               std::max(avail.left(), avail.right() + 1 - placed.width())));
+    placed.moveTop(std::clamp(placed.top(), avail.top(),
+                              std::max(avail.top(), avail.bottom() + 1 - placed.height())));
+    window.setGeometry(placed);
+}
+
+void rememberWindowPlace(const QWidget& window, QSettings& remembered) {
+    remembered.setValue(kGeometryKey, window.saveGeometry());
+    remembered.sync();
+}
+
+int runStudio(int argc, char** argv) {
+    QApplication app(argc, argv);
+    configureApplication(app);
+    Platform platform = Platform::makeDefault();
+    platform.remembered = std::make_shared<QSettings>(); // beside the recent files
+    MainScreen window(platform);
+    if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
+        window.state().openAtStart(file);
+    window.setWindowTitle(QStringLiteral("Veltrane & PBR Exporter"));
+    window.setMinimumSize(960, 600);
+    placeWindow(window, platform.remembered.get());
     window.show();
     return app.exec();
 }

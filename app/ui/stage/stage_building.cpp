@@ -377,6 +377,19 @@ void MainScreen::showHelp() {
     close->setProperty("variant", QStringLiteral("text"));
     close->setCursor(Qt::PointingHandCursor);
     buttons->addButton(close, QDialogButtonBox::RejectRole);
+    // Every setting of the sidebar and the stage's view back to the defaults, in the kept file
+    // too; Ctrl+Z brings the settings back.
+    auto* reset = new QPushButton(QStringLiteral("Reset settings"));
+    reset->setObjectName(QStringLiteral("ResetSettings"));
+    reset->setProperty("variant", QStringLiteral("text"));
+    reset->setCursor(Qt::PointingHandCursor);
+    reset->setToolTip(QStringLiteral("Every setting back to its default (Ctrl+Z undoes it)"));
+    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    connect(reset, &QPushButton::clicked, this, [this, dialog] {
+        state_->resetSettings();
+        state_->showMessage(QStringLiteral("Settings reset to their defaults"));
+        dialog->accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     column->addWidget(buttons);
     dialog->open();

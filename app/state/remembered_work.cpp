@@ -1,0 +1,138 @@
+#include "remembered_work.h"
+
+#include "settings_table.h"
+#include "studio_fields.h"
+
+#include <cmath>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+const QString kSettingsGroup = QStringLiteral("settings");
+const QString kViewGroup = QStringLiteral("view");
+const QString kHeightSourceKey = QStringLiteral("height-source");
+const QString kKernelKey = QStringLiteral("kernel");
+const QString kTabKey = QStringLiteral("tab");
+const QString kMapKey = QStringLiteral("map");
+const QString kFoldedKeys[] = {QStringLiteral("textures-folded"), QStringLiteral("photos-folded")};
+
+QString settingKey(const char* key) {
+    return kSettingsGroup + QLatin1Char('/') + QLatin1String(key);
+}
+QString settingKey(const QString& key) {
+    return kSettingsGroup + QLatin1Char('/') + key;
+}
+QString viewKey(const QString& key) {
+    return kViewGroup + QLatin1Char('/') + key;
+}
+
+// A number as the file gives it back: a double, or its text (INI files hold only text).
+std::optional<double> numberEntry(const QVariant& v) {
+    if (!v.isValid())
+        return std::nullopt;
+    const int type = v.metaType().id();
+    if (type != QMetaType::Double && type != QMetaType::Float && type != QMetaType::Int &&
+        type != QMetaType::LongLong && type != QMetaType::QString)
+        return std::nullopt;
+    bool ok = false;
+    const double d =
+        type == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<bool> switchEntry(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool();
+    if (v.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+// A whole number in 0..count-1, else nothing.
+std::optional<int> indexEntry(const QVariant& v, int count) {
+    const std::optional<double> d = numberEntry(v);
+    if (!d || *d != std::floor(*d) || *d < 0 || *d >= count)
+        return std::nullopt;
+    return int(*d);
+}
+
+template <typename Choices>
+auto choiceEntry(const QVariant& v, Choices choices) -> const typename Choices::value_type* {
+    if (v.metaType().id() != QMetaType::QString)
+        return nullptr;
+    for (const auto& choice : choices)
+        if (v.toString() == QLatin1String(choice.word))
+            return &choice;
+    return nullptr;
+}
+
+} // namespace
+
+RememberedWork rememberedWorkOf(const StudioFields& f) {
+    RememberedWork work{static_cast<const Settings&>(f), f.activeTab, f.shownMap, f.examplesFolded};
+    // The light circles while the lit views show; where it stood is not worth keeping.
+    work.settings.lighting.lightPosition = Settings{}.lighting.lightPosition;
+    return work;
+}
+
+RememberedWork readRememberedWork(const QSettings& store) {
+    RememberedWork work;
+    Settings& s = work.settings;
+    for (const NumberSetting& row : numberSettings())
+        if (std::optional<double> v = numberEntry(store.value(settingKey(row.key)));
+            v && row.inRange(*v))
+            row.ref(s) = *v;
+    for (const SwitchSetting& row : switchSettings())
+        if (std::optional<bool> v = switchEntry(store.value(settingKey(row.key))))
+            row.ref(s) = *v;
+    if (auto c = choiceEntry(store.value(settingKey(kHeightSourceKey)), channelChoices()))
+        s.generator.heightSource = c->channel;
+    if (auto k = choiceEntry(store.value(settingKey(kKernelKey)), kernelChoices()))
+        s.generator.kernel = k->kernel;
+    if (std::optional<int> tab = indexEntry(store.value(viewKey(kTabKey)), kTabCount))
+        work.activeTab = Tab(*tab);
+    if (std::optional<int> map =
+            indexEntry(store.value(viewKey(kMapKey)), int(std::size(kSurfaceMaps))))
+        work.shownMap = kSurfaceMaps[*map];
+    for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
+        if (std::optional<bool> v = switchEntry(store.value(viewKey(kFoldedKeys[i]))))
+            work.examplesFolded[i] = *v;
+    return work;
+}
+
+void writeRememberedWork(QSettings& store, const RememberedWork& work) {
+    const Settings& s = work.settings;
+    for (const NumberSetting& row : numberSettings())
+        store.setValue(settingKey(row.key), row.value(s));
+    for (const SwitchSetting& row : switchSettings())
+        store.setValue(settingKey(row.key), row.value(s));
+    for (const ChannelChoice& c : channelChoices())
+        if (c.channel == s.generator.heightSource)
+            store.setValue(settingKey(kHeightSourceKey), QString::fromLatin1(c.word));
+    for (const KernelChoice& k : kernelChoices())
+        if (k.kernel == s.generator.kernel)
+            store.setValue(settingKey(kKernelKey), QString::fromLatin1(k.word));
+    store.setValue(viewKey(kTabKey), int(work.activeTab));
+    for (std::size_t i = 0; i < std::size(kSurfaceMaps); ++i)
+        if (kSurfaceMaps[i] == work.shownMap)
+            store.setValue(viewKey(kMapKey), int(i));
+    for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
+        store.setValue(viewKey(kFoldedKeys[i]), work.examplesFolded[i]);
+    store.sync();
+}
+
+void forgetRememberedWork(QSettings& store) {
+    store.remove(kSettingsGroup);
+    store.remove(kViewGroup);
+    store.sync();
+}
+
+} // namespace veltrane

@@ -1,0 +1,221 @@
+// The sidebar's settings, the stage's view and the window's place kept between runs, through the
+// real settings file: what one window leaves, the next one starts with; a damaged file reads as
+// the defaults; "Reset settings" brings every default back, in the file too.
+#include "remembered_work.h"
+#include "settings_table.h"
+#include "support/studio_fixture.h"
+#include "tab_strip.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <algorithm>
+
+namespace veltrane {
+namespace {
+
+class RememberedWorkTest : public test::StudioFixture {
+protected:
+    void adjustPlatform(Platform& p) override { p.remembered = store(); }
+
+    QString file() const { return dir.filePath(QStringLiteral("veltrane.conf")); }
+    std::shared_ptr<QSettings> store() const {
+        return std::make_shared<QSettings>(file(), QSettings::IniFormat);
+    }
+    // The window closes as the user closes it; a new one starts from the same file.
+    void reopen() {
+        screen->close();
+        screen.reset();
+        gpu->calls.clear();
+        Platform p = Platform::makeDefault();
+        p.timers = timers;
+        p.gpu = gpu;
+        p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
+        p.remembered = store();
+        screen = std::make_unique<MainScreen>(p);
+        screen->setMinimumSize(960, 600);
+        placeWindow(*screen, p.remembered.get());
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(test::waitUntil([&] { return fields().heightImage && !fields().busy; }));
+        refresh();
+    }
+    // Changes every kind of entry through the widgets: a slider, a switch, the kernel, a tab,
+    // an examples grid's fold.
+    void changeThroughTheSidebar() {
+        StudioSlider* strength = slider("Bump strength")->slider();
+        strength->setFocus();
+        QTest::keyClick(strength, Qt::Key_End);
+        QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
+        screen->state().setKernel(Kernel::Soft);
+        QTest::mouseClick(test::need<QAbstractButton>(screen.get(), "ExamplesHead1"),
+                          Qt::LeftButton);
+        QTest::mouseClick(screen->tabs()->button(int(Tab::Height)), Qt::LeftButton);
+        refresh();
+        ASSERT_EQ(fields().generator.bumpStrength, 10);
+        ASSERT_TRUE(fields().generator.invertGreen);
+        ASSERT_TRUE(fields().examplesFolded[1]);
+        ASSERT_EQ(fields().activeTab, Tab::Height);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RememberedWorkTest, ANewWindowStartsWithWhatTheLastOneLeft) {
+    changeThroughTheSidebar();
+    // Written a moment after the changes settle, before any close.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return readRememberedWork(*store()).settings.generator.bumpStrength == 10; }, 5000));
+    reopen();
+    EXPECT_EQ(fields().generator.bumpStrength, 10);
+    EXPECT_TRUE(fields().generator.invertGreen);
+    EXPECT_EQ(fields().generator.kernel, Kernel::Soft);
+    // The lit views' normals are made with the kept settings, not with the defaults.
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Material)), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return fields().normalPreview && !fields().normalsStale; }));
+    auto normals = std::find_if(gpu->calls.begin(), gpu->calls.end(), [](const auto& call) {
+        return call.key == "shaders/normal_map.frag";
+    });
+    ASSERT_NE(normals, gpu->calls.end());
+    EXPECT_EQ(normals->floats[2], 10.0f);
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Height)), Qt::LeftButton);
+    refresh();
+    EXPECT_EQ(fields().activeTab, Tab::Height);
+    EXPECT_TRUE(fields().examplesFolded[1]);
+    EXPECT_FALSE(fields().examplesFolded[0]);
+    EXPECT_EQ(slider("Bump strength")->text(), "Bump strength: 10.0");
+    EXPECT_TRUE(switchRow("Invert green (Y axis)")->toggle()->isChecked());
+    // Every other setting kept its default.
+    Settings expected;
+    expected.generator.bumpStrength = 10;
+    expected.generator.invertGreen = true;
+    expected.generator.kernel = Kernel::Soft;
+    expected.lighting.lightPosition = fields().lighting.lightPosition;
+    EXPECT_EQ(static_cast<const Settings&>(fields()), expected);
+}
+
+TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAndClearsTheFile) {
+    changeThroughTheSidebar();
+    QTest::mouseClick(test::need<QPushButton>(screen.get(), "TutorialButton"), Qt::LeftButton);
+    QPointer<QDialog> dialog = test::need<QDialog>(screen.get(), "QuickTour");
+    QTest::mouseClick(test::need<QPushButton>(dialog, "ResetSettings"), Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }, 5000));
+    EXPECT_EQ(rememberedWorkOf(fields()), RememberedWork{});
+    EXPECT_EQ(slider("Bump strength")->text(), "Bump strength: 2.5");
+    EXPECT_FALSE(switchRow("Invert green (Y axis)")->toggle()->isChecked());
+    EXPECT_FALSE(store()->childGroups().contains("settings"));
+    // A reset is a settings change like any other: Ctrl+Z brings the settings back.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(fields().generator.bumpStrength, 10);
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    reopen();
+    EXPECT_EQ(rememberedWorkOf(fields()), RememberedWork{});
+}
+
+TEST_F(RememberedWorkTest, TheWindowComesBackAtItsSizeAndPlaceAndOntoTheScreen) {
+    screen->setMinimumSize(960, 600);
+    screen->setGeometry(110, 70, 1000, 640);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->size() == QSize(1000, 640); }, 5000));
+    const QRect left = screen->geometry();
+    reopen();
+    EXPECT_EQ(screen->geometry(), left);
+
+    // Left larger than the screen and past its corner (a smaller screen since, say).
+    screen->setGeometry(1400, 900, 2400, 1500);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->width() == 2400; }, 5000));
+    reopen();
+    const QRect avail = screen->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(screen->geometry()))
+        << screen->geometry().x() << "," << screen->geometry().y() << " "
+        << screen->geometry().width() << "x" << screen->geometry().height();
+
+    // A damaged entry: the default size, no failure.
+    store()->setValue("window/geometry", "not a geometry");
+    store()->sync();
+    reopen();
+    EXPECT_TRUE(avail.contains(screen->geometry()));
+    EXPECT_GE(screen->width(), 960);
+}
+
+// Hand-edited, damaged and foreign entries, each read as that entry's default while the good
+// entries beside them are kept.
+TEST(RememberedWorkFile, EntriesThatAreMissingDamagedOrOutOfRangeReadAsTheirDefaults) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("veltrane.conf");
+    struct Case {
+        const char* key;
+        QVariant value;
+    };
+    const Case bad[] = {
+        {"settings/strength", "99"},
+        {"settings/detail-radius", "-3"},
+        {"settings/shininess", "abc"},
+        {"settings/contrast", "nan"},
+        {"settings/smoothing", "inf"},
+        {"settings/metallic", QStringList{"0.5", "1"}},
+        {"settings/invert-red", "maybe"},
+        {"settings/seamless", "1"},
+        {"settings/kernel", "9"},
+        {"settings/height-source", "purple"},
+        {"view/tab", "7"},
+        {"view/tab", "-1"},
+        {"view/map", "1.5"},
+        {"view/textures-folded", "yes"},
+        {"settings/specular-intensity", ""},
+        {"settings/depth-exponent", "0.19"},
+    };
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.key);
+        QFile::remove(path);
+        QSettings store(path, QSettings::IniFormat);
+        store.setValue(c.key, c.value);
+        store.setValue("settings/ao-radius", 40); // a good entry beside it
+        store.sync();
+        RememberedWork expected;
+        expected.settings.maps.ao.radius = 40;
+        EXPECT_EQ(readRememberedWork(QSettings(path, QSettings::IniFormat)), expected);
+    }
+    // Each row at both ends of its range is kept.
+    for (const NumberSetting& row : numberSettings()) {
+        SCOPED_TRACE(row.key);
+        for (double v : {row.min, row.max}) {
+            QSettings store(path, QSettings::IniFormat);
+            store.setValue(QStringLiteral("settings/") + row.key, v);
+            store.sync();
+            EXPECT_EQ(row.value(readRememberedWork(QSettings(path, QSettings::IniFormat)).settings),
+                      v);
+        }
+    }
+}
+
+TEST(RememberedWorkFile, AFileOfGarbageReadsAsTheDefaultsAndIsWrittenAnew) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("veltrane.conf");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk += char((i * 7919) % 256);
+    f.write("[settings]\nstrength=\n\x01\x02=[[[\n" + junk);
+    f.close();
+    EXPECT_EQ(readRememberedWork(QSettings(path, QSettings::IniFormat)), RememberedWork{});
+
+    RememberedWork work;
+    work.settings.generator.bumpStrength = 7;
+    work.activeTab = Tab::Maps;
+    work.shownMap = SurfaceMap::Orm;
+    {
+        QSettings store(path, QSettings::IniFormat);
+        writeRememberedWork(store, work);
+        EXPECT_EQ(store.status(), QSettings::NoError);
+    }
+    EXPECT_EQ(readRememberedWork(QSettings(path, QSettings::IniFormat)), work);
+}
+
+} // namespace
+} // namespace veltrane
