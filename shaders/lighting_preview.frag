@@ -52,10 +52,28 @@ vec3 mapNormal(vec2 uv) {
     return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
 }
 
+// log2 and exp2 good to about 1e-4 relative, far inside one step of the 8-bit output, at a fraction
+// of the built-ins' cost on a software rasterizer (no special cases, shorter polynomials).
+vec3 fastLog2(vec3 x) {
+    ivec3 bits = floatBitsToInt(max(x, 1e-30));
+    vec3 e = vec3((bits >> 23) - 127);
+    vec3 t = intBitsToFloat((bits & 0x007fffff) | 0x3f800000) - 1.0;
+    return e + ((((-0.0784406762 * t + 0.3122694773) * t - 0.6708826790) * t + 1.4368748962) * t +
+                0.0001145800);
+}
+
+vec3 fastExp2(vec3 y) {
+    y = max(y, -126.0);
+    vec3 i = floor(y);
+    vec3 f = y - i;
+    vec3 p = ((0.0789672570 * f + 0.2246931558) * f + 0.6963247711) * f + 0.9999002882;
+    return intBitsToFloat(floatBitsToInt(p) + (ivec3(i) << 23));
+}
+
 vec3 shoulder(vec3 c) {
     // Linear up to 0.8, then eases into white instead of clipping the highlight.
     vec3 over = max(c - 0.8, 0.0);
-    return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+    return min(c, 0.8) + 0.2 * (1.0 - fastExp2(over * -7.2134752044));
 }
 
 void main() {
@@ -79,7 +97,8 @@ void main() {
     float lon = atan(N.x, N.z);
     float lat = asin(clamp(N.y, -1.0, 1.0));
     vec2 uv = vec2(0.5 + lon / PI, 0.5 - lat / PI);
-    vec3 T = vec3(cos(lon), 0.0, -sin(lon)); // east: the map's +x
+    // East, the map's +x: (cos lon, 0, -sin lon), without the trigonometry (N.z > 0 here).
+    vec3 T = vec3(N.z, 0.0, -N.x) * inversesqrt(N.x * N.x + N.z * N.z);
     vec3 B = cross(N, T);                    // north: the map's +y (up the image)
     vec3 m = mapNormal(uv);
     vec3 n = normalize(T * m.x + B * m.y + N * m.z);
@@ -95,9 +114,10 @@ void main() {
                      smoothstep(0.0, 0.08, ndl);
 
     vec3 ambient = mix(GROUND, SKY, n.y * 0.5 + 0.5);
-    float rim = pow(1.0 - N.z, 3.0) * 0.18;
+    float away = 1.0 - N.z;
+    float rim = away * away * away * 0.18;
     vec3 linear = ALBEDO * (ambient + diffuse * LIGHT) + specular * LIGHT + rim * RIM * ALBEDO;
 
-    vec3 display = pow(shoulder(linear), vec3(1.0 / 2.2));
+    vec3 display = fastExp2(fastLog2(shoulder(linear)) * (1.0 / 2.2));
     fragColor = vec4(display, coverage);
 }

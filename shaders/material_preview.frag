@@ -40,9 +40,27 @@ vec3 mapNormal(vec2 uv) {
     return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
 }
 
+// log2 and exp2 good to about 1e-4 relative, far inside one step of the 8-bit output, at a fraction
+// of the built-ins' cost on a software rasterizer (no special cases, shorter polynomials).
+vec3 fastLog2(vec3 x) {
+    ivec3 bits = floatBitsToInt(max(x, 1e-30));
+    vec3 e = vec3((bits >> 23) - 127);
+    vec3 t = intBitsToFloat((bits & 0x007fffff) | 0x3f800000) - 1.0;
+    return e + ((((-0.0784406762 * t + 0.3122694773) * t - 0.6708826790) * t + 1.4368748962) * t +
+                0.0001145800);
+}
+
+vec3 fastExp2(vec3 y) {
+    y = max(y, -126.0);
+    vec3 i = floor(y);
+    vec3 f = y - i;
+    vec3 p = ((0.0789672570 * f + 0.2246931558) * f + 0.6963247711) * f + 0.9999002882;
+    return intBitsToFloat(floatBitsToInt(p) + (ivec3(i) << 23));
+}
+
 vec3 shoulder(vec3 c) {
     vec3 over = max(c - 0.8, 0.0);
-    return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
+    return min(c, 0.8) + 0.2 * (1.0 - fastExp2(over * -7.2134752044));
 }
 
 void main() {
@@ -50,7 +68,7 @@ void main() {
     ivec2 baseSize = textureSize(uBase, 0);
     ivec2 c = clamp(ivec2(floor(p * vec2(baseSize))), ivec2(0), baseSize - 1);
     vec4 base = texelFetch(uBase, c, 0);
-    vec3 albedo = pow(base.rgb, vec3(2.2));
+    vec3 albedo = fastExp2(fastLog2(base.rgb) * 2.2);
 
     vec3 n = mapNormal(p);
     vec3 P = vec3(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0);
@@ -69,5 +87,5 @@ void main() {
     float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * smoothstep(0.0, 0.08, ndl);
     vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * LIGHT;
 
-    fragColor = vec4(pow(shoulder(linear), vec3(1.0 / 2.2)), base.a);
+    fragColor = vec4(fastExp2(fastLog2(shoulder(linear)) * (1.0 / 2.2)), base.a);
 }
