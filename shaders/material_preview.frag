@@ -40,21 +40,23 @@ vec3 mapNormal(vec2 uv) {
     return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
 }
 
-// log2 and exp2 good to about 1e-4 relative, far inside one step of the 8-bit output, at a fraction
-// of the built-ins' cost on a software rasterizer (no special cases, shorter polynomials).
+// log2 and exp2 good to about 1e-5 (log2(1) and exp2(0) exact, so white stays white), far
+// inside one step of the 8-bit output, at a fraction of the built-ins' cost on a software
+// rasterizer: no special cases, short polynomials. fastLog2 takes x >= 0.
 vec3 fastLog2(vec3 x) {
     ivec3 bits = floatBitsToInt(max(x, 1e-30));
     vec3 e = vec3((bits >> 23) - 127);
     vec3 t = intBitsToFloat((bits & 0x007fffff) | 0x3f800000) - 1.0;
-    return e + ((((-0.0784406762 * t + 0.3122694773) * t - 0.6708826790) * t + 1.4368748962) * t +
-                0.0001145800);
+    return e +
+           t * ((((0.0586649397 * t - 0.2251030255) * t + 0.4405990330) * t - 0.7167146632) * t +
+                1.4426038942);
 }
 
 vec3 fastExp2(vec3 y) {
     y = max(y, -126.0);
     vec3 i = floor(y);
     vec3 f = y - i;
-    vec3 p = ((0.0789672570 * f + 0.2246931558) * f + 0.6963247711) * f + 0.9999002882;
+    vec3 p = 1.0 + f * (((0.0127631139 * f + 0.0534410293) * f + 0.2406470481) * f + 0.6931339926);
     return intBitsToFloat(floatBitsToInt(p) + (ivec3(i) << 23));
 }
 
