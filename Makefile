@@ -23,13 +23,9 @@ build: deps configure
 run: build
 	$(BUILD)/host/veltrane
 
-# Headless when no display is set: the widget and GL tests need an X server.
+# Headless: every suite starts an Xvfb server of its own (tests/support/own_display.sh).
 test: build
-	@if [ -z "$$DISPLAY" ]; then \
-	  xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
-	else \
-	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS); \
-	fi
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer; any report fails it.
 # Suppressed: only leaks inside system libraries (Mesa's driver, libdbus), see tools/sanitizers/.
@@ -45,11 +41,7 @@ test-asan: deps
 	  -DVELTRANE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$(SAN_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@if [ -z "$$DISPLAY" ]; then \
-	  $(SAN_ENV) xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
-	else \
-	  $(SAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'; \
-	fi
+	$(SAN_ENV) ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -E '^package_'
 
 # libFuzzer over the decoder and the PNG round trip, for FUZZ_SECONDS (needs clang; its own build).
 FUZZ_BUILD ?= build-fuzz

@@ -122,7 +122,7 @@ void surfaceMapRender(benchmark::State& state) {
     // The plane is picked once, as the live views will keep it; heightPlane has its own line.
     ImageRef plane = heightPlane(heightImage(2048), 0);
     ShaderInstance shader(g_surface.at(map));
-    const SurfaceMapOptions options;
+    const SurfaceMapSettings options;
     AllThreadsCpu cpu(state);
     for (auto _ : state) {
         applySurfaceMapUniforms(shader, map, options, false, plane, QSizeF(2048, 2048));

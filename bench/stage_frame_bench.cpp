@@ -1,8 +1,10 @@
 // Frame time of the stage while the light turns, in the real window: each frame moves the light
 // (or, on the normal view, nudges the bump strength so that it has to repaint), lets the queued
 // rebuild run and paints the canvas. Run under Xvfb; on a screen of 1600×1000 or more the window
-// is 1600×1000 and the sphere box is the full 640×640, on a smaller one the window fits the
-// screen and the box sizes are printed and reported as counters.
+// is 1600×1000, on a smaller one the window fits the screen; the box sizes are printed and
+// reported as counters. The map views are timed at fit, zoomed in (400% about the centre) and
+// with the 3×3 tiling preview: a closer or repeated look renders the same canvas pixels, so it
+// should cost what fit costs.
 //
 // Two ways to finish a frame:
 //  - loop: the event loop alone, as in the running studio, until the canvas has painted: the
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
@@ -72,10 +75,33 @@ void changeView(int tab, int frame) {
     if (tab == 1 || tab == 2) {
         g_screen->state().onLightTick((frame % 600) / 600.0);
     } else {
-        const double strength = 2.0 + 0.01 * (frame % 2);
+        // Always other than the strength now, which an earlier run may have left at either.
+        const double strength =
+            g_screen->state().fields().generator.bumpStrength == 2.0 ? 2.01 : 2.0;
         g_screen->state().setState(
             [strength](StudioFields& f) { f.generator.bumpStrength = strength; });
     }
+}
+
+// 0: fit, 1: zoomed in, 2: tiled, on the views that zoom.
+void setLook(int look) {
+    FramedCanvas* framed = g_screen->framedCanvas();
+    framed->setTiled(look == 2);
+    framed->fitView();
+    if (look == 1) {
+        // 400% of a texel: four canvas pixels a texel, about the centre.
+        const double fit = framed->fitTexelPixels();
+        while (fit * framed->view().zoom < 4 - 1e-9) {
+            QWheelEvent e(QPointF(framed->width() / 2.0, framed->height() / 2.0), QPointF(),
+                          QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+            QApplication::sendEvent(framed, &e);
+            if (framed->view().zoom >=
+                maxZoom(framed->view(), QSize(1024, 1024), QSizeF(framed->size())) - 1e-9)
+                break;
+        }
+    }
+    QCoreApplication::processEvents();
 }
 
 void stageFrame(benchmark::State& state) {
@@ -84,19 +110,22 @@ void stageFrame(benchmark::State& state) {
     // The Sobel kernel: 1 → 3×3, 3 → 7×7.
     const Kernel kernel = Kernel(state.range(2));
     g_screen->state().setState([kernel](StudioFields& f) { f.generator.kernel = kernel; });
+    const int look = int(state.range(3));
     if (!showTab(tab)) {
         state.SkipWithError("the view did not settle within 60 s");
         return;
     }
+    setLook(look);
     ViewCanvas* view = canvas();
     const int startPaints = view->paintCount();
     bool lost = false;
     for (auto _ : state) {
-        const ViewPainter* before = view->painter().get();
+        // Held, so the next painter cannot be made at the same address and look like this one.
+        const PainterRef before = view->painter();
         const int paints = view->paintCount();
         changeView(tab, ++g_frame);
         // The rebuild is queued by the change: run it, then finish the frame.
-        if (!waitUntil([&] { return view->painter().get() != before; }, 1000)) {
+        if (!waitUntil([&] { return view->painter() != before; }, 1000)) {
             lost = true;
             break;
         }
@@ -115,17 +144,26 @@ void stageFrame(benchmark::State& state) {
     state.counters["box_h"] = view->height();
     state.counters["paints_per_frame"] =
         double(view->paintCount() - startPaints) / double(state.iterations());
+    state.counters["zoom"] = g_screen->framedCanvas()->paintedView().zoom;
+    setLook(0);
 }
 BENCHMARK(stageFrame)
-    ->ArgsProduct({{2, 1, 0}, {1, 0}, {1}})
-    ->ArgNames({"tab", "sync", "kernel"})
+    ->ArgsProduct({{2, 1, 0}, {1, 0}, {1}, {0}})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
 // The normal view with the largest kernel.
 BENCHMARK(stageFrame)
-    ->Args({0, 0, 3})
-    ->ArgNames({"tab", "sync", "kernel"})
+    ->Args({0, 0, 3, 0})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+// The map views zoomed in and tiled, against their fit frames above.
+BENCHMARK(stageFrame)
+    ->ArgsProduct({{1, 0}, {0}, {1}, {1, 2}})
+    ->ArgNames({"tab", "sync", "kernel", "look"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
@@ -178,8 +216,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "normal preview in %lld ms; sphere box %d×%d\n",
                  static_cast<long long>(clock.elapsed()), canvas()->width(), canvas()->height());
-    if (canvas()->size() != QSize(640, 640))
-        std::fprintf(stderr, "note: the sphere box is not 640×640 on this screen; use "
+    if (size != wanted)
+        std::fprintf(stderr, "note: the window is smaller than 1600×1000 on this screen; use "
                              "xvfb-run -s \"-screen 0 1600x1000x24\"\n");
 
     benchmark::RunSpecifiedBenchmarks();

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -92,6 +93,8 @@ std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString&
             file = proposedMapFile(name, MapKind::Normal);
         else if (map == MapChoice::Height)
             file = proposedMapFile(name, MapKind::Height);
+        else if (const std::optional<SurfaceMap> surface = surfaceMapOf(map))
+            file = proposedSurfaceMapFile(name, *surface);
         else
             file = QStringLiteral("%1_prep.png").arg(exportBaseName(name));
         QString path = options.output   ? *options.output
@@ -202,6 +205,17 @@ struct Gpu {
     std::shared_ptr<GpuRenderer> renderer;
     ProgramRef normal;
     ProgramRef height;
+    std::array<ProgramRef, 4> surface; // in SurfaceMap order
+};
+
+// Which programs the planned outputs need.
+struct Needs {
+    bool normal = false;
+    bool height = false;
+    std::array<bool, 4> surface{};
+    bool any() const {
+        return normal || height || std::find(surface.begin(), surface.end(), true) != surface.end();
+    }
 };
 
 // The texture format the first input will have on the GPU, from its PNG header alone (16-bit
@@ -220,8 +234,8 @@ TextureFormat expectedTexture(const Options& options, const QString& firstInput)
 }
 
 // The renderer and the programs the maps need; the error text is printed as it is.
-Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool needNormal,
-                    bool needHeight, const QString& firstInput) {
+Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Needs& needs,
+                    const QString& firstInput) {
     Gpu gpu;
     gpu.renderer = makeGpu ? makeGpu() : nullptr;
     if (!gpu.renderer || !gpu.renderer->ready())
@@ -233,8 +247,7 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
     gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
                                    options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     const auto bundle = makeResourceAssetBundle();
-    const auto load = [&](const char* key, ProgramRef& into) -> std::optional<QString> {
-        const QString k = QString::fromLatin1(key);
+    const auto load = [&](const QString& k, ProgramRef& into) -> std::optional<QString> {
         Result<QByteArray> source = bundle->read(k);
         if (!source)
             return source.error();
@@ -245,10 +258,13 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, bool need
         return std::nullopt;
     };
     std::optional<QString> failed;
-    if (needNormal)
-        failed = load("shaders/normal_map.frag", gpu.normal);
-    if (!failed && needHeight)
-        failed = load("shaders/displacement_map.frag", gpu.height);
+    if (needs.normal)
+        failed = load(QStringLiteral("shaders/normal_map.frag"), gpu.normal);
+    if (!failed && needs.height)
+        failed = load(QStringLiteral("shaders/displacement_map.frag"), gpu.height);
+    for (SurfaceMap map : kSurfaceMaps)
+        if (!failed && needs.surface[std::size_t(map)])
+            failed = load(surfaceProgramKey(map), gpu.surface[std::size_t(map)]);
     if (failed)
         return Error{messages::assetLoadError(*failed)};
     return gpu;
@@ -274,9 +290,26 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         }
     }
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
             maps.push_back({out.path, height, std::nullopt});
+            continue;
+        }
+        if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map)) {
+            const HeightInput in = heightInput(options.settings);
+            if (!plane)
+                plane = heightPlane(height, in.channel);
+            Result<ImageRef> map =
+                plane ? renderSurfaceMapOfPlane(*gpu.renderer, gpu.surface[std::size_t(*surface)],
+                                                *surface, options.settings.maps, in.seamless, plane,
+                                                format, options.maxSize)
+                      : Result<ImageRef>(Error{messages::notEnoughMemory()});
+            if (!map)
+                failures << QStringLiteral("%1: %2").arg(out.path,
+                                                         messages::exportFailed(map.error()));
+            else
+                maps.push_back({out.path, std::move(*map), std::nullopt});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
@@ -293,17 +326,14 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
 
 // --- The run -----------------------------------------------------------------------------------
 
-// Which programs the planned outputs need.
-struct Needs {
-    bool normal = false;
-    bool height = false;
-};
 Needs programsNeeded(const std::vector<Job>& jobs) {
     Needs needs;
     for (const Job& job : jobs) {
         for (const PlannedOutput& out : job.outputs) {
             needs.normal |= out.map == MapChoice::Normal;
             needs.height |= out.map == MapChoice::Height;
+            if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map))
+                needs.surface[std::size_t(*surface)] = true;
         }
     }
     return needs;
@@ -314,9 +344,9 @@ Needs programsNeeded(const std::vector<Job>& jobs) {
 // `firstInput` is the first file to draw, whose header tells the warm-up draws their formats.
 std::optional<int> openGpuFor(const Options& options, const GpuFactory& makeGpu, Needs needs,
                               const QString& firstInput, Reporter& reporter, Gpu& gpu) {
-    if (!needs.normal && !needs.height)
+    if (!needs.any())
         return std::nullopt;
-    Result<Gpu> opened = openGpu(options, makeGpu, needs.normal, needs.height, firstInput);
+    Result<Gpu> opened = openGpu(options, makeGpu, needs, firstInput);
     if (!opened) {
         reporter.error(opened.error());
         return 1;

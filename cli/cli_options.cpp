@@ -18,8 +18,24 @@ QString mapChoiceWord(MapChoice map) {
         return QStringLiteral("height");
     case MapChoice::Prep:
         return QStringLiteral("prep");
+    default:
+        return surfaceMapWord(*surfaceMapOf(map));
     }
-    return {};
+}
+
+std::optional<SurfaceMap> surfaceMapOf(MapChoice map) {
+    switch (map) {
+    case MapChoice::Ao:
+        return SurfaceMap::Ao;
+    case MapChoice::Curvature:
+        return SurfaceMap::Curvature;
+    case MapChoice::Roughness:
+        return SurfaceMap::Roughness;
+    case MapChoice::Orm:
+        return SurfaceMap::Orm;
+    default:
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -127,12 +143,12 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         for (const QString& item : value.split(QLatin1Char(','))) {
             const QString word = item.trimmed().toLower();
             std::optional<MapChoice> map;
-            for (MapChoice m : {MapChoice::Normal, MapChoice::Height, MapChoice::Prep})
+            for (MapChoice m : kMapChoices)
                 if (word == mapChoiceWord(m))
                     map = m;
             if (!map)
-                return QStringLiteral("--map takes normal, height, prep or a comma list of "
-                                      "them, not \"%1\"")
+                return QStringLiteral("--map takes normal, height, prep, ao, curvature, "
+                                      "roughness, orm or a comma list of them, not \"%1\"")
                     .arg(value);
             if (std::find(maps.begin(), maps.end(), *map) == maps.end())
                 maps.push_back(*map);
@@ -405,6 +421,18 @@ QString settingLines(SettingGroup group, bool numbers) {
     return text;
 }
 
+// The four maps made from the height plane of the normal map's channel, with its seamless setting.
+QString surfaceMapLines() {
+    QString text = QStringLiteral(
+        "\nAmbient occlusion, curvature, roughness and ORM (from the normal map's channel,\n"
+        "seamless as it is; roughness is an estimate to tune; ORM packs occlusion,\n"
+        "roughness and metallic in red, green and blue):\n");
+    for (SettingGroup g : {SettingGroup::AmbientOcclusion, SettingGroup::Curvature,
+                           SettingGroup::Roughness, SettingGroup::Orm})
+        text += settingLines(g, true) + settingLines(g, false);
+    return text;
+}
+
 template <typename Choices, typename Pred> QString wordWhere(const Choices& choices, Pred pred) {
     for (const auto& c : choices)
         if (pred(c))
@@ -427,12 +455,13 @@ QString helpText() {
         kernelWordList << QLatin1String(k.word);
     return QStringLiteral(
                "Usage: veltrane-cli [options] INPUT...\n"
-               "Makes the normal map, height map or photo prep output of each INPUT (PNG, JPEG,\n"
-               "GIF or BMP) with the same programs and PNG encoder as the Veltrane studio, with\n"
-               "no window and no display.\n"
+               "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
+               "the photo prep output of each INPUT (PNG, JPEG, GIF or BMP) with the same\n"
+               "programs and PNG encoder as the Veltrane studio, with no window and no display.\n"
                "\n"
                "Output:\n"
-               "  -m, --map LIST         normal, height, prep, or a comma list (default: normal)\n"
+               "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"
+               "                         or a comma list (default: normal)\n"
                "  -o, --output FILE      the output file, for one input and one map\n"
                "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"
                "                         {base} is the studio's proposed name: the file name\n"
@@ -464,7 +493,7 @@ QString helpText() {
            settingLines(SettingGroup::PhotoPrep, true) +
            settingLines(SettingGroup::PhotoPrep, false) + QStringLiteral("\nHeight map:\n") +
            settingLines(SettingGroup::HeightView, true) +
-           settingLines(SettingGroup::HeightView, false) +
+           settingLines(SettingGroup::HeightView, false) + surfaceMapLines() +
            QStringLiteral(
                "\n"
                "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx).\n"

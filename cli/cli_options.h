@@ -1,6 +1,7 @@
 #pragma once
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
+#include "map_export.h"
 #include "platform/result.h"
 #include "settings.h"
 
@@ -11,9 +12,15 @@
 
 namespace veltrane::cli {
 
-// The maps a run can write: the studio's two exports and the photo prep filter's own output.
-enum class MapChoice { Normal, Height, Prep };
-QString mapChoiceWord(MapChoice map); // "normal", "height", "prep"
+// The maps a run can write: the studio's exports and the photo prep filter's own output.
+enum class MapChoice { Normal, Height, Prep, Ao, Curvature, Roughness, Orm };
+inline constexpr MapChoice kMapChoices[] = {
+    MapChoice::Normal,    MapChoice::Height,    MapChoice::Prep, MapChoice::Ao,
+    MapChoice::Curvature, MapChoice::Roughness, MapChoice::Orm};
+// "normal", "height", "prep", "ao", "curvature", "roughness", "orm"
+QString mapChoiceWord(MapChoice map);
+// The surface map of a choice, for the four made from a height plane.
+std::optional<SurfaceMap> surfaceMapOf(MapChoice map);
 
 struct Options {
     QStringList inputs;
@@ -23,7 +30,7 @@ struct Options {
     bool overwrite = false;
     int bits = 8;
     int maxSize = 2048;
-    // Generator, photo prep and height view settings; the rest keep their defaults.
+    // Generator, photo prep, height view and surface map settings; the rest keep their defaults.
     Settings settings;
     bool quiet = false;
     bool help = false;

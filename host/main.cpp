@@ -8,10 +8,12 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: veltrane [options]\n"
+    "Usage: veltrane [options] [FILE]\n"
     "Opens the Veltrane studio: turns a grey height map or a colour photo of a surface into a\n"
     "tangent-space normal map, shows it in four live views and exports the normal or height map\n"
     "as PNG. veltrane-cli makes the same maps from the command line.\n"
+    "\n"
+    "FILE is an image (PNG, JPEG, GIF or BMP) to open instead of the brick example.\n"
     "\n"
     "Options:\n"
     "  -h, --help     print this help and exit\n"

@@ -23,6 +23,7 @@ const vec3 LUMINANCE = vec3(0.299, 0.587, 0.114);
 void main() {
     ivec2 size = textureSize(uHeightMap, 0);
     vec2 p = vPosition / vec2(uWidth, uHeight);
+    p -= floor(p); // a repeated view shows the map again beyond its edges
     ivec2 c = clamp(ivec2(floor(p * vec2(size))), ivec2(0), size - 1);
 
     float h = clamp(dot(texelFetch(uHeightMap, c, 0).rgb, LUMINANCE), 0.0, 1.0);

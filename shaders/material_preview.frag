@@ -18,6 +18,7 @@ uniform sampler2D uBase;
 uniform sampler2D uNormalMap;
 
 in vec2 vPosition;
+in vec2 vScreen;
 layout(location = 0) out vec4 fragColor;
 
 const vec3 LIGHT = vec3(1.0, 0.97, 0.92);
@@ -67,13 +68,16 @@ vec3 shoulder(vec3 c) {
 
 void main() {
     vec2 p = vPosition / vec2(uWidth, uHeight);
+    p -= floor(p); // a repeated view shows the map again beyond its edges
     ivec2 baseSize = textureSize(uBase, 0);
     ivec2 c = clamp(ivec2(floor(p * vec2(baseSize))), ivec2(0), baseSize - 1);
     vec4 base = texelFetch(uBase, c, 0);
     vec3 albedo = fastExp2(fastLog2(base.rgb) * 2.2);
 
     vec3 n = mapNormal(p);
-    vec3 P = vec3(p.x * 2.0 - 1.0, 1.0 - p.y * 2.0, 0.0);
+    // The light is aimed in the view, so the surface point is where the fragment is on screen.
+    vec2 q = vScreen / vec2(uWidth, uHeight);
+    vec3 P = vec3(q.x * 2.0 - 1.0, 1.0 - q.y * 2.0, 0.0);
     vec3 toLight = vec3(uLightX, uLightY, uLightZ) - P;
     float d2 = dot(toLight, toLight);
     vec3 L = toLight * inversesqrt(d2);

@@ -20,6 +20,7 @@ layout(std140) uniform Slots {
 uniform sampler2D uHeightMap;
 
 in vec2 vPosition;
+in vec2 vScreen;
 layout(location = 0) out vec4 fragColor;
 
 ivec2 gSize;
@@ -81,7 +82,13 @@ vec2 sobel(ivec2 c) {
 // pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
 void main() {
     gSize = textureSize(uHeightMap, 0);
+#ifdef NORMAL_GRADIENTS_IN
+    // The gradients were drawn for this target, so they are read where the fragment is on it.
+    vec2 p = vScreen / vec2(uWidth, uHeight);
+#else
     vec2 p = vPosition / vec2(uWidth, uHeight);
+    p -= floor(p); // a repeated view shows the map again beyond its edges
+#endif
     ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
 
 #ifdef NORMAL_GRADIENTS_IN

@@ -113,7 +113,7 @@ protected:
 struct StudioCase {
     const char* name;
     bool photoInput; // the colour fixture, else the height field
-    bool normal;     // the map exported
+    const char* map; // the map exported, by its -m word
     bool photoPrep;  // loaded as a photo: photo prep runs
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
@@ -134,8 +134,11 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     // The studio: its own start-up, a picked file, the sidebar settings, the export button. Its
     // renderer goes before the command line's is made: one thread holds one current context.
     const QString studioFile = path(QStringLiteral("studio.png"));
-    const QString proposed =
-        QStringLiteral("%1_%2.png").arg(exportBaseName(name), c.normal ? "normal" : "height");
+    const QString proposed = QStringLiteral("%1_%2.png").arg(exportBaseName(name), c.map);
+    std::optional<SurfaceMap> surface;
+    for (SurfaceMap m : kSurfaceMaps)
+        if (surfaceMapWord(m) == QLatin1String(c.map))
+            surface = m;
     {
         Platform platform;
         platform.timers = std::make_shared<test::FakeTimerService>();
@@ -155,13 +158,15 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         studio.setState(c.sidebar);
         QCoro::Task<> loading = studio.loadBytes(readAll(input), name, c.photoPrep);
         QCoro::waitFor(loading);
+        studio.setState(c.sidebar); // again: a load sets the export's bits from the source
         if (c.photoPrep) {
             ASSERT_TRUE(test::waitUntil([&] {
                 const StudioFields& f = studio.fields();
                 return f.heightImage && f.heightImage != f.sourceImage && !f.busy;
             }));
         }
-        QCoro::Task<> exporting = studio.exportMap(c.normal);
+        QCoro::Task<> exporting = surface ? studio.exportSurfaceMap(*surface)
+                                          : studio.exportMap(c.map == std::string("normal"));
         QCoro::waitFor(exporting);
         ASSERT_EQ(messages, QStringList{QStringLiteral("Saved studio.png")});
         ASSERT_EQ(dialogs->saveRequests.size(), 1u);
@@ -172,12 +177,14 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     // The command line, same file and settings, into a folder of its own.
     const QString out = path(QStringLiteral("cli"));
     const CliRun run =
-        runCli(c.cliArguments + QStringList{QStringLiteral("-m"), c.normal ? "normal" : "height",
+        runCli(c.cliArguments + QStringList{QStringLiteral("-m"), QLatin1String(c.map),
                                             QStringLiteral("-d"), out, input});
     ASSERT_EQ(run.status, 0) << joined(run.said.errors);
     const QByteArray cliBytes = readAll(QDir(out).filePath(proposed));
     const QByteArray studioBytes = readAll(studioFile);
-    ASSERT_FALSE(studioBytes.isEmpty());
+    ASSERT_GT(studioBytes.size(), 26);
+    // The PNG header's bit depth: what the export switch and --bits asked for.
+    EXPECT_EQ(uchar(studioBytes[24]), c.cliArguments.contains(QStringLiteral("--bits")) ? 16 : 8);
     EXPECT_TRUE(cliBytes == studioBytes)
         << "files differ: " << cliBytes.size() << " vs " << studioBytes.size() << " bytes";
 
@@ -193,8 +200,8 @@ TEST_P(CliMatchesStudio, ByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliMatchesStudio,
     ::testing::Values(
-        StudioCase{"defaults_normal", false, true, false, {}, [](StudioFields&) {}},
-        StudioCase{"preset_and_switches_normal", false, true, false,
+        StudioCase{"defaults_normal", false, "normal", false, {}, [](StudioFields&) {}},
+        StudioCase{"preset_and_switches_normal", false, "normal", false,
                    args({"--preset", "Deep Surface", "--directx", "--invert-red", "--seamless",
                          "--strength", "7"}),
                    [](StudioFields& f) {
@@ -204,20 +211,20 @@ INSTANTIATE_TEST_SUITE_P(
                        f.generator.invertRed = true;
                        f.generator.seamless = true;
                    }},
-        StudioCase{"red_channel_7x7_normal", true, true, false,
+        StudioCase{"red_channel_7x7_normal", true, "normal", false,
                    args({"--kernel", "7", "--channel", "red"}),
                    [](StudioFields& f) {
                        f.generator.kernel = Kernel::Soft;
                        f.generator.heightSource = Channel::Red;
                    }},
-        StudioCase{"reshaped_height", false, false, false,
+        StudioCase{"reshaped_height", false, "height", false,
                    args({"--depth-exponent", "2", "--contrast-boost", "1.5", "--invert-height"}),
                    [](StudioFields& f) {
                        f.heightView.depthExponent = 2;
                        f.heightView.contrastBoost = 1.5;
                        f.heightView.invert = true;
                    }},
-        StudioCase{"photo_prep_normal", true, true, true,
+        StudioCase{"photo_prep_normal", true, "normal", true,
                    args({"--photo-preset", "Soft surface", "--channel", "green", "--seamless"}),
                    [](StudioFields& f) {
                        f.photoPrep.detailRadius = 14;
@@ -227,13 +234,52 @@ INSTANTIATE_TEST_SUITE_P(
                        f.generator.heightSource = Channel::Green;
                        f.generator.seamless = true;
                    }},
-        StudioCase{"photo_prep_height", true, false, true,
+        StudioCase{"sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }},
+        StudioCase{"sixteen_bit_reshaped_height", false, "height", false,
+                   args({"--bits", "16", "--depth-exponent", "1.4"}),
+                   [](StudioFields& f) {
+                       f.export16Bit = true;
+                       f.heightView.depthExponent = 1.4;
+                   }},
+        StudioCase{"photo_prep_height", true, "height", true,
                    args({"--photo-prep", "--detail-radius", "3", "--photo-invert",
                          "--contrast-boost", "2"}),
                    [](StudioFields& f) {
                        f.photoPrep.detailRadius = 3;
                        f.photoPrep.invert = true;
                        f.heightView.contrastBoost = 2;
+                   }},
+        StudioCase{"defaults_ao", false, "ao", false, {}, [](StudioFields&) {}},
+        StudioCase{"tuned_seamless_ao", false, "ao", false,
+                   args({"--ao-radius", "9", "--ao-strength", "3.5", "--seamless"}),
+                   [](StudioFields& f) {
+                       f.maps.ao.radius = 9;
+                       f.maps.ao.strength = 3.5;
+                       f.generator.seamless = true;
+                   }},
+        StudioCase{
+            "curvature_of_the_blue_channel", true, "curvature", false,
+            args({"--curvature-radius", "2", "--curvature-strength", "12", "--channel", "blue"}),
+            [](StudioFields& f) {
+                f.maps.curvature.radius = 2;
+                f.maps.curvature.strength = 12;
+                f.generator.heightSource = Channel::Blue;
+            }},
+        StudioCase{"inverted_roughness", false, "roughness", false,
+                   args({"--roughness-radius", "5", "--roughness-base", "0.7", "--roughness-range",
+                         "0.6", "--roughness-invert"}),
+                   [](StudioFields& f) {
+                       f.maps.roughness = {5, 0.7, 0.6, true};
+                   }},
+        StudioCase{"photo_prep_orm", true, "orm", true,
+                   args({"--photo-prep", "--metallic", "0.25", "--ao-radius", "6",
+                         "--roughness-base", "0.7", "--channel", "red"}),
+                   [](StudioFields& f) {
+                       f.maps.orm.metallic = 0.25;
+                       f.maps.ao.radius = 6;
+                       f.maps.roughness.base = 0.7;
+                       f.generator.heightSource = Channel::Red;
                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 

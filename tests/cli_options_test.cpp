@@ -264,6 +264,10 @@ TEST(CliOptions, MapsKeepTheirOrderWithoutRepeats) {
     const Result<Options> r = parseArguments(args({"-m", "height, normal,height", "in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->maps, (std::vector<MapChoice>{MapChoice::Height, MapChoice::Normal}));
+    const Result<Options> set = parseArguments(args({"-m", "ORM,ao,curvature,roughness,ao", "a"}));
+    ASSERT_TRUE(set.ok()) << set.error().toStdString();
+    EXPECT_EQ(set->maps, (std::vector<MapChoice>{MapChoice::Orm, MapChoice::Ao,
+                                                 MapChoice::Curvature, MapChoice::Roughness}));
     const Result<Options> inlineShort = parseArguments(args({"-mheight", "in.png"}));
     ASSERT_TRUE(inlineShort.ok());
     EXPECT_EQ(inlineShort->maps, std::vector<MapChoice>{MapChoice::Height});

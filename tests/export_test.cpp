@@ -37,7 +37,7 @@ public:
         std::size_t rendersSoFar;
     };
 
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString&) override {
         co_return std::optional<PickedFile>();
     }
     QCoro::Task<Answer> saveFile(const QString& title, const QString& suggestedName,

@@ -142,7 +142,7 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
     });
     const auto dialogs = makeQtFileDialogs();
     std::optional<Result<std::optional<PickedFile>>> picked;
-    const auto asking = [&]() -> QCoro::Task<> { picked = co_await dialogs->openImage(); };
+    const auto asking = [&]() -> QCoro::Task<> { picked = co_await dialogs->openImage({}); };
     QCoro::Task<> task = asking();
     QCoro::waitFor(task);
     EXPECT_TRUE(chosen);

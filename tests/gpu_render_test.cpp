@@ -1,9 +1,11 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
+#include "map_view.h"
 #include "normal_shader_painter.h"
 #include "platform/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
+#include "support/shared_gpu.h"
 
 #include <QFile>
 #include <QPainter>
@@ -26,39 +28,8 @@ const QString kHeight = QStringLiteral("shaders/displacement_map.frag");
 const QString kLighting = QStringLiteral("shaders/lighting_preview.frag");
 const QString kMaterial = QStringLiteral("shaders/material_preview.frag");
 
-std::shared_ptr<GpuRenderer>& sharedGpu() {
-    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
-    return gpu;
-}
-
-// The renderer must go while the QApplication (and its GL platform) still exists.
-class ReleaseGpu : public ::testing::Environment {
-public:
-    void TearDown() override { sharedGpu().reset(); }
-};
-const auto* const kReleaseGpu = ::testing::AddGlobalTestEnvironment(new ReleaseGpu);
-
-class Gpu : public ::testing::Test {
+class Gpu : public test::SharedGpuTest {
 protected:
-    // A GL set-up failure fails every test loudly, never skips it.
-    void SetUp() override {
-        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
-            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
-    }
-    GpuRenderer& gpu() { return *sharedGpu(); }
-
-    ProgramRef program(const QString& key) {
-        static std::map<QString, ProgramRef> cache;
-        auto& p = cache[key];
-        if (!p) {
-            auto loaded = gpu().loadProgram(key, test::shippedSource(key));
-            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
-            if (loaded)
-                p = *loaded;
-        }
-        return p;
-    }
-
     ImageRef normal(const ImageRef& height, const NormalSlots& s,
                     RenderFormat format = RenderFormat::Rgba8) {
         ShaderInstance shader(program(kNormal));
@@ -68,9 +39,11 @@ protected:
         return out.ok() ? *out : nullptr;
     }
 
-    ImageRef heightView(const ImageRef& height, const HeightSlots& s, QSizeF slots, QSize pixels) {
+    ImageRef heightView(const ImageRef& height, const HeightSlots& s, QSizeF slots, QSize pixels,
+                        QRectF view = QRectF(0, 0, 1, 1)) {
         ShaderInstance shader(program(kHeight));
         setHeightSlots(shader, s, height, slots);
+        shader.setView(view);
         auto out = gpu().render(shader, pixels);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
@@ -326,6 +299,58 @@ TEST_F(Gpu, NormalViewRedrawsItsGradientsOnlyWhenTheyChange) {
     }
 }
 
+// Zoomed, panned or repeated, the normal view from kept gradients shows what one pass shows, and
+// its gradients follow the view.
+TEST_F(Gpu, NormalViewFromKeptGradientsFollowsTheView) {
+    const ImageRef height = grey8(24, 24, [](int x, int y) { return (x * x + 5 * y * y) % 256; });
+    auto cache = std::make_shared<NormalViewCache>();
+    int gradientDraws = 0;
+    cache->render = [&](const ShaderInstance& s, QSize px, RenderFormat format) {
+        ++gradientDraws;
+        return gpu().render(s, px, format);
+    };
+    const RenderFn render = [&](const ShaderInstance& s, QSize px) { return gpu().render(s, px); };
+    const auto shader = std::make_shared<ShaderInstance>(program(kNormal));
+    const QSize size(48, 48);
+    const MapView fit;
+    const MapView zoomed = withZoom(fit, 4, 16);
+    const MapView panned = pannedBy(zoomed, QPointF(0.3, -0.2));
+    MapView tiled;
+    tiled.tiled = true;
+    const MapView tiledClose = withZoom(tiled, 6, 16); // past one map across: drawn as it is
+    int expectedDraws = 0;
+    for (const MapView& view : {fit, zoomed, panned, tiled, tiledClose}) {
+        const auto paint = [&](std::shared_ptr<NormalViewCache> kept) {
+            QImage canvas(size, QImage::Format_RGBA8888);
+            canvas.fill(Qt::black);
+            QPainter p(&canvas);
+            NormalShaderPainter(shader, height, slots(5, 1, true), std::move(kept), view)
+                .paint(p, QSizeF(size), render);
+            return canvas;
+        };
+        const QImage kept = paint(cache);
+        EXPECT_EQ(gradientDraws, ++expectedDraws) << view.zoom;
+        EXPECT_EQ(kept, paint(nullptr)) << view.zoom << " " << view.tiled;
+    }
+    // At 4× of a 24-texel map on 48 pixels, each texel is 8 pixels: the view magnifies by nearest
+    // texel, and its top-left texel is the map's texel 9 across and down.
+    QImage whole(QSize(24, 24), QImage::Format_RGBA8888);
+    {
+        QPainter p(&whole);
+        NormalShaderPainter(shader, height, slots(5, 1, true), nullptr, fit)
+            .paint(p, QSizeF(24, 24), render);
+    }
+    QImage close(size, QImage::Format_RGBA8888);
+    {
+        QPainter p(&close);
+        NormalShaderPainter(shader, height, slots(5, 1, true), nullptr, zoomed)
+            .paint(p, QSizeF(size), render);
+    }
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            ASSERT_EQ(close.pixel(x, y), whole.pixel(9 + x / 8, 9 + y / 8)) << x << "," << y;
+}
+
 // A renderer warmed up in the formats of a 16-bit export draws what one warmed up in the
 // defaults draws.
 TEST(GpuWarmUp, WarmUpFormatsDoNotChangeThePixels) {
@@ -490,6 +515,49 @@ TEST_F(Gpu, OutputKeepsTheMapsOrientationAtAnyScale) {
         for (int y = 0; y < c.pixels.height(); ++y)
             for (int x = 0; x < c.pixels.width(); ++x)
                 ASSERT_NEAR(at(out, x, y).r, 60 * (x / sx) + 10 * (y / sy), 1) << x << "," << y;
+    }
+}
+
+// A view of part of the map shows those texels, each over as many pixels as the zoom makes it;
+// a view past the map's edges shows the map again.
+TEST_F(Gpu, ViewShowsItsPartOfTheMapAndRepeatsBeyondTheEdges) {
+    ImageRef img = grey8(4, 2, [](int x, int y) { return 60 * x + 10 * y; });
+    struct Case {
+        QRectF view;
+        QSize pixels;
+        std::vector<int> firstRow; // the r of row 0, pixel by pixel
+        int lastRowFirst;          // the r of the last row's first pixel
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 1}, {4, 2}, {0, 60, 120, 180}, 10},
+        {{0.5, 0, 0.5, 0.5}, {4, 2}, {120, 120, 180, 180}, 120}, // 2× on the right half's top
+        {{-1, -1, 3, 3}, {12, 6}, {0, 60, 120, 180, 0, 60, 120, 180, 0, 60, 120, 180}, 10},
+        {{0.75, 0, 0.5, 1}, {4, 2}, {180, 180, 0, 0}, 190}, // across the right edge
+    };
+    for (const Case& c : cases) {
+        ImageRef out = heightView(img, HeightSlots{}, QSizeF(c.pixels), c.pixels, c.view);
+        ASSERT_TRUE(out);
+        for (int x = 0; x < c.pixels.width(); ++x)
+            EXPECT_NEAR(at(out, x, 0).r, c.firstRow[x], 1) << x << " in view " << c.view.x();
+        EXPECT_NEAR(at(out, 0, c.pixels.height() - 1).r, c.lastRowFirst, 1) << c.view.x();
+    }
+}
+
+// Repeated, the normal map shows the seam it will have when tiled: with seamless off the ramp's
+// wrap from white to black is a cliff only the wrapped gradient sees, so both edges read flat.
+TEST_F(Gpu, RepeatedNormalViewShowsTheSeamOfTheExport) {
+    ImageRef ramp = grey8(16, 4, [](int x, int) { return 17 * x; });
+    for (bool seamless : {false, true}) {
+        ShaderInstance whole(program(kNormal));
+        setNormalSlots(whole, slots(15, 1, seamless), ramp, QSizeF(16, 4));
+        auto exported = gpu().render(whole, QSize(16, 4));
+        ShaderInstance tiled(program(kNormal));
+        setNormalSlots(tiled, slots(15, 1, seamless), ramp, QSizeF(48, 12));
+        tiled.setView(QRectF(-1, -1, 3, 3));
+        auto repeated = gpu().render(tiled, QSize(48, 12));
+        ASSERT_TRUE(exported.ok() && repeated.ok());
+        for (int x = 0; x < 48; ++x)
+            EXPECT_EQ(at(*repeated, x, 5).r, at(*exported, x % 16, 1).r) << x << " " << seamless;
     }
 }
 

@@ -63,7 +63,9 @@ QByteArray noisyPng(int w, int h) {
 
 bool anyProgramField(const StudioFields& f) {
     return f.normalProgram || f.displacementProgram || f.normalShader || f.lightingShader ||
-           f.materialShader || f.displacementShader;
+           f.materialShader || f.displacementShader ||
+           std::any_of(f.surfacePrograms.begin(), f.surfacePrograms.end(),
+                       [](const ProgramRef& p) { return bool(p); });
 }
 
 struct Sample {
@@ -156,7 +158,7 @@ protected:
 
 // ---- Programs at start-up -------------------------------------------------------------------
 
-TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
+TEST_F(Loading, StartLoadsTheProgramsInOrderThenTheBrickExample) {
     struct AtRead {
         bool programsSet, allSix, busy;
         QString message;
@@ -164,8 +166,10 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
     std::map<QString, AtRead> atRead;
     assets->onRead = [&](const QString& key) {
         atRead[key] = {anyProgramField(f()),
-                       f().shadersReady() && f().normalProgram && f().displacementProgram, f().busy,
-                       f().busyMessage};
+                       f().shadersReady() && f().normalProgram && f().displacementProgram &&
+                           std::all_of(f().surfacePrograms.begin(), f().surfacePrograms.end(),
+                                       [](const ProgramRef& p) { return bool(p); }),
+                       f().busy, f().busyMessage};
     };
     state->start();
     ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
@@ -176,7 +180,7 @@ TEST_F(Loading, StartLoadsTheFourProgramsInOrderThenTheBrickExample) {
         expectedReads.push_back(QString::fromUtf8(key));
     expectedReads.push_back(kBrickKey);
     EXPECT_EQ(assets->reads, expectedReads);
-    EXPECT_EQ(gpu->loads, 4);
+    EXPECT_EQ(gpu->loads, int(std::size(test::kProgramKeys)));
     // Nothing is stored while the programs come in; all six are there before the example.
     for (const char* key : test::kProgramKeys)
         EXPECT_FALSE(atRead[QString::fromUtf8(key)].programsSet) << key;
@@ -254,7 +258,9 @@ INSTANTIATE_TEST_SUITE_P(Startup, ProgramLoadFailure,
                                            ProgramFailure{"shaders/displacement_map.frag", true},
                                            ProgramFailure{"shaders/normal_map.frag", false},
                                            ProgramFailure{"shaders/lighting_preview.frag", false},
-                                           ProgramFailure{"shaders/displacement_map.frag", false}));
+                                           ProgramFailure{"shaders/displacement_map.frag", false},
+                                           ProgramFailure{"shaders/orm_map.frag", true},
+                                           ProgramFailure{"shaders/ao_map.frag", false}));
 
 TEST_F(Loading, AScreenGoneWhileProgramsLoadGetsNothing) {
     for (bool destroy : {false, true}) {
@@ -525,7 +531,7 @@ TEST_P(PickedFileName, IsTheImageNameAndUnmarksTheExamples) {
     state->setState([](StudioFields& s) { s.photoPrep.enabled = true; });
     bool busyWhileOpen = true;
     dialogs->onOpen = [&] { busyWhileOpen = f().busy; };
-    dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12)});
+    dialogs->openAnswer = std::optional(PickedFile{name, flatPng(24, 12), {}});
     QCoro::Task<> picking = state->pickImage();
     finish(picking);
     EXPECT_EQ(dialogs->opens, 1);
@@ -582,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Loading, APickedFileThatIsNotAnImageKeepsTheCurrentOne) {
     startStudio();
     const ImageRef source = f().sourceImage;
-    dialogs->openAnswer = std::optional(PickedFile{"notes.png", "plain text, not pixels"});
+    dialogs->openAnswer = std::optional(PickedFile{"notes.png", "plain text, not pixels", {}});
     QCoro::Task<> picking = state->pickImage();
     finish(picking);
     ASSERT_EQ(messages.size(), 1u); // the decoder's notice only

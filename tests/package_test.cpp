@@ -120,7 +120,7 @@ TEST_F(Package, ProgramsPrintTheProjectVersionWithoutADisplay) {
     const Outcome help =
         runProcess(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options]\n")))
+    EXPECT_TRUE(help.out.startsWith(QLatin1String("Usage: veltrane [options] [FILE]\n")))
         << help.out.toStdString();
 }
 
@@ -170,7 +170,10 @@ TEST_F(Package, IconComesAtEveryHicolorSizeAndScalable) {
 TEST_F(Package, DesktopEntryAndMetainfoPassTheirValidators) {
     const QString desktop = path(QStringLiteral("share/applications/veltrane.desktop"));
     const QString entry = QString::fromUtf8(readAll(desktop));
-    EXPECT_TRUE(entry.contains(QLatin1String("\nExec=veltrane\n")));
+    // "Open with" hands the file over; the types are the ones the open dialog offers.
+    EXPECT_TRUE(entry.contains(QLatin1String("\nExec=veltrane %f\n")));
+    EXPECT_TRUE(
+        entry.contains(QLatin1String("\nMimeType=image/png;image/jpeg;image/gif;image/bmp;\n")));
     EXPECT_TRUE(entry.contains(QLatin1String("\nIcon=veltrane\n")));
     const QString metainfo = path(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
     ASSERT_TRUE(QFileInfo::exists(metainfo));

@@ -151,7 +151,7 @@ QByteArray pngBytes(int w, int h) {
 class LongName : public test::StudioFixture {
 protected:
     void adjustPlatform(Platform& p) override {
-        dialogs->openAnswer = std::optional(PickedFile{name, pngBytes(64, 32)});
+        dialogs->openAnswer = std::optional(PickedFile{name, pngBytes(64, 32), {}});
         p.dialogs = dialogs;
     }
     // 200 characters, as a scanner or a texture site may name a file.

@@ -50,7 +50,7 @@ TEST_F(Sidebar, PanelsFollowTheTab) {
 
 TEST_F(Sidebar, DefaultsReadAsTheStudioStarts) {
     EXPECT_EQ(slider("Bump strength")->text(), "Bump strength: 2.5");
-    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel");
+    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · 16-bit");
     EXPECT_TRUE(chip("Fine 3×3")->selected());
     EXPECT_FALSE(chip("Medium 5×5")->selected());
     EXPECT_FALSE(chip("Soft 7×7")->selected());
@@ -72,7 +72,7 @@ TEST_F(Sidebar, PhotoPrepOnShowsItsControlsAndTheSummarySaysSo) {
     EXPECT_EQ(slider("Smoothing")->text(), "Smoothing: 0.10");
     EXPECT_EQ(slider("Contrast")->text(), "Contrast: 1.10");
     EXPECT_TRUE(switchRow("Invert height")->isVisibleTo(screen.get()));
-    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · photo prep");
+    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · photo prep · 16-bit");
     EXPECT_TRUE(screen->state().photoPrepTimerPending()); // the filter runs 260 ms later
 }
 
@@ -82,7 +82,9 @@ TEST_F(Sidebar, EveryTableRowHasItsControl) {
     screen->state().setState([](StudioFields& f) { f.photoPrep.enabled = true; });
     // The tab that shows the row's panel: clicks reach only what is on screen.
     const auto showGroup = [&](SettingGroup group) {
-        selectTab(group == SettingGroup::HeightView ? Tab::Height : Tab::Material);
+        selectTab(group == SettingGroup::HeightView ? Tab::Height
+                  : isSurfaceMapGroup(group)        ? Tab::Maps
+                                                    : Tab::Material);
     };
     for (const NumberSetting& row : numberSettings()) {
         showGroup(row.group);
@@ -109,7 +111,7 @@ TEST_F(Sidebar, TheGreenSwitchNamesTheConvention) {
     QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
     refresh();
     EXPECT_EQ(switchRow("Invert green (Y axis)")->subtitle(), "DirectX standard (Y\u2212)");
-    EXPECT_EQ(summary(), "DirectX · 3×3 kernel");
+    EXPECT_EQ(summary(), "DirectX · 3×3 kernel · 16-bit");
     QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
     refresh();
     EXPECT_EQ(switchRow("Invert green (Y axis)")->subtitle(), "OpenGL standard (Y+)");

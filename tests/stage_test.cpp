@@ -78,8 +78,14 @@ TEST_P(CanvasBox, FitsTheTabsRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stage, CanvasBox,
-                         ::testing::Values(BoxCase{0, {2048, 512}, {1000, 800}, {720, 180}},
-                                           BoxCase{2, {2048, 512}, {1000, 800}, {640, 640}},
+                         ::testing::Values(BoxCase{0, {2048, 512}, {1000, 800}, {920, 230}},
+                                           BoxCase{2, {2048, 512}, {1000, 800}, {720, 720}},
+                                           // a large stage: the views grow, 40 from its edges
+                                           BoxCase{0, {1024, 1024}, {1400, 1000}, {920, 920}},
+                                           BoxCase{2, {64, 64}, {1400, 1000}, {920, 920}},
+                                           BoxCase{3, {1024, 512}, {1400, 1000}, {1320, 660}},
+                                           // up to 720 the box still fills the viewport
+                                           BoxCase{0, {1024, 1024}, {760, 700}, {700, 700}},
                                            BoxCase{2, {64, 64}, {900, 500}, {640, 500}},
                                            BoxCase{2, {64, 64}, {300, 900}, {300, 640}},
                                            BoxCase{1, {512, 1024}, {1000, 800}, {360, 720}},
@@ -194,7 +200,10 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
     }
     QTest::mouseClick(screen->tabs()->button(2), Qt::LeftButton);
     test::settle();
-    EXPECT_EQ(screen->framedCanvas()->size(), QSize(640, 640));
+    // The sphere's square box: 640 at the least, more where the stage has room.
+    const QSize sphere = screen->framedCanvas()->size();
+    EXPECT_EQ(sphere.width(), sphere.height());
+    EXPECT_GE(sphere.width(), 640);
 }
 
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {
@@ -284,19 +293,20 @@ TEST_F(StageWindow, DraggingTheSphereAimsTheLightWhenAutoRotationIsOff) {
     screen->state().setState([](StudioFields& f) { f.lighting.autoRotate = false; });
     test::settle();
     FramedCanvas* view = screen->framedCanvas();
-    ASSERT_EQ(view->size(), QSize(640, 640));
+    ASSERT_EQ(view->width(), view->height());
+    const int mid = view->width() / 2;
     const QPointF frozen =
         screen->state().fields().lighting.lightPosition; // where the last tick left it
     test::settle(40);
     EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(100, 100)); // a tap moves nothing
     EXPECT_EQ(screen->state().fields().lighting.lightPosition, frozen);
-    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
-    QTest::mouseMove(view, QPoint(320, 320));
-    QMouseEvent move(QEvent::MouseMove, QPointF(320, 320), view->mapToGlobal(QPointF(320, 320)),
+    QTest::mousePress(view, Qt::LeftButton, {}, QPoint(mid - 20, mid - 20));
+    QTest::mouseMove(view, QPoint(mid, mid));
+    QMouseEvent move(QEvent::MouseMove, QPointF(mid, mid), view->mapToGlobal(QPointF(mid, mid)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(320, 320));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(mid, mid));
     EXPECT_NEAR(screen->state().fields().lighting.lightPosition.x(), 0.0, 1e-9);
     EXPECT_NEAR(screen->state().fields().lighting.lightPosition.y(), 0.0, 1e-9);
 }
@@ -309,18 +319,20 @@ TEST_F(StageWindow, DraggingTheSphereWhileItTurnsStopsTheRotationAndAimsTheLight
     auto* rotate = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:Auto-rotate light"));
     ASSERT_TRUE(rotate && rotate->isChecked());
     FramedCanvas* view = screen->framedCanvas();
-    ASSERT_EQ(view->size(), QSize(640, 640));
+    ASSERT_EQ(view->width(), view->height());
+    ASSERT_EQ(view->width() % 4, 0) << "a quarter of the view must be a whole pixel";
+    const int quarter = view->width() / 4;
     QTest::mousePress(view, Qt::LeftButton, {}, QPoint(300, 300));
-    for (QPoint at : {QPoint(250, 250), QPoint(160, 160)}) {
+    for (QPoint at : {QPoint(250, 250), QPoint(quarter, quarter)}) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), view->mapToGlobal(QPointF(at)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view, &move);
     }
-    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(160, 160));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(quarter, quarter));
     test::settle(40); // ticks of the animation pass: the light stays where the drag left it
     EXPECT_FALSE(screen->state().fields().lighting.autoRotate);
     EXPECT_FALSE(rotate->isChecked());
-    // (160 / 640 − 0.5) × 2.6 = −0.65, and up the view +0.65.
+    // (1/4 − 0.5) × 2.6 = −0.65, and up the view +0.65.
     EXPECT_NEAR(screen->state().fields().lighting.lightPosition.x(), -0.65, 1e-9);
     EXPECT_NEAR(screen->state().fields().lighting.lightPosition.y(), 0.65, 1e-9);
 }

@@ -162,6 +162,11 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
               "4. Use the 3D tab to test the surface under a moving light.\n"
               "5. Export the normal or height map as a PNG.\n"
               "\n"
+              "Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it.\n"
+              "Wheel over the normal, material or height view zooms; drag pans (middle button "
+              "or Space+drag on the material view). Double-click or 0 fits the view, 1 shows it "
+              "at 1:1.\n"
+              "\n"
               "Roughness and AO maps in the examples are reference inputs; this build generates "
               "height and normal maps.");
     EXPECT_EQ(test::need<QLabel>(dialog, "QuickTourBody")->width(), 430);

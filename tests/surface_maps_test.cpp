@@ -3,7 +3,9 @@
 // worked out by hand in the comments.
 #include "map_export.h"
 #include "platform/gpu_renderer.h"
+#include "settings_table.h"
 #include "support/gpu_fixtures.h"
+#include "support/shared_gpu.h"
 
 #include <QImage>
 #include <cmath>
@@ -20,60 +22,31 @@ using veltrane::test::rgba8;
 
 namespace {
 
-std::shared_ptr<GpuRenderer>& sharedGpu() {
-    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
-    return gpu;
-}
-
-// The renderer must go while the QApplication (and its GL platform) still exists.
-class ReleaseGpu : public ::testing::Environment {
-public:
-    void TearDown() override { sharedGpu().reset(); }
-};
-const auto* const kReleaseGpu = ::testing::AddGlobalTestEnvironment(new ReleaseGpu);
-
-class Maps : public ::testing::Test {
+class Maps : public test::SharedGpuTest {
 protected:
-    // A GL set-up failure fails every test loudly, never skips it.
-    void SetUp() override {
-        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
-            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
-    }
+    ProgramRef program(SurfaceMap map) { return SharedGpuTest::program(surfaceProgramKey(map)); }
 
-    ProgramRef program(SurfaceMap map) {
-        static std::map<SurfaceMap, ProgramRef> cache;
-        auto& p = cache[map];
-        if (!p) {
-            const QString key = surfaceProgramKey(map);
-            auto loaded = sharedGpu()->loadProgram(key, test::shippedSource(key));
-            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
-            if (loaded)
-                p = *loaded;
-        }
-        return p;
-    }
-
-    ImageRef render(SurfaceMap map, const ImageRef& height, const SurfaceMapOptions& o,
+    ImageRef render(SurfaceMap map, const ImageRef& height, const SurfaceMapSettings& o,
                     HeightInput in = {}, RenderFormat format = RenderFormat::Rgba8) {
-        auto out = renderSurfaceMap(*sharedGpu(), program(map), map, o, in, height, format,
-                                    kRasterSizeLimit);
+        auto out =
+            renderSurfaceMap(gpu(), program(map), map, o, in, height, format, kRasterSizeLimit);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
     }
 };
 
-SurfaceMapOptions ao(double radius, double strength) {
-    SurfaceMapOptions o;
+SurfaceMapSettings ao(double radius, double strength) {
+    SurfaceMapSettings o;
     o.ao = {radius, strength};
     return o;
 }
-SurfaceMapOptions curvature(double radius, double strength) {
-    SurfaceMapOptions o;
+SurfaceMapSettings curvature(double radius, double strength) {
+    SurfaceMapSettings o;
     o.curvature = {radius, strength};
     return o;
 }
-SurfaceMapOptions roughness(double radius, double base, double range, bool invert) {
-    SurfaceMapOptions o;
+SurfaceMapSettings roughness(double radius, double base, double range, bool invert) {
+    SurfaceMapSettings o;
     o.roughness = {radius, base, range, invert};
     return o;
 }
@@ -98,14 +71,14 @@ ImageRef ridge(int value = 255) {
 
 struct FlatCase {
     SurfaceMap map;
-    SurfaceMapOptions options;
+    SurfaceMapSettings options;
     Px expected;
 };
 
 // Flat height: no occlusion (white), no curvature (128), the base roughness, whatever the radius
 // and the edges. ORM packs white occlusion, the base 0.6 → 153 and metallic 0.25 → 63.75 → 64.
 TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
-    SurfaceMapOptions orm = roughness(5, 0.6, 0.4, false);
+    SurfaceMapSettings orm = roughness(5, 0.6, 0.4, false);
     orm.orm.metallic = 0.25;
     const FlatCase cases[] = {
         {SurfaceMap::Ao, ao(1, 4), {255, 255, 255, 255}},
@@ -248,7 +221,7 @@ TEST_F(Maps, OrmPacksOcclusionRoughnessAndMetallic) {
         grey8(13, 11, [](int x, int y) { return (x * 37 + y * 91 + x * y * 13) % 256; });
     for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
         for (double metallic : {0.25, 1.0}) {
-            SurfaceMapOptions o = ao(3, 1.5);
+            SurfaceMapSettings o = ao(3, 1.5);
             o.roughness = {2, 0.4, 0.6, false};
             o.orm.metallic = metallic;
             ImageRef orm = render(SurfaceMap::Orm, height, o, {0, true}, format);
@@ -277,7 +250,7 @@ TEST_F(Maps, SeamlessOutputRollsWithItsInput) {
     ImageRef plain = grey8(w, h, pattern);
     ImageRef rolled =
         grey8(w, h, [&](int x, int y) { return pattern((x - dx + w) % w, (y - dy + h) % h); });
-    SurfaceMapOptions o = ao(6, 1);
+    SurfaceMapSettings o = ao(6, 1);
     o.curvature = {4, 2};
     o.roughness = {3, 0.5, 0.5, false};
     o.orm.metallic = 0.5;
@@ -298,7 +271,7 @@ TEST_F(Maps, MirroredInputGivesTheMirroredMap) {
     auto pattern = [](int x, int y) { return (x * 53 + y * 29 + x * x * 7) % 256; };
     ImageRef plain = grey8(w, h, pattern);
     ImageRef mirrored = grey8(w, h, [&](int x, int y) { return pattern(w - 1 - x, y); });
-    SurfaceMapOptions o = ao(5, 1);
+    SurfaceMapSettings o = ao(5, 1);
     o.curvature = {3, 2};
     o.roughness = {3, 0.5, 0.5, false};
     for (SurfaceMap map : kSurfaceMaps)
@@ -348,7 +321,7 @@ TEST_F(Maps, EncodedMapsAreGreyOrRgbAtTheirDepth) {
     for (SurfaceMap map : kSurfaceMaps)
         for (int bits : {8, 16}) {
             SCOPED_TRACE(surfaceMapWord(map).toStdString() + " " + std::to_string(bits));
-            ImageRef out = render(map, height, SurfaceMapOptions{}, {},
+            ImageRef out = render(map, height, SurfaceMapSettings{}, {},
                                   bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
             ASSERT_TRUE(out);
             auto png = encodeMap(out, bits);
@@ -381,7 +354,7 @@ private:
 // Each program's slots in order, from the options and the height input; the layouts are the ones
 // the loader checks.
 TEST(SurfaceMapSlots, FillEverySlotInOrder) {
-    SurfaceMapOptions o;
+    SurfaceMapSettings o;
     o.ao = {12, 1.5};
     o.curvature = {6, 3};
     o.roughness = {4, 0.3, 0.7, true};
@@ -418,12 +391,12 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
 
 // The height input follows the normal map's: photo prep forces luminance.
 TEST(SurfaceMapSlots, HeightInputIsTheNormalMapsChannelAndSeamless) {
-    Settings f;
-    f.generator.heightSource = Channel::Red;
-    f.generator.seamless = true;
-    EXPECT_EQ(heightInput(f), (HeightInput{1, true}));
-    f.photoPrep.enabled = true;
-    EXPECT_EQ(heightInput(f), (HeightInput{0, true}));
+    Settings s;
+    s.generator.heightSource = Channel::Red;
+    s.generator.seamless = true;
+    EXPECT_EQ(heightInput(s), (HeightInput{1, true}));
+    s.photoPrep.enabled = true;
+    EXPECT_EQ(heightInput(s), (HeightInput{0, true}));
 }
 
 // The plane holds the chosen channel as 16 bits: bytes ×257, 16-bit samples as they are, the
@@ -471,22 +444,33 @@ TEST(SurfaceMapNames, ProposedFileNames) {
         EXPECT_EQ(proposedSurfaceMapFile(c.image, c.map).toStdString(), c.file);
 }
 
-TEST(SurfaceMapOptionsTest, DefaultsLieInTheirRangesAndCompareByValue) {
-    const SurfaceMapOptions d;
-    auto inside = [](double v, SettingRange r) { return v >= r.min && v <= r.max; };
-    EXPECT_TRUE(inside(d.ao.radius, AoOptions::kRadius));
-    EXPECT_TRUE(inside(d.ao.strength, AoOptions::kStrength));
-    EXPECT_TRUE(inside(d.curvature.radius, CurvatureOptions::kRadius));
-    EXPECT_TRUE(inside(d.curvature.strength, CurvatureOptions::kStrength));
-    EXPECT_TRUE(inside(d.roughness.radius, RoughnessOptions::kRadius));
-    EXPECT_TRUE(inside(d.roughness.base, RoughnessOptions::kBase));
-    EXPECT_TRUE(inside(d.roughness.range, RoughnessOptions::kRange));
-    EXPECT_TRUE(inside(d.orm.metallic, OrmOptions::kMetallic));
-    SurfaceMapOptions changed = d;
-    changed.roughness.invert = true;
-    EXPECT_NE(changed, d);
-    changed.roughness.invert = false;
-    EXPECT_EQ(changed, d);
+// The table describes every map setting: each row's default lies on one of its slider's steps,
+// and a row writes its own map's group, nothing else of the settings.
+TEST(SurfaceMapSettingsTest, TableRowsCoverTheMapsGroupsWithDefaultsOnAStep) {
+    int numbers = 0;
+    for (const NumberSetting& row : numberSettings()) {
+        if (!isSurfaceMapGroup(row.group))
+            continue;
+        ++numbers;
+        const double step = (row.max - row.min) / row.steps;
+        const double steps = (row.defaultValue() - row.min) / step;
+        EXPECT_TRUE(row.inRange(row.defaultValue())) << row.key;
+        EXPECT_NEAR(steps, std::round(steps), 1e-9) << row.key;
+        Settings s;
+        row.ref(s) = row.defaultValue() + step;
+        Settings back = s;
+        back.maps = Settings{}.maps;
+        EXPECT_EQ(back, Settings{}) << row.key;
+        EXPECT_NE(s.maps, Settings{}.maps) << row.key;
+        EXPECT_TRUE(row.cli) << row.key;
+    }
+    EXPECT_EQ(numbers, 8); // radius and strength twice, radius, base, range, metallic
+    const SwitchSetting* invert = findSwitchSetting(QStringLiteral("roughness-invert"));
+    ASSERT_NE(invert, nullptr);
+    Settings s;
+    invert->ref(s) = true;
+    EXPECT_TRUE(s.maps.roughness.invert);
+    EXPECT_EQ(invert->group, SettingGroup::Roughness);
 }
 
 } // namespace

@@ -73,6 +73,19 @@ QString surfaceMapWord(SurfaceMap map) {
     return QStringLiteral("orm");
 }
 
+QString surfaceMapTitle(SurfaceMap map) {
+    switch (map) {
+    case SurfaceMap::Ao:
+        return QStringLiteral("ambient occlusion");
+    case SurfaceMap::Curvature:
+    case SurfaceMap::Roughness:
+        return surfaceMapWord(map);
+    case SurfaceMap::Orm:
+        break;
+    }
+    return QStringLiteral("ORM");
+}
+
 QString surfaceProgramKey(SurfaceMap map) {
     return QStringLiteral("shaders/%1_map.frag").arg(surfaceMapWord(map));
 }
@@ -82,7 +95,7 @@ QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceM
 }
 
 void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
-                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
+                             const SurfaceMapSettings& options, bool seamless, ImageRef plane,
                              QSizeF size) {
     switch (map) {
     case SurfaceMap::Ao:
@@ -97,14 +110,21 @@ void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
 }
 
 Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
-                                  const SurfaceMapOptions& options, HeightInput in,
+                                  const SurfaceMapSettings& options, HeightInput in,
                                   const ImageRef& height, RenderFormat format, int maxSide) {
     const ImageRef plane = heightPlane(height, in.channel);
     if (height && !plane)
         return Error{QStringLiteral("out of memory for the height plane")};
+    return renderSurfaceMapOfPlane(gpu, program, map, options, in.seamless, plane, format, maxSide);
+}
+
+Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& program,
+                                         SurfaceMap map, const SurfaceMapSettings& options,
+                                         bool seamless, const ImageRef& plane, RenderFormat format,
+                                         int maxSide) {
     return renderAtFullSize(gpu, program, surfaceMapWord(map), plane, format, maxSide,
                             [&](ShaderInstance& instance, QSizeF size) {
-                                applySurfaceMapUniforms(instance, map, options, in.seamless, plane,
+                                applySurfaceMapUniforms(instance, map, options, seamless, plane,
                                                         size);
                             });
 }

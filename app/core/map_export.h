@@ -37,13 +37,10 @@ Result<ImageRef> renderMap(RenderService& gpu, const ProgramRef& program, MapKin
                            const Settings& s, const ImageRef& height, RenderFormat format,
                            int maxSide);
 
-// The maps of the rest of a PBR set, made from the same height image as the normal map.
-enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
-inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
-                                              SurfaceMap::Roughness, SurfaceMap::Orm};
-
 // "ao", "curvature", "roughness" or "orm": the word in file names.
 QString surfaceMapWord(SurfaceMap map);
+// "ambient occlusion", "curvature", "roughness" or "ORM": the map in texts a user reads.
+QString surfaceMapTitle(SurfaceMap map);
 // The asset key of the map's program, such as "shaders/ao_map.frag".
 QString surfaceProgramKey(SurfaceMap map);
 // {base}_{word}.png, {base} from exportBaseName.
@@ -51,15 +48,21 @@ QString proposedSurfaceMapFile(const std::optional<QString>& imageName, SurfaceM
 
 // Fills the instance of the map's program; `plane` is heightPlane of the height image.
 void applySurfaceMapUniforms(ShaderInstance& shader, SurfaceMap map,
-                             const SurfaceMapOptions& options, bool seamless, ImageRef plane,
+                             const SurfaceMapSettings& options, bool seamless, ImageRef plane,
                              QSizeF size);
 
 // Renders the map of `height` at its full pixel size (each side clamped to 1..maxSide) with a
 // fresh instance of `program`, the program of surfaceProgramKey(map). Picks the channel into a
-// height plane first, unless `height` is a plane already.
+// height plane first.
 Result<ImageRef> renderSurfaceMap(RenderService& gpu, const ProgramRef& program, SurfaceMap map,
-                                  const SurfaceMapOptions& options, HeightInput in,
+                                  const SurfaceMapSettings& options, HeightInput in,
                                   const ImageRef& height, RenderFormat format, int maxSide);
+// The same from a plane already picked (heightPlane), for several maps of one image. A plane
+// given to renderSurfaceMap would be picked again, its packed bytes read as colour.
+Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& program,
+                                         SurfaceMap map, const SurfaceMapSettings& options,
+                                         bool seamless, const ImageRef& plane, RenderFormat format,
+                                         int maxSide);
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
 // the grey maps (height, occlusion, curvature, roughness) as grey, ORM as RGB. Uses every core.

@@ -5,8 +5,9 @@
 
 namespace veltrane {
 
-// The stage's four views, in the order of the tab strip.
-enum class Tab { Normal, Material, Sphere, Height };
+// The stage's views, in the order of the tab strip; Maps shows one surface map at a time.
+enum class Tab { Normal, Material, Sphere, Height, Maps };
+inline constexpr int kTabCount = 5;
 // The material and sphere views light the normal preview.
 constexpr bool isLitTab(Tab tab) {
     return tab == Tab::Material || tab == Tab::Sphere;
@@ -56,12 +57,59 @@ struct LightingSettings {
     bool operator==(const LightingSettings&) const = default;
 };
 
+// The maps of the rest of a PBR set, made from the same height image and channel as the normal
+// map and wrapped at the edges as it is.
+// Ambient occlusion: how open each texel is to the sky above the height field.
+struct AoSettings {
+    double radius = 24;  // how far the horizon is sought, in texels of the height image
+    double strength = 2; // how tall the relief is taken to be; 0 gives white
+    bool operator==(const AoSettings&) const = default;
+};
+
+// Curvature: convex edges bright, concave creases dark, flat 0.5 grey.
+struct CurvatureSettings {
+    double radius = 4;   // the size of the features that count, in texels
+    double strength = 6; // 0 gives flat grey
+    bool operator==(const CurvatureSettings&) const = default;
+};
+
+// Roughness: an estimate from the height detail, for an artist to tune. A featureless area has the
+// base value; full detail moves it by the range, up, or down when inverted.
+struct RoughnessSettings {
+    double radius = 3; // the scale of the detail, in texels
+    double base = 0.5;
+    double range = 0.4;
+    bool invert = false;
+    bool operator==(const RoughnessSettings&) const = default;
+};
+
+// ORM: occlusion, roughness and metallic in red, green and blue (the glTF convention). Occlusion
+// and roughness come from their own maps' settings; metallic is one value for the whole map.
+struct OrmSettings {
+    double metallic = 0;
+    bool operator==(const OrmSettings&) const = default;
+};
+
+// The maps of the rest of a PBR set, made from the same height image as the normal map.
+enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
+inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
+                                              SurfaceMap::Roughness, SurfaceMap::Orm};
+
+struct SurfaceMapSettings {
+    AoSettings ao;
+    CurvatureSettings curvature;
+    RoughnessSettings roughness;
+    OrmSettings orm;
+    bool operator==(const SurfaceMapSettings&) const = default;
+};
+
 // Every setting of the studio. Ranges, steps and labels are in the settings table.
 struct Settings {
     GeneratorSettings generator;
     PhotoPrepSettings photoPrep;
     HeightViewSettings heightView;
     LightingSettings lighting;
+    SurfaceMapSettings maps;
     bool operator==(const Settings&) const = default;
 
     // The channel the normal program reads: the photo prep output is grey, so luminance then.

@@ -37,6 +37,30 @@ constexpr NumberSetting kNumbers[] = {
     {"specular-intensity", "Specular intensity", "Brightness of the highlight",
      [](Settings& s) -> double& { return s.lighting.specularIntensity; }, 0, 2, 40, 2, G::Lighting,
      F::None, false},
+    {"ao-radius", "Occlusion radius", "How far each texel looks for a horizon, in texels",
+     [](Settings& s) -> double& { return s.maps.ao.radius; }, 1, 64, 63, 0, G::AmbientOcclusion,
+     F::None, true},
+    {"ao-strength", "Occlusion strength", "How tall the relief is taken to be: 0 is white",
+     [](Settings& s) -> double& { return s.maps.ao.strength; }, 0, 4, 40, 1, G::AmbientOcclusion,
+     F::None, true},
+    {"curvature-radius", "Curvature radius", "Size of the edges and creases that count, in texels",
+     [](Settings& s) -> double& { return s.maps.curvature.radius; }, 1, 32, 31, 0, G::Curvature,
+     F::None, true},
+    {"curvature-strength", "Curvature strength", "Contrast of edges and creases: 0 is flat grey",
+     [](Settings& s) -> double& { return s.maps.curvature.strength; }, 0, 20, 40, 1, G::Curvature,
+     F::None, true},
+    {"roughness-radius", "Roughness radius", "Scale of the detail that roughens, in texels",
+     [](Settings& s) -> double& { return s.maps.roughness.radius; }, 1, 32, 31, 0, G::Roughness,
+     F::None, true},
+    {"roughness-base", "Base roughness", "Roughness of a featureless area",
+     [](Settings& s) -> double& { return s.maps.roughness.base; }, 0, 1, 20, 2, G::Roughness,
+     F::None, true},
+    {"roughness-range", "Roughness range", "How far full detail moves it from the base",
+     [](Settings& s) -> double& { return s.maps.roughness.range; }, 0, 1, 20, 2, G::Roughness,
+     F::None, true},
+    {"metallic", "Metallic", "One metallic value for the whole ORM map (blue)",
+     [](Settings& s) -> double& { return s.maps.orm.metallic; }, 0, 1, 20, 2, G::Orm, F::None,
+     true},
 };
 
 constexpr SwitchSetting kSwitches[] = {
@@ -62,6 +86,9 @@ constexpr SwitchSetting kSwitches[] = {
     {"auto-rotate-light", "Auto-rotate light", "Or drag the preview to aim it", nullptr,
      [](Settings& s) -> bool& { return s.lighting.autoRotate; }, G::Lighting, F::None, nullptr,
      nullptr},
+    {"roughness-invert", "Invert roughness", "Detail makes it smoother", nullptr,
+     [](Settings& s) -> bool& { return s.maps.roughness.invert; }, G::Roughness, F::None,
+     "detail makes the roughness lower, not higher", nullptr},
 };
 
 constexpr ChannelChoice kChannels[] = {

@@ -10,7 +10,20 @@
 
 namespace veltrane {
 
-enum class SettingGroup { Generator, PhotoPrep, HeightView, Lighting };
+enum class SettingGroup {
+    Generator,
+    PhotoPrep,
+    HeightView,
+    Lighting,
+    AmbientOcclusion,
+    Curvature,
+    Roughness,
+    Orm
+};
+// The groups of the ambient occlusion, curvature, roughness and ORM maps.
+constexpr bool isSurfaceMapGroup(SettingGroup g) {
+    return g >= SettingGroup::AmbientOcclusion;
+}
 
 // What a change must rerun: photo prep's filter, the normal map (through photo prep when that is
 // on, since the filter reads the channel and the edge wrapping), or nothing (the views repaint).

@@ -18,7 +18,7 @@ void setRadiusAndStrength(ShaderInstance& shader, double radius, double strength
 }
 
 // The roughness settings from slot `first` on.
-void setRoughnessFrom(ShaderInstance& shader, int first, const RoughnessOptions& o) {
+void setRoughnessFrom(ShaderInstance& shader, int first, const RoughnessSettings& o) {
     shader.setFloat(first, float(o.radius));
     shader.setFloat(first + 1, float(o.base));
     shader.setFloat(first + 2, float(o.range));
@@ -31,25 +31,25 @@ HeightInput heightInput(const Settings& s) {
     return {int(s.normalChannel()), s.generator.seamless};
 }
 
-void setAoSlots(ShaderInstance& shader, const AoOptions& o, bool seamless, ImageRef plane,
+void setAoSlots(ShaderInstance& shader, const AoSettings& o, bool seamless, ImageRef plane,
                 QSizeF size) {
     setCommonSlots(shader, seamless, std::move(plane), size);
     setRadiusAndStrength(shader, o.radius, o.strength);
 }
 
-void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, bool seamless,
+void setCurvatureSlots(ShaderInstance& shader, const CurvatureSettings& o, bool seamless,
                        ImageRef plane, QSizeF size) {
     setCommonSlots(shader, seamless, std::move(plane), size);
     setRadiusAndStrength(shader, o.radius, o.strength);
 }
 
-void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool seamless,
+void setRoughnessSlots(ShaderInstance& shader, const RoughnessSettings& o, bool seamless,
                        ImageRef plane, QSizeF size) {
     setCommonSlots(shader, seamless, std::move(plane), size);
     setRoughnessFrom(shader, 3, o);
 }
 
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless, ImageRef plane,
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapSettings& o, bool seamless, ImageRef plane,
                  QSizeF size) {
     setCommonSlots(shader, seamless, std::move(plane), size);
     setRadiusAndStrength(shader, o.ao.radius, o.ao.strength);

@@ -1,7 +1,6 @@
 #pragma once
 // Fillers of the ambient occlusion, curvature, roughness and ORM programs' slots. Pure, like the
 // normal and height programs' fillers: they read settings and write a shader instance.
-#include "map_options.h"
 #include "platform/shader_instance.h"
 #include "settings.h"
 
@@ -21,17 +20,17 @@ HeightInput heightInput(const Settings& s); // channel is s.normalChannel()
 
 // Sampler 0 of each is the height plane (heightPlane of the height image and the channel).
 // Floats 0..4: size, seamless (1 or 0), radius, strength.
-void setAoSlots(ShaderInstance& shader, const AoOptions& o, bool seamless, ImageRef plane,
+void setAoSlots(ShaderInstance& shader, const AoSettings& o, bool seamless, ImageRef plane,
                 QSizeF size);
 // Floats 0..4: size, seamless, radius, strength.
-void setCurvatureSlots(ShaderInstance& shader, const CurvatureOptions& o, bool seamless,
+void setCurvatureSlots(ShaderInstance& shader, const CurvatureSettings& o, bool seamless,
                        ImageRef plane, QSizeF size);
 // Floats 0..6: size, seamless, radius, base, range, invert (1 or 0).
-void setRoughnessSlots(ShaderInstance& shader, const RoughnessOptions& o, bool seamless,
+void setRoughnessSlots(ShaderInstance& shader, const RoughnessSettings& o, bool seamless,
                        ImageRef plane, QSizeF size);
 // Floats 0..9: size, seamless, the occlusion's radius and strength, the roughness's radius, base,
 // range and invert, metallic.
-void setOrmSlots(ShaderInstance& shader, const SurfaceMapOptions& o, bool seamless, ImageRef plane,
+void setOrmSlots(ShaderInstance& shader, const SurfaceMapSettings& o, bool seamless, ImageRef plane,
                  QSizeF size);
 
 } // namespace veltrane

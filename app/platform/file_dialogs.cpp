@@ -8,19 +8,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
-namespace {
 
-Result<QByteArray> readWholeFile(const QString& path) {
-    Result<QByteArray> bytes = readInputFile(path);
-    if (!bytes)
-        return Error{
-            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
-    return bytes;
-}
+namespace {
 
 QString openFilter() {
     QStringList patterns;
@@ -34,18 +28,20 @@ public:
     explicit QtFileDialogs(std::function<QWidget*()> parent)
         : parent_(std::move(parent)) {}
 
-    QCoro::Task<Result<std::optional<PickedFile>>> openImage() override {
-        // Empty caption and folder: the platform's defaults.
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) override {
+        // Empty caption: the platform's default.
         const QString path =
-            QFileDialog::getOpenFileName(parentWidget(), QString(), QString(), openFilter());
+            QFileDialog::getOpenFileName(parentWidget(), QString(), folder, openFilter());
         if (path.isEmpty())
             co_return std::optional<PickedFile>();
         // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
-        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readWholeFile, path);
+        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
         Result<QByteArray> bytes = co_await reading;
         if (!bytes)
             co_return Error{bytes.error()};
-        co_return std::optional(PickedFile{QFileInfo(path).fileName(), std::move(*bytes)});
+        const QFileInfo info(path);
+        co_return std::optional(
+            PickedFile{info.fileName(), std::move(*bytes), info.absoluteFilePath()});
     }
 
     QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,
@@ -80,6 +76,35 @@ public:
         co_return std::optional(path);
     }
 
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title) override {
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title);
+        dialog->setObjectName(QStringLiteral("FolderDialog"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        const int result = dialog->exec();
+        if (!dialog)
+            co_return std::optional<QString>();
+        const QStringList folders = dialog->selectedFiles();
+        delete dialog;
+        if (result != QDialog::Accepted || folders.isEmpty() || folders.first().isEmpty())
+            co_return std::optional<QString>();
+        co_return std::optional(folders.first());
+    }
+
+    QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names) override {
+        QStringList shown = names.mid(0, 8);
+        if (names.size() > shown.size())
+            shown << QStringLiteral("…");
+        const auto answer = QMessageBox::warning(
+            parentWidget(), title,
+            QStringLiteral("%1 already exist:\n%2\nDo you want to replace them?")
+                .arg(names.size() == 1 ? QStringLiteral("One file")
+                                       : QStringLiteral("%1 files").arg(names.size()),
+                     shown.join(QLatin1Char('\n'))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        co_return answer == QMessageBox::Yes;
+    }
+
 private:
     bool confirmReplace(const QString& title, const QString& path) const {
         const auto answer =
@@ -96,6 +121,14 @@ private:
 };
 
 } // namespace
+
+// Services without folders or questions cancel.
+QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&) {
+    co_return std::optional<QString>();
+}
+QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {
+    co_return false;
+}
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {
     return std::make_unique<QtFileDialogs>(std::move(parent));

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,18 +18,24 @@ namespace veltrane {
 struct PickedFile {
     QString fileName; // base name with extension: "stone.png"
     QByteArray bytes;
+    QString path; // absolute; empty when the bytes came from no file
 };
 
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    // One image file (bmp, gif, jpeg, jpg, png), read in full. Nothing when the user cancels; an
-    // error when the chosen file cannot be read.
-    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage() = 0;
+    // One image file (bmp, gif, jpeg, jpg, png), read in full, the dialog starting in `folder`
+    // (empty: the platform's default). Nothing when the user cancels; an error when the chosen
+    // file cannot be read.
+    virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) = 0;
     // A path to save a PNG at, ending in ".png"; nothing when the user cancels. `extension` is
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
+    // A folder to write several files into; nothing when the user cancels.
+    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title);
+    // One question for all the files of `names` that exist already: true to replace them.
+    virtual QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names);
 };
 
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent

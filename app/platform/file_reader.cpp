@@ -2,6 +2,8 @@
 
 #include "platform/native_path.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -112,6 +114,14 @@ Result<QByteArray> readInputFileHead(const QString& path, qint64 count) {
     if (auto failed = readInto(file.fd, bytes, used))
         return Error{*failed};
     bytes.resize(used);
+    return bytes;
+}
+
+Result<QByteArray> readImageFile(const QString& path) {
+    Result<QByteArray> bytes = readInputFile(path);
+    if (!bytes)
+        return Error{
+            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
     return bytes;
 }
 

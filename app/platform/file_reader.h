@@ -21,4 +21,8 @@ Result<QByteArray> readInputFile(const QString& path, qint64 limit = kMaxInputFi
 // the same rules: a peek at a header that never waits on a pipe.
 Result<QByteArray> readInputFileHead(const QString& path, qint64 count);
 
+// readInputFile for an image to load: the error names the file ("cannot read stone.png: No such
+// file or directory"). Safe on any thread.
+Result<QByteArray> readImageFile(const QString& path);
+
 } // namespace veltrane

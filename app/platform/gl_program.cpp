@@ -141,7 +141,7 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
         if (location >= 0)
             glUniform1i(location, i);
     }
-    return Variant{id, glGetUniformLocation(id, "uTargetSize")};
+    return Variant{id, glGetUniformLocation(id, "uTargetSize"), glGetUniformLocation(id, "uView")};
 }
 
 // The source of variant `index` (0-based) of the program.

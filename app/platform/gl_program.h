@@ -13,10 +13,11 @@
 
 namespace veltrane::gl {
 
-// One build of a program: its GL name and the location the vertex stage reads.
+// One build of a program: its GL name and the locations the vertex stage reads.
 struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
+    GLint viewLocation = -1; // the part of the map the target shows
 };
 using Variants = std::vector<Variant>;
 

@@ -259,13 +259,15 @@ struct GpuRenderer::Gl {
 
     // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
-              QSize pixels, int top = 0) {
+              QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1)) {
         glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
         glUniform2f(variant.targetSizeLocation, w, h);
+        glUniform4f(variant.viewLocation, float(view.x()), float(view.y()), float(view.width()),
+                    float(view.height()));
         if (program.blockSize > 0) {
             blockData.assign(program.blockSize / sizeof(float), 0.0f);
             std::copy(floats, floats + floatCount, blockData.begin());
@@ -553,7 +555,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     auto target = gl_->targetFor(format, QSize(size.width(), rows));
     if (!target)
         return Error{target.error()};
-    gl_->draw(*program, variant, floats.data(), floatCount, size, top);
+    gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view());
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16

@@ -2,6 +2,7 @@
 
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
+#include "platform/file_history.h"
 #include "platform/gpu_renderer.h"
 
 namespace veltrane {
@@ -12,6 +13,7 @@ Platform Platform::makeDefault() {
     p.assets = makeResourceAssetBundle();
     // The window does not exist yet; the dialogs take the active window as parent when they open.
     p.dialogs = makeQtFileDialogs();
+    p.history = makeSettingsFileHistory();
     // The GL context is made on first use; without one, every program load fails with its reason.
     p.gpu = GpuRenderer::withQtContext();
     return p;

@@ -9,6 +9,7 @@ namespace veltrane {
 
 class AssetBundle;
 class FileDialogs;
+class FileHistory;
 class RenderService;
 class Image;
 struct PhotoPrepOptions;
@@ -17,14 +18,17 @@ struct Platform {
     std::shared_ptr<TimerService> timers;
     std::shared_ptr<AssetBundle> assets;
     std::shared_ptr<FileDialogs> dialogs;
+    // Recent files and last folders; kept in memory when null.
+    std::shared_ptr<FileHistory> history;
     std::shared_ptr<RenderService> gpu;
     // The photo prep filter; it runs on a worker thread. Tests hand in a failing or slow one.
     std::function<std::shared_ptr<const Image>(const std::shared_ptr<const Image>&,
                                                const PhotoPrepOptions&)>
         photoPrep;
 
-    // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the offscreen GL
-    // renderer. Services that are not yet available stay null.
+    // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the history in the
+    // platform's settings store, the offscreen GL renderer. Services that are not yet available
+    // stay null.
     static Platform makeDefault();
 };
 

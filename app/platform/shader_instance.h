@@ -3,6 +3,7 @@
 // by index. The instance is plain data; the GPU renderer reads it when it draws.
 #include "platform/image.h"
 
+#include <QRectF>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -27,6 +28,10 @@ public:
 
     void setFloat(int index, float value) { floats_.at(index) = value; }
     void setImageSampler(int index, ImageRef image) { samplers_.at(index) = std::move(image); }
+    // The part of the map the target shows, in map units (0..1 across the whole map): the whole
+    // map unless a view looks closer or repeats it. Outside 0..1 the map repeats.
+    void setView(const QRectF& view) { view_ = view; }
+    const QRectF& view() const { return view_; }
 
     const ProgramRef& program() const { return program_; }
     const std::vector<float>& floats() const { return floats_; }
@@ -36,6 +41,7 @@ private:
     ProgramRef program_;
     std::vector<float> floats_;
     std::vector<ImageRef> samplers_;
+    QRectF view_{0, 0, 1, 1};
 };
 using ShaderRef = std::shared_ptr<ShaderInstance>;
 

@@ -9,6 +9,8 @@ MainScreenState::MainScreenState(Platform platform, QObject* parent)
     , platform_(std::move(platform)) {
     if (!platform_.timers)
         platform_.timers = makeQtTimerService();
+    if (!platform_.history)
+        platform_.history = makeMemoryFileHistory();
 }
 
 MainScreenState::~MainScreenState() {
@@ -24,6 +26,7 @@ void MainScreenState::setState(const std::function<void(StudioFields&)>& change)
     // Queued: any number of changes in one turn of the event loop give a single rebuild.
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
+        refreshHeightPlane();
         Q_EMIT rebuildRequested();
     });
 }

@@ -3,10 +3,12 @@
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
 #include "map_export.h"
+#include "platform/file_history.h"
 #include "platform/gpu_renderer.h"
 #include "platform/image.h"
 #include "platform/platform.h"
 #include "platform/shader_instance.h"
+#include "settings_history.h"
 #include "settings_table.h"
 #include "studio_fields.h"
 
@@ -15,6 +17,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QVariantAnimation>
 #include <array>
 #include <functional>
@@ -23,6 +26,8 @@
 #include <vector>
 
 namespace veltrane {
+
+struct Transfer;
 
 class MainScreenState : public QObject {
     Q_OBJECT
@@ -61,6 +66,8 @@ public:
 
     // Stage and examples.
     void selectTab(Tab tab);
+    // The map of the Maps view.
+    void showSurfaceMap(SurfaceMap map);
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
     void openExample(const ExampleAsset& example);
 
@@ -69,6 +76,17 @@ public:
     QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
+
+    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
+    // loaded file becomes the first recent file, its folder the open dialog's start.
+    QCoro::Task<> loadFile(QString path);
+    // Opens what a drop or paste brings; image data is named `imageName`.
+    QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
+    // Opens this file once the programs are loaded, instead of the default example.
+    void openAtStart(const QString& path);
+    // Recent files that still exist, newest first; the vanished ones are forgotten.
+    QStringList recentFiles();
+    void clearRecentFiles();
 
     // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
@@ -81,6 +99,15 @@ public:
     void runFollowUp(FollowUp followUp);
     // The follow-up of every generator setting: photo prep when it is on, else the preview.
     void onGeneratorChanged();
+
+    // Undo and redo of setting changes. Every change between begin and end of a gesture (one
+    // slider drag) is one step. Each restores the settings values and reruns the work they make
+    // stale; images, tabs and the light's position stay as they are.
+    void undoSettings();
+    void redoSettings();
+    void beginSettingsGesture() { history_.beginGesture(); }
+    void endSettingsGesture() { history_.endGesture(); }
+    const SettingsHistory& history() const { return history_; }
 
     // Photo prep runner.
     void schedulePhotoPrep(bool immediate = false);
@@ -98,7 +125,14 @@ public:
     // Export. Renders the normal map (normal = true) or the height map at the height image's
     // full size, encodes it, asks where to save it and writes it; reports through notices only.
     QCoro::Task<> exportMap(bool normal);
+    // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
+    // the channel the normal map reads.
+    QCoro::Task<> exportSurfaceMap(SurfaceMap map);
+    // Every map of the set into one folder the user chooses, under the proposed names; one
+    // question first when any of those files exists there.
+    QCoro::Task<> exportAllMaps();
     struct ExportOutcome;
+    struct ExportJob;
     // The proposed file name's base: the image name without its extension, made file-safe.
     QString baseName() const;
 
@@ -117,9 +151,31 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    QCoro::Task<ExportOutcome> exportSteps(MapKind kind, QString file);
+    ExportJob mapJob(MapKind kind);
+    ExportJob surfaceMapJob(SurfaceMap map);
+    QCoro::Task<> runExport(ExportJob job);
+    // What the job's program reads: the height image, or its height plane (`plane` when given,
+    // else picked on the thread pool; nothing when memory runs out).
+    QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
+    // The job's map rendered at full size and encoded at the bits the export switch says (the
+    // normal and height maps; the others at 8). After the screen went, the
+    // result means nothing; the caller checks.
+    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
+    // Starts picking the height plane when the Maps view shows and the plane is not current.
+    void refreshHeightPlane();
+    QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
+    bool pickingPlane_ = false;
+    QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
+    void restoreSettings(const Settings& settings);
+
+    // Where a dialog of this kind starts, and where the next one will after `path` was used.
+    QString lastFolder(FolderKind kind) const;
+    void rememberFolderOf(FolderKind kind, const QString& path);
+    // A file that loaded: the first recent file, its folder the open dialog's next start.
+    void rememberOpenedFile(const QString& path);
 
     Platform platform_;
+    std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;
     bool started_ = false;
@@ -130,6 +186,8 @@ private:
     std::unique_ptr<OneShotTimer> photoPrepTimer_;
     std::unique_ptr<OneShotTimer> normalPreviewTimer_;
     std::unique_ptr<QVariantAnimation> animController_;
+
+    SettingsHistory history_;
 
     // Images waiting for the next presented frame.
     std::vector<ImageRef> disposeQueue_;

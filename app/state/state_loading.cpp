@@ -1,15 +1,17 @@
-// Bringing programs and images into the studio: the four fragment programs at start-up, examples
+// Bringing programs and images into the studio: the fragment programs at start-up, examples
 // from the asset bundle, files from the open dialog, all through one decoding path.
 #include "main_screen_state.h"
 #include "messages.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
 #include "platform/image_codec.h"
+#include "platform/image_header.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -18,19 +20,20 @@ struct ProgramSlot {
     const char* key;
 };
 constexpr ProgramSlot kPrograms[] = {
-    {"shaders/normal_map.frag"},
-    {"shaders/lighting_preview.frag"},
-    {"shaders/material_preview.frag"},
-    {"shaders/displacement_map.frag"},
+    {"shaders/normal_map.frag"},       {"shaders/lighting_preview.frag"},
+    {"shaders/material_preview.frag"}, {"shaders/displacement_map.frag"},
+    {"shaders/ao_map.frag"},           {"shaders/curvature_map.frag"},
+    {"shaders/roughness_map.frag"},    {"shaders/orm_map.frag"},
 };
+constexpr int kProgramCount = int(std::size(kPrograms));
 
 } // namespace
 
 QCoro::Task<> MainScreenState::loadShaders() {
     const WaitGuard guard(this);
-    ProgramRef programs[4];
+    ProgramRef programs[kProgramCount];
     QString error;
-    for (int i = 0; i < 4 && error.isEmpty(); ++i) {
+    for (int i = 0; i < kProgramCount && error.isEmpty(); ++i) {
         const QString key = QString::fromUtf8(kPrograms[i].key);
         if (!platform_.assets || !platform_.gpu) {
             error = QStringLiteral("no %1 is available")
@@ -70,7 +73,18 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.lightingShader = std::make_shared<ShaderInstance>(programs[1]);
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
+        f.surfacePrograms = {programs[4], programs[5], programs[6], programs[7]};
+        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
+            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
     });
+    // An image dropped, pasted or picked while the programs loaded is the user's choice.
+    if (f_.busy || f_.sourceImage)
+        co_return;
+    if (startFile_) {
+        QCoro::Task<> opening = loadFile(*std::exchange(startFile_, std::nullopt));
+        co_await opening;
+        co_return;
+    }
     // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
     // co_await expression twice.
     QCoro::Task<> loading =
@@ -113,6 +127,8 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
         f.busy = true;
         f.busyMessage = QStringLiteral("Decoding %1…").arg(name);
     });
+    // The header alone, so the Source line can say when the image was scaled down to fit.
+    const QSize stored = headerImageSize(bytes);
     // Decoding runs on the thread pool; the window stays responsive. Named future: g++ 12 may
     // destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> decoding =
@@ -140,6 +156,8 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
         f.heightImage = image;
         f.imageName = name;
         f.photoPrep.enabled = photo;
+        f.originalSize = stored.isValid() && stored != image->size() ? stored : QSize();
+        f.export16Bit = image->isDeep();
         f.normalsStale = true;
         f.busy = false;
         f.buildingNormals = false;
@@ -154,7 +172,8 @@ QCoro::Task<> MainScreenState::pickImage() {
     if (!platform_.dialogs)
         co_return;
     const WaitGuard guard(this);
-    QCoro::Task<Result<std::optional<PickedFile>>> asking = platform_.dialogs->openImage();
+    QCoro::Task<Result<std::optional<PickedFile>>> asking =
+        platform_.dialogs->openImage(lastFolder(FolderKind::Open));
     Result<std::optional<PickedFile>> picked = co_await asking;
     if (!guard.alive())
         co_return;
@@ -166,8 +185,14 @@ QCoro::Task<> MainScreenState::pickImage() {
         co_return; // cancelled: nothing changes, nothing is said
     f_.selectedExample.reset();
     PickedFile file = std::move(**picked);
+    if (!file.path.isEmpty())
+        rememberFolderOf(FolderKind::Open, file.path); // even if the file turns out unreadable
+    const ImageRef before = f_.sourceImage;
     QCoro::Task<> decoding = loadBytes(std::move(file.bytes), file.fileName);
     co_await decoding;
+    if (guard.present() && !file.path.isEmpty() && f_.sourceImage != before &&
+        f_.imageName == file.fileName)
+        rememberOpenedFile(file.path);
 }
 
 void MainScreenState::openExample(const ExampleAsset& example) {

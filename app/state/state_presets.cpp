@@ -35,8 +35,31 @@ void MainScreenState::setKernel(Kernel kernel) {
 
 void MainScreenState::changeSettings(FollowUp followUp,
                                      const std::function<void(Settings&)>& change) {
+    const Settings before = f_;
     setState([&](StudioFields& f) { change(f); });
+    history_.record(before, f_);
     runFollowUp(followUp);
+}
+
+void MainScreenState::undoSettings() {
+    if (std::optional<Settings> back = history_.undo(f_))
+        restoreSettings(*back);
+}
+
+void MainScreenState::redoSettings() {
+    if (std::optional<Settings> forward = history_.redo(f_))
+        restoreSettings(*forward);
+}
+
+void MainScreenState::restoreSettings(const Settings& settings) {
+    const Settings before = f_;
+    setState([&](StudioFields& f) { static_cast<Settings&>(f) = settings; });
+    // Photo prep's run rebuilds the preview after it, and with prep off it puts the source back
+    // as the height image: it covers a generator change too.
+    if (!(before.photoPrep == f_.photoPrep))
+        runFollowUp(FollowUp::PhotoPrep);
+    else if (!(before.generator == f_.generator))
+        runFollowUp(FollowUp::NormalPreview);
 }
 
 void MainScreenState::runFollowUp(FollowUp followUp) {

@@ -5,6 +5,7 @@
 #include "platform/shader_instance.h"
 #include "settings.h"
 
+#include <QSize>
 #include <QString>
 #include <array>
 #include <optional>
@@ -19,6 +20,9 @@ struct StudioFields : Settings {
     ShaderRef lightingShader;
     ShaderRef materialShader;
     ShaderRef displacementShader;
+    // The occlusion, curvature, roughness and ORM programs, in that order; loaded with the others.
+    std::array<ProgramRef, 4> surfacePrograms;
+    std::array<ShaderRef, 4> surfaceShaders; // the Maps view's instances of them
 
     // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
     // or a photo prep result made from it.
@@ -28,11 +32,27 @@ struct StudioFields : Settings {
     std::optional<QString> imageName;
     std::optional<QString> selectedExample;
 
+    // Files in and out.
+    QSize originalSize;       // the file's own size when it was scaled down at load, else empty
+    bool export16Bit = false; // set at each load: on for sources with 16 bits per channel
+
     // The sidebar's two example grids (textures, photos) folded away, so the controls fit a
     // laptop screen. Kept for the session.
     std::array<bool, 2> examplesFolded{false, false};
 
     Tab activeTab = Tab::Normal;
+    SurfaceMap shownMap = SurfaceMap::Ao; // the map the Maps view shows
+
+    // The height plane of heightImage and the channel the normal map reads, picked on the thread
+    // pool when the Maps view needs it; kept while neither changes. Absent after a pick that ran
+    // out of memory, which is not tried again for the same image and channel.
+    ImageRef heightPlane;
+    std::uint64_t heightPlaneImage = 0; // the id of the image it was picked from; 0: none
+    Channel heightPlaneChannel = Channel::Luminance;
+    bool heightPlaneCurrent() const {
+        return heightImage && heightPlaneImage == heightImage->id() &&
+               heightPlaneChannel == normalChannel();
+    }
 
     // Work status.
     bool busy = false;

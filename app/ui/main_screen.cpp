@@ -1,5 +1,6 @@
 #include "main_screen.h"
 
+#include "framed_canvas.h"
 #include "notice_host.h"
 #include "pill_label.h"
 #include "sidebar_widgets.h"
@@ -30,6 +31,7 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     state_->start();
     buildStudio();
     notices_->keepClearOf(badge_);
+    buildFileTransfer();
     buildShortcuts();
     rebuild();
 }
@@ -78,10 +80,17 @@ void MainScreen::buildShortcuts() {
     bind(QKeySequence::Open, [this] { state_->pickImage(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
     bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
-    for (int tab = 0; tab < 4; ++tab)
+    bind(QKeySequence::Paste, [this] { pasteFromClipboard(); });
+    for (int tab = 0; tab < kTabCount; ++tab)
         bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)),
              [this, tab] { state_->selectTab(Tab(tab)); });
     bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });
+    bind(QKeySequence(Qt::Key_0), [this] { framed_->fitView(); });
+    bind(QKeySequence(Qt::Key_1), [this] { framed_->showOneToOne(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { state_->undoSettings(); });
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        bind(keys, [this] { state_->redoSettings(); });
 }
 
 } // namespace veltrane

@@ -17,12 +17,14 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace veltrane {
 
 class BusyVeil;
 class Chip;
+class DropFrame;
 class FramedCanvas;
 class NoticeHost;
 class Panel;
@@ -61,13 +63,19 @@ public:
     std::vector<Panel*> visiblePanels() const;
     FramedCanvas* framedCanvas() const { return framed_; }
     BusyVeil* veil() const { return veil_; }
+    DropFrame* dropFrame() const { return dropFrame_; }
     PillLabel* badge() const { return badge_; }
+    QToolButton* tileToggle() const { return tileToggle_; }
     QLabel* footer() const { return footerText_; }
 
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildStudio();
@@ -83,6 +91,8 @@ private:
     Panel* buildDetailPanel(QWidget* host);
     Panel* buildLightingPanel(QWidget* host);
     Panel* buildHeightViewPanel(QWidget* host);
+    Panel* buildMapsPanel(QWidget* host);
+    void refreshMapsPanel(const StudioFields& f);
     Panel* buildExportPanel(QWidget* host);
     QComboBox* buildHeightSourceBox(QWidget* parent);
     // Table-driven controls: made from a row, wired to setSetting, refreshed from the state.
@@ -111,6 +121,11 @@ private:
     void layoutCanvas();
     PainterRef buildPainterForTab(const StudioFields& f) const;
     void showReference(const ExampleAsset& example);
+    // Drops, the clipboard, recent files and the two-map export (files_ui.cpp).
+    void buildFileTransfer();
+    void pasteFromClipboard();
+    QPushButton* buildRecentFilesButton(QWidget* parent);
+    SwitchRow* buildExport16Switch(QWidget* parent);
 
     std::unique_ptr<MainScreenState> state_;
     NoticeHost* notices_ = nullptr;
@@ -140,9 +155,11 @@ private:
     FramedCanvas* framed_ = nullptr;
     BusyVeil* veil_ = nullptr;
     PillLabel* badge_ = nullptr;
+    QToolButton* tileToggle_ = nullptr;
     QLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
+    DropFrame* dropFrame_ = nullptr;
     bool rebuilding_ = false; // handlers ignore signals raised by a refresh
     std::shared_ptr<NormalViewCache> normalViewCache_; // the normal view's kept gradients
 };

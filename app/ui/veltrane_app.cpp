@@ -4,9 +4,13 @@
 #include "theme.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QScreen>
+#include <QUrl>
 
 namespace veltrane {
 
@@ -21,10 +25,29 @@ void configureApplication(QApplication& app) {
     applyTheme(app);
 }
 
+QString startFileArgument(const QStringList& arguments) {
+    // --help and --version were answered before the studio started; Qt took its own options.
+    QCommandLineParser parser;
+    parser.addPositionalArgument(QStringLiteral("file"), QString());
+    parser.parse(arguments); // unknown options are ignored: a launcher may add its own
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty() || files.front().isEmpty())
+        return {};
+    const QString given = files.front();
+    const QUrl url(given);
+    const QString path =
+        given.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) && url.isLocalFile()
+            ? url.toLocalFile()
+            : given;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 int runStudio(int argc, char** argv) {
     QApplication app(argc, argv);
     configureApplication(app);
     MainScreen window;
+    if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
+        window.state().openAtStart(file);
     window.setWindowTitle(QStringLiteral("Veltrane & PBR Exporter"));
     window.setMinimumSize(960, 600);
     // Fits a 1366×768 screen with its panels; larger screens get a roomier start.

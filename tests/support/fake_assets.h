@@ -14,10 +14,10 @@
 namespace veltrane::test {
 
 inline constexpr const char* kProgramKeys[] = {
-    "shaders/normal_map.frag",
-    "shaders/lighting_preview.frag",
-    "shaders/material_preview.frag",
-    "shaders/displacement_map.frag",
+    "shaders/normal_map.frag",       "shaders/lighting_preview.frag",
+    "shaders/material_preview.frag", "shaders/displacement_map.frag",
+    "shaders/ao_map.frag",           "shaders/curvature_map.frag",
+    "shaders/roughness_map.frag",    "shaders/orm_map.frag",
 };
 
 class FakeAssetBundle final : public AssetBundle {

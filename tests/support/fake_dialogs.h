@@ -17,8 +17,9 @@ public:
         QString title, suggestedName, extension;
     };
 
-    QCoro::Task<OpenAnswer> openImage() override {
+    QCoro::Task<OpenAnswer> openImage(const QString& folder) override {
         ++opens;
+        openFolders.push_back(folder);
         if (onOpen)
             onOpen();
         // A copy: co_return may move from what it is given, and the answer serves every call.
@@ -35,11 +36,27 @@ public:
         co_return answer;
     }
 
-    // Both dialogs are cancelled unless a test says otherwise.
+    QCoro::Task<SaveAnswer> chooseFolder(const QString& title) override {
+        folderRequests.push_back(title);
+        SaveAnswer answer = folderAnswer;
+        co_return answer;
+    }
+
+    QCoro::Task<bool> confirmReplacing(const QString&, const QStringList& names) override {
+        replaceQuestions.push_back(names);
+        co_return replaceAnswer;
+    }
+
+    // Every dialog is cancelled unless a test says otherwise.
     OpenAnswer openAnswer{std::optional<PickedFile>()};
     SaveAnswer saveAnswer{std::optional<QString>()};
     int opens = 0;
+    std::vector<QString> openFolders;
     std::vector<SaveRequest> saveRequests;
+    SaveAnswer folderAnswer{std::optional<QString>()};
+    bool replaceAnswer = false;
+    QStringList folderRequests;
+    std::vector<QStringList> replaceQuestions;
     // Run while the dialog is "open", before it answers.
     std::function<void()> onOpen;
     std::function<void()> onSave;

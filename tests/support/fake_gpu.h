@@ -33,6 +33,7 @@ public:
         std::vector<float> floats;
         std::vector<ImageRef> samplers;
         RenderFormat format;
+        QRectF view;
     };
 
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray& source) override {
@@ -46,8 +47,8 @@ public:
 
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
                             RenderFormat format) override {
-        calls.push_back(
-            {shader.program()->key(), pixels, shader.floats(), shader.samplers(), format});
+        calls.push_back({shader.program()->key(), pixels, shader.floats(), shader.samplers(),
+                         format, shader.view()});
         if (failRenders)
             return Error{QStringLiteral("GL_OUT_OF_MEMORY")};
         if (emptyRenders)

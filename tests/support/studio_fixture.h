@@ -14,6 +14,7 @@
 #include "switch_row.h"
 #include "toggle_switch.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,14 @@ protected:
         screen->state().selectTab(tab);
         refresh();
     }
+    // A key press on the window through its shortcuts. Suites share one X server, so another
+    // suite's window may hold the focus: the window is made Qt's active one just before.
+    void press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QApplication::setActiveWindow(screen.get());
+        QTest::keyClick(screen.get(), Qt::Key(key), modifiers);
+        refresh();
+    }
+    const StudioFields& fields() const { return screen->state().fields(); }
 
     std::shared_ptr<FakeTimerService> timers = std::make_shared<FakeTimerService>();
     std::shared_ptr<FakeGpu> gpu = std::make_shared<FakeGpu>();

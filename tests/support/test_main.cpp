@@ -1,6 +1,8 @@
 // Shared main of every suite: a QApplication (widget and GL suites need one; under `make test` it
-// runs on Xvfb), then GoogleTest.
+// runs on Xvfb), then GoogleTest. Settings go to a folder of the run's own, never the user's.
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
@@ -34,9 +36,16 @@ class KeepGlDriversMapped : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir settingsHome;
+    if (!settingsHome.isValid())
+        return 2;
+    qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
     int status = 0;
     {
         QApplication app(argc, argv);
+        for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+            for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
+                QSettings::setPath(format, scope, settingsHome.path());
 #if defined(__SANITIZE_ADDRESS__)
         ::testing::UnitTest::GetInstance()->listeners().Append(new KeepGlDriversMapped);
 #endif

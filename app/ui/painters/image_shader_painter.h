@@ -1,31 +1,37 @@
 #pragma once
+#include "map_view.h"
 #include "slot_fillers.h"
 #include "view_painter.h"
 
 namespace veltrane {
 
 // A view evaluated live from the height image on every paint by one program whose slots `fill`
-// sets from a plain value; it repaints when that value or the image differs.
+// sets from a plain value, over the part of the map its view shows; it repaints when that value,
+// the image or the view differs.
 template <typename Slots, void (*fill)(ShaderInstance&, const Slots&, ImageRef, QSizeF)>
 class ImageShaderPainter final : public ViewPainter {
 public:
-    ImageShaderPainter(ShaderRef shader, ImageRef image, const Slots& slots)
+    ImageShaderPainter(ShaderRef shader, ImageRef image, const Slots& slots,
+                       const MapView& view = {})
         : shader(std::move(shader))
         , image(std::move(image))
-        , slots(slots) {}
+        , slots(slots)
+        , view(view) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override {
-        fill(*shader, slots, image, size);
-        drawShader(painter, size, *shader, render);
+        const MapTarget target = mapTarget(size, view, /*repeatable=*/true);
+        fill(*shader, slots, image, target.size);
+        renderMapView(painter, size, *shader, render, view, target);
     }
     bool shouldRepaint(const ViewPainter& oldPainter) const override {
         const auto* old = dynamic_cast<const ImageShaderPainter*>(&oldPainter);
-        return !old || slots != old->slots || image != old->image;
+        return !old || slots != old->slots || image != old->image || view != old->view;
     }
 
     const ShaderRef shader;
     const ImageRef image;
     const Slots slots;
+    const MapView view;
 };
 
 } // namespace veltrane

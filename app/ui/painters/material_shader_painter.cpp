@@ -6,12 +6,15 @@ void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderF
     setLightSlots(*shader, slots, size);
     shader->setImageSampler(0, image);
     shader->setImageSampler(1, normalMap);
-    drawShader(painter, size, *shader, render);
+    // Lit across the whole view, so a repeat is drawn as one.
+    renderMapView(painter, size, *shader, render, view,
+                  mapTarget(size, view, /*repeatable=*/false));
 }
 
 bool MaterialPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {
     const auto* old = dynamic_cast<const MaterialPreviewPainter*>(&oldPainter);
-    return !old || slots != old->slots || image != old->image || normalMap != old->normalMap;
+    return !old || slots != old->slots || image != old->image || normalMap != old->normalMap ||
+           view != old->view;
 }
 
 } // namespace veltrane

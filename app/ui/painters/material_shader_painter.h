@@ -1,4 +1,5 @@
 #pragma once
+#include "map_view.h"
 #include "slot_fillers.h"
 #include "view_painter.h"
 
@@ -8,11 +9,12 @@ namespace veltrane {
 class MaterialPreviewPainter final : public ViewPainter {
 public:
     MaterialPreviewPainter(ShaderRef shader, ImageRef image, ImageRef normalMap,
-                           const LightSlots& slots)
+                           const LightSlots& slots, const MapView& view = {})
         : shader(std::move(shader))
         , image(std::move(image))
         , normalMap(std::move(normalMap))
-        , slots(slots) {}
+        , slots(slots)
+        , view(view) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
     bool shouldRepaint(const ViewPainter& old) const override;
@@ -21,6 +23,7 @@ public:
     const ImageRef image;
     const ImageRef normalMap;
     const LightSlots slots;
+    const MapView view;
 };
 
 } // namespace veltrane

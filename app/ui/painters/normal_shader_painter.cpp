@@ -3,14 +3,17 @@
 namespace veltrane {
 
 void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    setNormalSlots(*shader, slots, image, size);
-    if (cache && cache->render && image && !size.isEmpty()) {
-        const QSize pixels = devicePixels(painter, size);
+    const MapTarget target = mapTarget(size, view, /*repeatable=*/true);
+    setNormalSlots(*shader, slots, image, target.size);
+    shader->setView(target.view);
+    if (cache && cache->render && image && !target.size.isEmpty()) {
+        const QSize pixels = devicePixels(painter, target.size);
         // Every setting but the strength and the signs shapes the gradients, a new one too.
         NormalSlots gradients = slots;
         gradients.bumpStrength = 0;
         gradients.invertRed = gradients.invertGreen = false;
-        const NormalViewCache::Key key{shader->program().get(), image->id(), gradients, pixels};
+        const NormalViewCache::Key key{shader->program().get(), image->id(), gradients, pixels,
+                                       target.view};
         if (cache->key != key) {
             Result<ImageRef> gradients = cache->render(*shader, pixels, RenderFormat::Float32);
             cache->gradients = gradients ? *gradients : nullptr;
@@ -19,17 +22,17 @@ void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& 
         if (cache->gradients) {
             // The same slots, the image sampler holding the gradients: the renderer draws the
             // program's second half from them.
-            setNormalSlots(*shader, slots, cache->gradients, size);
-            drawShader(painter, size, *shader, render);
+            setNormalSlots(*shader, slots, cache->gradients, target.size);
+            renderMapView(painter, size, *shader, render, view, target);
             return;
         }
     }
-    drawShader(painter, size, *shader, render);
+    renderMapView(painter, size, *shader, render, view, target);
 }
 
 bool NormalShaderPainter::shouldRepaint(const ViewPainter& oldPainter) const {
     const auto* old = dynamic_cast<const NormalShaderPainter*>(&oldPainter);
-    return !old || slots != old->slots || image != old->image;
+    return !old || slots != old->slots || image != old->image || view != old->view;
 }
 
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #pragma once
+#include "map_view.h"
 #include "platform/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "view_painter.h"
@@ -21,21 +22,24 @@ struct NormalViewCache {
         std::uint64_t image;
         NormalSlots gradients; // the slots with the strength and the signs left out
         QSize pixels;
+        QRectF view; // the part of the map drawn
         bool operator==(const Key&) const = default;
     };
     std::optional<Key> key;
     ImageRef gradients; // drawn for `key`
 };
 
-// The normal map view, evaluated live from the height image on every paint.
+// The normal map view, evaluated live from the height image on every paint, over the part of the
+// map its view shows.
 class NormalShaderPainter final : public ViewPainter {
 public:
     NormalShaderPainter(ShaderRef shader, ImageRef image, const NormalSlots& slots,
-                        std::shared_ptr<NormalViewCache> cache = nullptr)
+                        std::shared_ptr<NormalViewCache> cache = nullptr, const MapView& view = {})
         : shader(std::move(shader))
         , image(std::move(image))
         , slots(slots)
-        , cache(std::move(cache)) {}
+        , cache(std::move(cache))
+        , view(view) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
     bool shouldRepaint(const ViewPainter& old) const override;
@@ -44,6 +48,7 @@ public:
     const ImageRef image;
     const NormalSlots slots;
     const std::shared_ptr<NormalViewCache> cache; // shared by the painters of one view
+    const MapView view;
 };
 
 } // namespace veltrane

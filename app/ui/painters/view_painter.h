@@ -2,6 +2,7 @@
 // A view painter: an immutable value that draws one stage view, and a repaint test against the
 // painter it replaces. Shader painters fill their program's uniforms and draw it through the
 // renderer the canvas hands them; painters own nothing.
+#include "map_view.h"
 #include "platform/image.h"
 #include "platform/result.h"
 #include "platform/shader_instance.h"
@@ -33,6 +34,24 @@ QSize devicePixels(QPainter& painter, QSizeF size);
 // draws the result over the canvas. A failed render leaves the canvas as it was.
 void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
                 const RenderFn& render);
+
+// Where a map view's render goes: its size in canvas units (the slots' size), the part of the
+// map it shows, and whether it is shown at each tile of a repeat. A repeated view that shows
+// every tile whole or more, of a program whose output depends on the map position alone, renders
+// the map once at a tile's size; any other view renders the visible part at the canvas's size.
+struct MapTarget {
+    QSizeF size;
+    QRectF view;
+    bool repeated = false;
+};
+MapTarget mapTarget(QSizeF canvas, const MapView& view, bool repeatable);
+// Lays a render made for target on the canvas; a repeated view outlines the map itself.
+void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const MapTarget& target,
+                  const QImage& image);
+// Renders the shader, its slots filled for target.size, for target and lays the result on the
+// canvas. A failed render leaves the canvas as it was.
+void renderMapView(QPainter& painter, QSizeF canvas, ShaderInstance& shader, const RenderFn& render,
+                   const MapView& view, const MapTarget& target);
 
 // The dark checkerboard behind every view: 22-pixel cells, lighter where column + row is even.
 struct CheckerPainter {

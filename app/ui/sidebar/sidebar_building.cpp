@@ -13,6 +13,7 @@
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
 #include "slider_row.h"
+#include "slider_value_editor.h"
 #include "stage_display.h"
 #include "studio_slider.h"
 #include "switch_row.h"
@@ -64,6 +65,16 @@ QIcon folderOpenIcon() {
     return QIcon(pm);
 }
 
+// "2048 × 1536", or "8000 × 6000 → 2048 × 1536" when the file was scaled down to fit.
+QString sourceSizeText(const StudioFields& f) {
+    const auto size = [](QSize s) {
+        return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
+    };
+    const QString loaded = size(f.sourceImage->size());
+    return f.originalSize.isEmpty() ? loaded
+                                    : size(f.originalSize) + QStringLiteral(" → ") + loaded;
+}
+
 } // namespace
 
 SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) {
@@ -73,6 +84,26 @@ SliderRow* MainScreen::settingSlider(const NumberSetting& def, QWidget* parent) 
         if (!rebuilding_)
             state_->setSetting(def, v);
     };
+    row->onDragStarted = [this] { state_->beginSettingsGesture(); };
+    row->onDragEnded = [this] { state_->endSettingsGesture(); };
+    SliderValueEditor::Hooks hooks;
+    hooks.valueText = [this, &def] {
+        return settingValueText(def.value(state_->fields()), def.decimals);
+    };
+    // A typed value is taken at the slider's decimals, and only inside its range.
+    hooks.enter = [this, &def](double typed) {
+        const double v = settingValueText(typed, def.decimals).toDouble();
+        if (!def.inRange(v))
+            return false;
+        state_->setSetting(def, v);
+        return true;
+    };
+    hooks.reset = [this, &def] { state_->setSetting(def, def.defaultValue()); };
+    hooks.defaultText = settingValueText(def.defaultValue(), def.decimals);
+    hooks.rangeText =
+        QStringLiteral("A number from %1 to %2")
+            .arg(settingValueText(def.min, def.decimals), settingValueText(def.max, def.decimals));
+    new SliderValueEditor(row, std::move(hooks));
     sw_->refreshers.push_back([row, &def](const StudioFields& f) {
         row->setValue(def.value(f), settingValueText(def.value(f), def.decimals));
     });
@@ -126,7 +157,8 @@ void MainScreen::buildSidebarContent() {
     w.panels[3] = buildDetailPanel(host);
     w.panels[4] = buildLightingPanel(host);
     w.panels[5] = buildHeightViewPanel(host);
-    w.panels[6] = buildExportPanel(host);
+    w.panels[6] = buildMapsPanel(host);
+    w.panels[7] = buildExportPanel(host);
     for (Panel* panel : w.panels)
         sidebarColumn_->insertWidget(sidebarColumn_->count() - 1, panel);
 }
@@ -155,6 +187,7 @@ Panel* MainScreen::buildSourcePanel(QWidget* host) {
         b->setCursor(Qt::PointingHandCursor);
         buttons->addWidget(b);
     }
+    buttons->addWidget(buildRecentFilesButton(buttonRow));
     source->add(buttonRow);
     w.sourceInfo = elidedLabel(QStringLiteral("No image loaded."), palette::mutedText, 11,
                                QFont::Normal, source);
@@ -308,6 +341,7 @@ Panel* MainScreen::buildHeightViewPanel(QWidget* host) {
 Panel* MainScreen::buildExportPanel(QWidget* host) {
     SidebarWidgets& w = *sw_;
     auto* exporting = new Panel(QStringLiteral("Export"), QStringLiteral("PNG"), host);
+    exporting->add(buildExport16Switch(exporting));
     FlowLayout* exportButtons = nullptr;
     QWidget* exportRow = flowRow(exporting, &exportButtons);
     w.exportNormal = new QPushButton(QStringLiteral("Normal PNG"), exportRow);
@@ -317,7 +351,13 @@ Panel* MainScreen::buildExportPanel(QWidget* host) {
     w.exportHeight->setObjectName(QStringLiteral("ExportHeight"));
     w.exportHeight->setProperty("variant", QStringLiteral("outlined"));
     w.exportHeight->setToolTip(QStringLiteral("Save the height map at full size (Ctrl+Shift+E)"));
-    for (QPushButton* b : {w.exportNormal, w.exportHeight}) {
+    w.exportAll = new QPushButton(QStringLiteral("Export all"), exportRow);
+    w.exportAll->setObjectName(QStringLiteral("ExportAll"));
+    w.exportAll->setProperty("variant", QStringLiteral("outlined"));
+    w.exportAll->setToolTip(QStringLiteral(
+        "Save the normal, height, occlusion, curvature, roughness and ORM maps into a folder"));
+    connect(w.exportAll, &QPushButton::clicked, this, [this] { state_->exportAllMaps(); });
+    for (QPushButton* b : {w.exportNormal, w.exportHeight, w.exportAll}) {
         b->setCursor(Qt::PointingHandCursor);
         exportButtons->addWidget(b);
     }
@@ -334,11 +374,12 @@ Panel* MainScreen::buildExportPanel(QWidget* host) {
 void MainScreen::refreshSidebarPanels(const StudioFields& f) {
     SidebarWidgets& w = *sw_;
     const Tab tab = f.activeTab;
-    const bool shown[7] = {true, true, true, tab != Tab::Height, isLitTab(tab), tab == Tab::Height,
-                           true};
+    const bool shown[8] = {
+        true, true, true, tab != Tab::Height, isLitTab(tab), tab == Tab::Height, tab == Tab::Maps,
+        true};
     std::vector<QWidget*> staying;
     int oldSet = 0, newSet = 0; // which of the tab's own panels show, as bits
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const bool was = w.panels[i]->isVisibleTo(sidebar_);
         oldSet |= int(was) << i;
         newSet |= int(shown[i]) << i;
@@ -351,7 +392,7 @@ void MainScreen::refreshSidebarPanels(const StudioFields& f) {
         if (w.grids[i]->isVisibleTo(sidebar_) == f.examplesFolded[i])
             folding = w.gridHeads[i];
     const auto apply = [&] {
-        for (int i = 3; i < 6; ++i)
+        for (int i = 3; i < 7; ++i)
             w.panels[i]->setVisible(shown[i]);
         w.photoControls->setVisible(f.photoPrep.enabled);
         for (int i = 0; i < 2; ++i) {
@@ -383,10 +424,7 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     refreshSidebarPanels(f);
 
     if (f.imageName && f.sourceImage)
-        w.sourceInfo->setText(QStringLiteral("%1 · %2 × %3")
-                                  .arg(*f.imageName)
-                                  .arg(f.sourceImage->width())
-                                  .arg(f.sourceImage->height()));
+        w.sourceInfo->setText(QStringLiteral("%1 · %2").arg(*f.imageName, sourceSizeText(f)));
     else
         w.sourceInfo->setText(QStringLiteral("No image loaded."));
     const QString selected = f.selectedExample.value_or(QString());
@@ -403,10 +441,12 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     }
     for (const auto& [chip, kernel] : w.kernelChips)
         chip->setSelected(f.generator.kernel == kernel);
+    refreshMapsPanel(f);
     w.exportSummary->setText(
         (f.generator.invertGreen ? QStringLiteral("DirectX") : QStringLiteral("OpenGL")) +
         QStringLiteral(" · ") + kernelLabel(f.generator.kernel) + QStringLiteral(" kernel") +
-        (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString()));
+        (f.photoPrep.enabled ? QStringLiteral(" · photo prep") : QString()) +
+        (f.export16Bit ? QStringLiteral(" · 16-bit") : QStringLiteral(" · 8-bit")));
 }
 
 std::vector<Panel*> MainScreen::visiblePanels() const {

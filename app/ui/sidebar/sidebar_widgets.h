@@ -22,7 +22,7 @@ class SliderRow;
 class SwitchRow;
 
 struct MainScreen::SidebarWidgets {
-    Panel* panels[7] = {};
+    Panel* panels[8] = {};
     ElidedLabel* sourceInfo = nullptr;
     ExampleGrid* grids[2] = {};
     FoldingSubhead* gridHeads[2] = {};
@@ -34,7 +34,10 @@ struct MainScreen::SidebarWidgets {
     ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;
+    QPushButton* exportAll = nullptr;
     std::vector<Chip*> presetChips;
+    std::vector<std::pair<Chip*, SurfaceMap>> mapChips;
+    QPushButton* exportSurfaceMap = nullptr;
     // One per table-driven control: sets it from the state under a signal blocker.
     std::vector<std::function<void(const StudioFields&)>> refreshers;
 };

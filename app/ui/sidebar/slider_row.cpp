@@ -31,6 +31,14 @@ SliderRow::SliderRow(const QString& label, double min, double max, int divisions
         if (onChanged)
             onChanged(stepValue(k));
     });
+    connect(slider_, &QSlider::sliderPressed, this, [this] {
+        if (onDragStarted)
+            onDragStarted();
+    });
+    connect(slider_, &QSlider::sliderReleased, this, [this] {
+        if (onDragEnded)
+            onDragEnded();
+    });
     column->addWidget(slider_);
 }
 

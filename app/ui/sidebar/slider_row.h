@@ -20,9 +20,14 @@ public:
     // The text shows the field's own value, the thumb the value limited to the range.
     void setValue(double value, const QString& valueText);
     QString text() const;
+    QLabel* label() const { return text_; }
+    QString labelText() const { return label_; }
     StudioSlider* slider() const { return slider_; }
     double stepValue(int k) const { return min_ + k * (max_ - min_) / divisions_; }
     std::function<void(double)> onChanged;
+    // A drag of the thumb, from press to release: its changes are one step to undo.
+    std::function<void()> onDragStarted;
+    std::function<void()> onDragEnded;
 
 private:
     QString label_;

@@ -3,9 +3,12 @@
 #include "palette.h"
 #include "view_canvas.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace veltrane {
 
@@ -22,6 +25,101 @@ FramedCanvas::FramedCanvas(QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255, 138)); // about 54 %
     placeholder_->setPalette(pal);
     placeholder_->hide();
+    // Clicking the view gives it the keys, so Space can be held for a pan.
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void FramedCanvas::setMapContent(const void* image, QSize texels, bool zoomable) {
+    zoomable_ = zoomable;
+    if (image == image_ && texels == texels_)
+        return;
+    image_ = image;
+    texels_ = texels;
+    // A new map starts whole; tiling is the artist's choice and stays.
+    view_ = fitted(view_);
+}
+
+double FramedCanvas::fitTexelPixels() const {
+    return veltrane::fitTexelPixels(view_, texels_, QSizeF(size()));
+}
+
+double FramedCanvas::zoomLimit() const {
+    return maxZoom(view_, texels_, QSizeF(size()));
+}
+
+void FramedCanvas::setView(const MapView& view) {
+    if (view == view_)
+        return;
+    view_ = view;
+    Q_EMIT viewChanged();
+}
+
+void FramedCanvas::fitView() {
+    if (zoomable_)
+        setView(fitted(view_));
+}
+
+void FramedCanvas::showOneToOne() {
+    if (zoomable_)
+        setView(withZoom(view_, 1.0 / fitTexelPixels(), zoomLimit()));
+}
+
+void FramedCanvas::setTiled(bool on) {
+    if (on == view_.tiled)
+        return;
+    // The repeat spans three maps: from fit it shows all nine, else the zoom scales with it so a
+    // close look stays as close.
+    MapView next = view_;
+    next.tiled = on;
+    if (!view_.atFit())
+        next.zoom = on ? view_.zoom * 3 : view_.zoom / 3;
+    setView(withZoom(next, next.zoom, maxZoom(next, texels_, QSizeF(size()))));
+}
+
+void FramedCanvas::wheelEvent(QWheelEvent* e) {
+    if (!zoomable_ || size().isEmpty()) {
+        e->ignore();
+        return;
+    }
+    const double steps = e->angleDelta().y() / 120.0;
+    const QPointF at(e->position().x() / width(), e->position().y() / height());
+    setView(zoomedAbout(view_, at, std::pow(1.25, steps), zoomLimit()));
+    e->accept();
+}
+
+void FramedCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && zoomable_) {
+        fitView();
+        e->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
+}
+
+void FramedCanvas::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space) {
+        spaceHeld_ = true;
+        setCursor(Qt::OpenHandCursor);
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void FramedCanvas::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+        spaceHeld_ = false;
+        unsetCursor();
+        e->accept();
+        return;
+    }
+    QWidget::keyReleaseEvent(e);
+}
+
+void FramedCanvas::focusOutEvent(QFocusEvent* e) {
+    spaceHeld_ = false;
+    unsetCursor();
+    QWidget::focusOutEvent(e);
 }
 
 void FramedCanvas::showPlaceholder(bool on) {
@@ -50,6 +148,15 @@ void FramedCanvas::draw(QPainter& p) const {
 }
 
 void FramedCanvas::mousePressEvent(QMouseEvent* e) {
+    // Where a left drag aims the light, the middle button or Space pans; elsewhere the left does.
+    const bool pan =
+        zoomable_ && (e->button() == Qt::MiddleButton ||
+                      (e->button() == Qt::LeftButton && (spaceHeld_ || !dragEnabled_)));
+    if (pan) {
+        panning_ = true;
+        panFrom_ = e->position();
+        return;
+    }
     if (e->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(e);
     pressed_ = true;
@@ -58,6 +165,13 @@ void FramedCanvas::mousePressEvent(QMouseEvent* e) {
 }
 
 void FramedCanvas::mouseMoveEvent(QMouseEvent* e) {
+    if (panning_) {
+        const QPointF by = e->position() - panFrom_;
+        panFrom_ = e->position();
+        if (!size().isEmpty())
+            setView(pannedBy(view_, QPointF(by.x() / width(), by.y() / height())));
+        return;
+    }
     if (!pressed_ || !dragEnabled_)
         return;
     // A drag begins past a small slop, so a click with a trembling hand is still a tap.
@@ -68,6 +182,7 @@ void FramedCanvas::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void FramedCanvas::mouseReleaseEvent(QMouseEvent*) {
+    panning_ = false;
     pressed_ = false;
     dragging_ = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The view's canvas in its rounded frame, with the light drag of the lit views.
+#include "map_view.h"
 #include "paint_cache.h"
 
 #include <QLabel>
@@ -12,7 +13,9 @@ class ViewCanvas;
 // The corner radius of the canvas box; the viewport draws its shadow to match.
 inline constexpr int kCanvasRadius = 12;
 
-// The canvas of the active view inside its frame; reports drags on the lit views.
+// The canvas of the active view inside its frame; reports drags on the lit views, and keeps the
+// zoom and pan of the views that look at the map: the wheel zooms about the pointer, a drag pans
+// (the middle button, or Space held, where a left drag aims the light), a double-click fits.
 class FramedCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -21,9 +24,22 @@ public:
     QLabel* placeholder() const { return placeholder_; }
     void showPlaceholder(bool on);
     void setDragEnabled(bool on) { dragEnabled_ = on; }
+
+    // The map on show (which image, and its texels across) and whether this view zooms at all
+    // (the sphere does not). Another image starts at fit.
+    void setMapContent(const void* image, QSize texels, bool zoomable);
+    const MapView& view() const { return view_; }
+    // The view as the painters take it: the plain fit where the view does not zoom.
+    MapView paintedView() const { return zoomable_ ? view_ : MapView{}; }
+    void fitView();
+    void showOneToOne();
+    void setTiled(bool on);
+    double fitTexelPixels() const;
+
 Q_SIGNALS:
     // pos in the box's own coordinates, size the box's laid-out size.
     void dragUpdated(QPointF pos, QSizeF size);
+    void viewChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -31,9 +47,16 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void keyReleaseEvent(QKeyEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
 
 private:
     void draw(QPainter& p) const;
+    void setView(const MapView& view);
+    double zoomLimit() const;
     PaintCache cache_;
     ViewCanvas* canvas_;
     QLabel* placeholder_;
@@ -41,6 +64,13 @@ private:
     bool pressed_ = false;
     bool dragging_ = false;
     QPointF pressPos_;
+    MapView view_;
+    QSize texels_;
+    const void* image_ = nullptr;
+    bool zoomable_ = false;
+    bool panning_ = false;
+    bool spaceHeld_ = false;
+    QPointF panFrom_;
 };
 
 } // namespace veltrane

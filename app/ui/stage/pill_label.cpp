@@ -1,6 +1,8 @@
 #include "pill_label.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace veltrane {
 
@@ -40,7 +42,9 @@ QString PillLabel::displayedText() const {
 }
 
 QSize PillLabel::sizeHint() const {
-    return {fontMetrics().horizontalAdvance(text_) + 24, 24};
+    // The fractional width, rounded up: the whole-pixel advance can fall short of what the
+    // elision measures, which then cuts a text that fits.
+    return {int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))) + 24, 24};
 }
 
 void PillLabel::paintEvent(QPaintEvent*) {

@@ -14,7 +14,9 @@
 #include "sidebar_blocks.h"
 #include "spinner.h"
 #include "stage_display.h"
+#include "surface_map_painter.h"
 #include "tab_strip.h"
+#include "tile_toggle.h"
 #include "view_canvas.h"
 #include "viewport.h"
 
@@ -104,6 +106,10 @@ QWidget* MainScreen::buildStageArea() {
         };
     connect(framed_, &FramedCanvas::dragUpdated, this,
             [this](QPointF pos, QSizeF size) { state_->dragLight(pos, size); });
+    connect(framed_, &FramedCanvas::viewChanged, this, [this] {
+        if (!rebuilding_)
+            refreshStage(state_->fields(), state_->fields().shadersReady());
+    });
     viewportPages_->addWidget(canvasPage_);
 
     veil_ = new BusyVeil(viewport_);
@@ -114,6 +120,12 @@ QWidget* MainScreen::buildStageArea() {
                            viewport_);
     badge_->setObjectName(QStringLiteral("RenderBadge"));
     badge_->hide();
+    tileToggle_ = new TileToggle(viewport_);
+    tileToggle_->hide();
+    connect(tileToggle_, &QToolButton::toggled, this, [this](bool on) {
+        if (!rebuilding_)
+            framed_->setTiled(on);
+    });
 
     auto* footer = new QHBoxLayout;
     footerText_ =
@@ -164,6 +176,7 @@ void MainScreen::layoutViewport() {
     layoutCanvas();
     badge_->setRoom(area.width() - 24);
     badge_->move(12, area.height() - 12 - badge_->height());
+    tileToggle_->move(area.width() - 12 - tileToggle_->width(), 12);
 }
 
 void MainScreen::layoutCanvas() {
@@ -182,22 +195,29 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     switch (f.activeTab) {
     case Tab::Normal:
         return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f),
-                                                     normalViewCache_);
+                                                     normalViewCache_, framed_->paintedView());
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
         return std::make_shared<MaterialPreviewPainter>(f.materialShader, f.heightImage,
-                                                        f.normalPreview, lightSlots(f));
+                                                        f.normalPreview, lightSlots(f),
+                                                        framed_->paintedView());
     case Tab::Sphere:
         if (!f.normalPreview)
             return nullptr;
         return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
                                                         lightSlots(f));
+    case Tab::Maps:
+        if (!f.heightPlane || !f.heightPlaneCurrent())
+            return nullptr; // the plane is being picked
+        return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[std::size_t(f.shownMap)],
+                                                   f.heightPlane, f.shownMap, f.maps,
+                                                   f.generator.seamless);
     case Tab::Height:
         break;
     }
     return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
-                                                       f.heightView);
+                                                       f.heightView, framed_->paintedView());
 }
 
 void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
@@ -205,6 +225,10 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     footerText_->setText(footerDescription(f.activeTab));
     QWidget* page = !shadersReady ? loadingPage_ : !f.heightImage ? emptyPage_ : canvasPage_;
     viewportPages_->setCurrentWidget(page);
+    const bool zoomable = page == canvasPage_ && f.activeTab != Tab::Sphere;
+    // The source, not the height image: a photo prep run keeps the artist's close look.
+    framed_->setMapContent(f.sourceImage.get(), f.heightImage ? f.heightImage->size() : QSize(),
+                           zoomable);
     if (page == canvasPage_) {
         PainterRef painter = buildPainterForTab(f);
         framed_->showPlaceholder(!painter);
@@ -218,8 +242,16 @@ void MainScreen::refreshStage(const StudioFields& f, bool shadersReady) {
     veil_->setVisible(veilShown(f));
     veil_->setText(veilText(f));
     badge_->setVisible(bool(f.heightImage));
+    tileToggle_->setVisible(zoomable);
+    {
+        const QSignalBlocker block(tileToggle_);
+        tileToggle_->setChecked(framed_->view().tiled);
+    }
     if (f.heightImage) {
-        const QString text = renderBadgeText(f);
+        QString text = renderBadgeText(f);
+        const MapView view = framed_->paintedView();
+        if (zoomable && (!view.atFit() || view.tiled))
+            text += QStringLiteral(" · ") + mapViewLabel(view, framed_->fitTexelPixels());
         badge_->setText(text);
         badge_->move(12, viewport_->height() - 12 - badge_->height());
     }
@@ -320,6 +352,11 @@ void MainScreen::showHelp() {
             QStringLiteral("3. Compare OpenGL and DirectX output."),
             QStringLiteral("4. Use the 3D tab to test the surface under a moving light."),
             QStringLiteral("5. Export the normal or height map as a PNG."),
+            QString(),
+            QStringLiteral("Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it."),
+            QStringLiteral("Wheel over the normal, material or height view zooms; drag pans "
+                           "(middle button or Space+drag on the material view). Double-click "
+                           "or 0 fits the view, 1 shows it at 1:1."),
             QString(),
             QStringLiteral("Roughness and AO maps in the examples are reference inputs; this build "
                            "generates height and normal maps."),

@@ -1,5 +1,6 @@
 #include "stage_display.h"
 
+#include "map_export.h"
 #include "studio_fields.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ QString renderBadgeText(const StudioFields& f) {
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · material preview");
     case Tab::Sphere:
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · sphere preview");
+    case Tab::Maps:
+        return size + QStringLiteral(" · ") + surfaceMapTitle(f.shownMap) +
+               (f.generator.seamless ? QStringLiteral(" · seamless") : QString());
     case Tab::Height:
         break;
     }
@@ -44,6 +48,9 @@ QString footerDescription(Tab tab) {
             "Your image as the base material, lit with the generated normal map.");
     case Tab::Sphere:
         return QStringLiteral("Blinn-Phong lighting on a normal-mapped sphere.");
+    case Tab::Maps:
+        return QStringLiteral(
+            "Occlusion, curvature, roughness and ORM from the same height as the normal map.");
     case Tab::Height:
         break;
     }
@@ -52,18 +59,26 @@ QString footerDescription(Tab tab) {
 
 QString tabLabel(Tab tab) {
     static const char* labels[] = {"Normal map", "Material preview", "3D light preview",
-                                   "Height / displacement"};
-    return QString::fromUtf8(labels[std::clamp(int(tab), 0, 3)]);
+                                   "Height / displacement", "Maps"};
+    return QString::fromUtf8(labels[std::clamp(int(tab), 0, kTabCount - 1)]);
 }
 
 QSizeF canvasBox(Tab tab, QSize image, QSizeF viewport) {
-    if (tab == Tab::Sphere)
-        return {std::min(640.0, viewport.width()), std::min(640.0, viewport.height())};
+    // Up to the base size the box fills the viewport; past it, it grows with the viewport and
+    // keeps a margin all round, so a large window shows a large view.
+    auto limit = [](double base, double side) {
+        return std::min(side, std::max(base, side - 2 * kCanvasMargin));
+    };
+    if (tab == Tab::Sphere) {
+        const double side =
+            std::max(640.0, std::min(viewport.width(), viewport.height()) - 2 * kCanvasMargin);
+        return {std::min(side, viewport.width()), std::min(side, viewport.height())};
+    }
     if (image.isEmpty())
         return {};
     const double aspect = double(image.width()) / image.height();
-    const double maxW = std::min(720.0, viewport.width());
-    const double maxH = std::min(720.0, viewport.height());
+    const double maxW = limit(720.0, viewport.width());
+    const double maxH = limit(720.0, viewport.height());
     double w = maxW, h = maxW / aspect;
     if (h > maxH) {
         h = maxH;

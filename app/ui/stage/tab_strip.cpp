@@ -1,31 +1,32 @@
 #include "tab_strip.h"
 
+#include "flow_layout.h"
 #include "palette.h"
+#include "stage_display.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace veltrane {
 
 TabStrip::TabStrip(QWidget* parent)
     : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
+    // The tabs wrap onto a second line in a narrow window rather than cut their labels.
+    auto* row = new FlowLayout(this, 2);
     row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(2);
-    static const char* labels[] = {"Normal map", "Material preview", "3D light preview",
-                                   "Height / displacement"};
-    for (int i = 0; i < 4; ++i) {
-        buttons_[i] = new TabButton(QString::fromUtf8(labels[i]), this);
+    for (int i = 0; i < kTabCount; ++i) {
+        buttons_[i] = new TabButton(tabLabel(Tab(i)), this);
         buttons_[i]->setObjectName(QStringLiteral("Tab%1").arg(i));
         buttons_[i]->setToolTip(QStringLiteral("%1 (Ctrl+%2)").arg(buttons_[i]->text()).arg(i + 1));
         connect(buttons_[i], &QAbstractButton::clicked, this, [this, i] { Q_EMIT tabClicked(i); });
         row->addWidget(buttons_[i]);
     }
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void TabStrip::setActive(int index) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kTabCount; ++i)
         buttons_[i]->setSelected(i == index);
 }
 

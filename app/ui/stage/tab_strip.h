@@ -1,5 +1,6 @@
 #pragma once
-// The strip of the stage's four tabs over the viewport.
+// The strip of the stage's tabs over the viewport.
+#include "settings.h"
 #include "tab_button.h"
 
 #include <QWidget>
@@ -19,7 +20,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    TabButton* buttons_[4] = {};
+    TabButton* buttons_[kTabCount] = {};
 };
 
 } // namespace veltrane

@@ -1,0 +1,21 @@
+#pragma once
+// One map export's drawing, shared by the single exports and Export all.
+#include "main_screen_state.h"
+
+#include <functional>
+#include <optional>
+
+namespace veltrane {
+
+// What one export draws: the program, how its slots are filled from the settings as they are when
+// the render runs, and whether it reads a height plane instead of the height image itself.
+struct MainScreenState::ExportJob {
+    QString word; // in the busy text and the errors
+    QString file; // the proposed name
+    ProgramRef program;
+    std::optional<MapKind> kind; // the normal or height map: the encoder's layout is known
+    std::optional<int> planeChannel;
+    std::function<void(ShaderInstance&, QSizeF, const ImageRef&)> fill;
+};
+
+} // namespace veltrane

@@ -1,0 +1,116 @@
+#include "file_transfer.h"
+
+#include "platform/file_dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+
+namespace veltrane {
+namespace {
+
+const QString kImageKinds = QStringLiteral("PNG, JPEG, GIF or BMP");
+
+Transfer nothing(const QString& notice) {
+    Transfer t;
+    t.notice = notice;
+    return t;
+}
+
+// A path or a file URL on one line of text: the first line that is not blank, quotes and spaces
+// around it removed, "~/" meaning the home folder. Empty when the text is neither.
+QString pathInText(const QString& text, bool* remote) {
+    *remote = false;
+    QString line;
+    for (const QString& l : text.split(u'\n')) {
+        line = l.trimmed();
+        if (!line.isEmpty())
+            break;
+    }
+    if (line.size() >= 2 && (line.front() == u'"' || line.front() == u'\'') &&
+        line.back() == line.front())
+        line = line.mid(1, line.size() - 2);
+    if (line.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(line);
+        return url.isLocalFile() ? url.toLocalFile() : QString();
+    }
+    if (line.contains(QStringLiteral("://"))) {
+        *remote = true;
+        return {};
+    }
+    if (line.startsWith(QStringLiteral("~/")))
+        line = QDir::homePath() + line.mid(1);
+    return QDir::isAbsolutePath(line) ? QDir::cleanPath(line) : QString();
+}
+
+} // namespace
+
+bool hasImageExtension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char* ext : kOpenImageExtensions)
+        if (suffix == QLatin1String(ext))
+            return true;
+    return false;
+}
+
+Transfer planFileTransfer(const QList<QUrl>& urls) {
+    QStringList images;
+    QString firstOther;
+    for (const QUrl& url : urls) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        const QFileInfo info(path);
+        if (!path.isEmpty() && hasImageExtension(path) && !info.isDir())
+            images << info.absoluteFilePath();
+        else if (firstOther.isEmpty())
+            firstOther = path.isEmpty() ? url.toDisplayString() : info.fileName();
+    }
+    if (images.isEmpty()) {
+        if (urls.size() == 1)
+            return nothing(QStringLiteral("%1 is not an image Veltrane opens (%2).")
+                               .arg(firstOther, kImageKinds));
+        return nothing(QStringLiteral("None of the %1 files is an image Veltrane opens (%2).")
+                           .arg(urls.size())
+                           .arg(kImageKinds));
+    }
+    Transfer t;
+    t.kind = Transfer::Kind::File;
+    t.path = images.front();
+    if (urls.size() > 1)
+        t.notice = QStringLiteral("%1 files at once: opening the first image, %2.")
+                       .arg(urls.size())
+                       .arg(QFileInfo(t.path).fileName());
+    return t;
+}
+
+Transfer planTransfer(const QMimeData& data) {
+    if (data.hasUrls() && !data.urls().isEmpty())
+        return planFileTransfer(data.urls());
+    const QString png = QStringLiteral("image/png");
+    if (data.hasFormat(png) && !data.data(png).isEmpty()) {
+        // The program that copied it encoded it already; its 16 bits, if any, survive.
+        Transfer t;
+        t.kind = Transfer::Kind::Bytes;
+        t.bytes = data.data(png);
+        return t;
+    }
+    if (data.hasImage()) {
+        Transfer t;
+        t.image = qvariant_cast<QImage>(data.imageData());
+        if (!t.image.isNull()) {
+            t.kind = Transfer::Kind::Image;
+            return t;
+        }
+    }
+    if (data.hasText()) {
+        bool remote = false;
+        const QString path = pathInText(data.text(), &remote);
+        if (remote)
+            return nothing(
+                QStringLiteral("Veltrane opens files on this computer only, not web addresses."));
+        if (!path.isEmpty())
+            return planFileTransfer({QUrl::fromLocalFile(path)});
+    }
+    return nothing(QStringLiteral("Nothing to open: copy or drop an image or an image file."));
+}
+
+} // namespace veltrane

@@ -1,0 +1,95 @@
+// Export all: the normal, height, occlusion, curvature, roughness and ORM maps of the current
+// settings into one chosen folder under their proposed names, with one question before any file
+// there is replaced.
+#include "export_job.h"
+#include "main_screen_state.h"
+#include "map_export.h"
+#include "messages.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_writer.h"
+#include "wait_guard.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace veltrane {
+
+QCoro::Task<> MainScreenState::exportAllMaps() {
+    if (!f_.heightImage) {
+        showMessage(QStringLiteral("Load an image first."));
+        co_return;
+    }
+    if (!platform_.dialogs) {
+        showMessage(messages::exportFailed(QStringLiteral("no file dialog is available")));
+        co_return;
+    }
+    const WaitGuard guard(this);
+    const QString title = QStringLiteral("Export all maps");
+    QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->chooseFolder(title);
+    Result<std::optional<QString>> folder = co_await asking;
+    if (!guard.present())
+        co_return;
+    if (!folder) {
+        showMessage(messages::exportFailed(folder.error()));
+        co_return;
+    }
+    if (!*folder)
+        co_return; // cancelled: nothing written, nothing said
+    const QDir dir(**folder);
+
+    std::vector<ExportJob> jobs{mapJob(MapKind::Normal), mapJob(MapKind::Height)};
+    for (SurfaceMap map : kSurfaceMaps)
+        jobs.push_back(surfaceMapJob(map));
+    QStringList existing;
+    for (const ExportJob& job : jobs)
+        if (QFileInfo::exists(dir.filePath(job.file)))
+            existing << job.file;
+    if (!existing.isEmpty()) {
+        QCoro::Task<bool> confirming = platform_.dialogs->confirmReplacing(title, existing);
+        const bool replace = co_await confirming;
+        if (!guard.present() || !replace)
+            co_return;
+    }
+
+    setState([](StudioFields& f) { f.busy = true; });
+    ImageRef plane; // picked once for the four surface maps
+    QStringList failures;
+    int written = 0;
+    for (const ExportJob& job : jobs) {
+        setState([&](StudioFields& f) {
+            f.busyMessage = QStringLiteral("Rendering %1 map…").arg(job.word);
+        });
+        QCoro::Task<ImageRef> picking = exportInput(job, plane);
+        ImageRef input = co_await picking;
+        if (!guard.present())
+            co_return;
+        if (job.planeChannel)
+            plane = input;
+        QCoro::Task<Result<QByteArray>> making = renderAndEncode(job, input);
+        Result<QByteArray> encoded = co_await making;
+        if (!guard.present())
+            co_return;
+        if (!encoded) {
+            failures << QStringLiteral("%1: %2").arg(job.file, encoded.error());
+            continue;
+        }
+        // Through a temporary file beside the target, as a single export.
+        const QString path = dir.filePath(job.file);
+        QFuture<Result<bool>> writing = QtConcurrent::run(
+            [path, bytes = std::move(*encoded)] { return writeFileAtomically(path, bytes); });
+        Result<bool> ok = co_await writing;
+        if (!guard.present())
+            co_return;
+        if (ok)
+            ++written;
+        else
+            failures << messages::saveFailed(path, ok.error());
+    }
+    showMessage(failures.isEmpty()
+                    ? QStringLiteral("Saved %1 maps in %2").arg(written).arg(dir.dirName())
+                    : messages::exportFailed(failures.join(QStringLiteral("; "))));
+    setState([](StudioFields& f) { f.busy = false; });
+}
+
+} // namespace veltrane

@@ -1,0 +1,29 @@
+#pragma once
+#include "settings.h"
+#include "view_painter.h"
+
+namespace veltrane {
+
+// The Maps view: one of the occlusion, curvature, roughness and ORM programs, evaluated live from
+// the height plane on every paint, with the settings of the maps and the normal map's edges.
+class SurfaceMapPainter final : public ViewPainter {
+public:
+    SurfaceMapPainter(ShaderRef shader, ImageRef plane, SurfaceMap map,
+                      const SurfaceMapSettings& settings, bool seamless)
+        : shader(std::move(shader))
+        , plane(std::move(plane))
+        , map(map)
+        , settings(settings)
+        , seamless(seamless) {}
+
+    void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
+    bool shouldRepaint(const ViewPainter& old) const override;
+
+    const ShaderRef shader;
+    const ImageRef plane;
+    const SurfaceMap map;
+    const SurfaceMapSettings settings;
+    const bool seamless;
+};
+
+} // namespace veltrane

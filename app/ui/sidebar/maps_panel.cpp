@@ -1,0 +1,83 @@
+// The Maps panel: which surface map the Maps view shows, the settings of all four from the
+// settings table, and the export of the shown map.
+#include "chip.h"
+#include "flow_layout.h"
+#include "main_screen.h"
+#include "map_export.h"
+#include "palette.h"
+#include "panel.h"
+#include "settings_table.h"
+#include "sidebar_blocks.h"
+#include "sidebar_widgets.h"
+
+#include <QPushButton>
+
+namespace veltrane {
+namespace {
+
+struct MapChoice {
+    SurfaceMap map;
+    const char* chip;
+    const char* tip;
+    SettingGroup group;
+};
+constexpr MapChoice kMapChoices[] = {
+    {SurfaceMap::Ao, "Occlusion", "Ambient occlusion: how open each texel is to the sky",
+     SettingGroup::AmbientOcclusion},
+    {SurfaceMap::Curvature, "Curvature", "Convex edges bright, creases dark, flat mid grey",
+     SettingGroup::Curvature},
+    {SurfaceMap::Roughness, "Roughness", "An estimate from the height detail, to tune",
+     SettingGroup::Roughness},
+    {SurfaceMap::Orm, "ORM", "Occlusion, roughness and metallic in red, green and blue",
+     SettingGroup::Orm},
+};
+
+} // namespace
+
+Panel* MainScreen::buildMapsPanel(QWidget* host) {
+    SidebarWidgets& w = *sw_;
+    auto* maps = new Panel(QStringLiteral("Surface maps"), QStringLiteral("from the height"), host);
+    FlowLayout* chips = nullptr;
+    auto* chipRow = new QWidget(maps);
+    chips = new FlowLayout(chipRow, 6);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    chipRow->setSizePolicy(policy);
+    for (const MapChoice& c : kMapChoices) {
+        auto* chip = new Chip(QString::fromUtf8(c.chip), chipRow);
+        chip->setToolTip(QString::fromUtf8(c.tip));
+        const SurfaceMap map = c.map;
+        connect(chip, &QAbstractButton::clicked, this, [this, map] {
+            if (!rebuilding_)
+                state_->showSurfaceMap(map);
+        });
+        chips->addWidget(chip);
+        w.mapChips.push_back({chip, map});
+    }
+    maps->add(chipRow);
+    const auto add = [maps](QWidget* row) { maps->add(row); };
+    for (const MapChoice& c : kMapChoices) {
+        maps->add(
+            textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, maps));
+        addSettingSliders(c.group, maps, add);
+        addSettingSwitches(c.group, maps, add);
+    }
+    w.exportSurfaceMap = new QPushButton(QStringLiteral("Map PNG"), maps);
+    w.exportSurfaceMap->setObjectName(QStringLiteral("ExportSurfaceMap"));
+    w.exportSurfaceMap->setCursor(Qt::PointingHandCursor);
+    connect(w.exportSurfaceMap, &QPushButton::clicked, this,
+            [this] { state_->exportSurfaceMap(state_->fields().shownMap); });
+    maps->add(w.exportSurfaceMap);
+    return maps;
+}
+
+void MainScreen::refreshMapsPanel(const StudioFields& f) {
+    SidebarWidgets& w = *sw_;
+    for (const auto& [chip, map] : w.mapChips)
+        chip->setSelected(f.shownMap == map);
+    w.exportSurfaceMap->setToolTip(
+        QStringLiteral("Save the %1 map at full size as %2")
+            .arg(surfaceMapTitle(f.shownMap), proposedSurfaceMapFile(f.imageName, f.shownMap)));
+}
+
+} // namespace veltrane

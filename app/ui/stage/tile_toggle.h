@@ -1,0 +1,14 @@
+#pragma once
+// The stage's "Tile 3×3" switch: a small pill in the viewport's corner that repeats the map so
+// its seams can be judged.
+#include <QToolButton>
+
+namespace veltrane {
+
+class TileToggle : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TileToggle(QWidget* parent = nullptr);
+};
+
+} // namespace veltrane

@@ -1,0 +1,234 @@
+// Files going out of the studio: the 16-bit switch and what it writes, and the dialogs starting
+// in the folder last used (the real Qt dialogs).
+#include "main_screen.h"
+#include "notice_host.h"
+#include "panel.h"
+#include "platform/file_dialogs.h"
+#include "platform/file_history.h"
+#include "sidebar_blocks.h"
+#include "support/fake_dialogs.h"
+#include "support/fake_gpu.h"
+#include "support/fake_timers.h"
+#include "support/file_drops.h"
+#include "support/files.h"
+#include "support/keys.h"
+#include "support/loaded.h"
+#include "support/modal.h"
+#include "support/studio_window.h"
+#include "support/wait.h"
+#include "switch_row.h"
+#include "toggle_switch.h"
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace veltrane;
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The bit depth in a PNG's header; 0 for anything else.
+int pngBits(const QByteArray& png) {
+    return png.size() >= 26 && png.startsWith("\x89PNG") ? uchar(png[24]) : 0;
+}
+
+class FilesOut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        test::ensureStudioTheme();
+        Platform p = Platform::makeDefault();
+        p.timers = std::make_shared<test::FakeTimerService>();
+        p.gpu = gpu;
+        if (!realDialogs())
+            p.dialogs = dialogs;
+        p.history = history;
+        p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
+        screen = std::make_unique<MainScreen>(p);
+        screen->resize(1400, 900);
+        screen->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
+    }
+    virtual bool realDialogs() const { return false; }
+
+    bool idleWith(const QString& name) { return test::shows(*screen, name); }
+    bool idle() {
+        return test::waitUntil([&] { return !screen->state().fields().busy; });
+    }
+    void load8Bit(const QString& name) {
+        QImage px(32, 20, QImage::Format_RGB32);
+        px.fill(Qt::gray);
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(px.save(path, "PNG"));
+        auto data = test::filesData({path});
+        const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(200, 200));
+        ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
+        test::dropOn(screen.get(), at, data.get());
+        ASSERT_TRUE(idleWith(name));
+    }
+    SwitchRow* bitsSwitch() const {
+        auto* s = screen->findChild<ToggleSwitch*>(QStringLiteral("Switch:Export 16-bit"));
+        return s ? qobject_cast<SwitchRow*>(s->parentWidget()) : nullptr;
+    }
+    QString summary() const {
+        return screen->findChild<QLabel*>(QStringLiteral("ExportSummary"))->text();
+    }
+    QString notice() const {
+        QLabel* n = screen->notices().current();
+        return n ? n->text() : QString();
+    }
+    void click(QWidget* w) {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    }
+    QPushButton* button(const char* name) const {
+        return screen->findChild<QPushButton*>(QString::fromUtf8(name));
+    }
+    // Scrolls the sidebar to the export panel, so the clicks land on what a user sees.
+    void showExportPanel() {
+        screen->state().selectTab(Tab::Height);
+        test::settle(10);
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("SidebarScroll"));
+        scroll->ensureWidgetVisible(button("ExportAll"));
+        test::settle(10);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
+    std::shared_ptr<test::FakeFileDialogs> dialogs = std::make_shared<test::FakeFileDialogs>();
+    std::shared_ptr<FileHistory> history = makeMemoryFileHistory();
+    std::unique_ptr<MainScreen> screen;
+};
+
+TEST_F(FilesOut, TheSixteenBitSwitchFollowsTheSourceAndTheSummarySaysWhich) {
+    ASSERT_TRUE(bitsSwitch());
+    // The brick height map has 16 bits per channel.
+    EXPECT_TRUE(bitsSwitch()->toggle()->isChecked());
+    EXPECT_TRUE(summary().endsWith(" · 16-bit")) << summary().toStdString();
+    EXPECT_EQ(bitsSwitch()->subtitle(), "16 bits per channel");
+    // The panel's texts fit the sidebar: they never push its column wider than what it shows.
+    auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("SidebarScroll"));
+    Panel* exporting = nullptr;
+    for (Panel* p : screen->findChildren<Panel*>())
+        if (p->title() == "Export")
+            exporting = p;
+    ASSERT_TRUE(exporting);
+    const QMargins column = scroll->widget()->layout()->contentsMargins();
+    EXPECT_LE(exporting->minimumSizeHint().width(),
+              scroll->viewport()->width() - column.left() - column.right());
+
+    load8Bit(QStringLiteral("flat.png"));
+    EXPECT_FALSE(bitsSwitch()->toggle()->isChecked());
+    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · 8-bit");
+    EXPECT_EQ(bitsSwitch()->subtitle(), "8 bits per channel");
+
+    showExportPanel();
+    click(bitsSwitch());
+    test::settle(10);
+    EXPECT_TRUE(screen->state().fields().export16Bit);
+    EXPECT_EQ(summary(), "OpenGL · 3×3 kernel · 16-bit");
+}
+
+TEST_F(FilesOut, ExportsWriteTheBitsTheSwitchSays) {
+    load8Bit(QStringLiteral("flat.png"));
+    showExportPanel();
+    const struct {
+        bool sixteen;
+        Qt::KeyboardModifiers keys;
+        int bits;
+    } cases[] = {
+        {false, Qt::ControlModifier, 8},
+        {false, Qt::ControlModifier | Qt::ShiftModifier, 8},
+        {true, Qt::ControlModifier, 16},
+        {true, Qt::ControlModifier | Qt::ShiftModifier, 16},
+    };
+    for (const auto& c : cases) {
+        if (bitsSwitch()->toggle()->isChecked() != c.sixteen)
+            click(bitsSwitch());
+        test::settle(10);
+        const QString path = dir.filePath(QStringLiteral("out.png"));
+        QFile::remove(path);
+        dialogs->saveAnswer = std::optional<QString>(path);
+        gpu->calls.clear();
+        test::pressOn(screen.get(), Qt::Key_E, c.keys);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
+        EXPECT_EQ(pngBits(test::readAll(path)), c.bits) << c.sixteen << int(c.keys);
+        ASSERT_FALSE(gpu->calls.empty());
+        EXPECT_EQ(gpu->calls.back().format, c.sixteen ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
+    }
+}
+
+class RealDialogs : public FilesOut {
+protected:
+    bool realDialogs() const override { return true; }
+};
+
+TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
+    // A file dropped from a folder: the open dialog starts there.
+    const QString sources = dir.filePath(QStringLiteral("sources"));
+    ASSERT_TRUE(QDir().mkpath(sources));
+    QImage px(16, 16, QImage::Format_RGB32);
+    px.fill(Qt::gray);
+    ASSERT_TRUE(px.save(sources + QStringLiteral("/rock.png")));
+    auto data = test::filesData({sources + QStringLiteral("/rock.png")});
+    const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(200, 200));
+    ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
+    test::dropOn(screen.get(), at, data.get());
+    ASSERT_TRUE(idleWith(QStringLiteral("rock.png")));
+
+    bool seen = false;
+    QString openedIn;
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            openedIn = d->directory().absolutePath();
+            d->reject();
+        },
+        &seen);
+    test::pressOn(screen.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    EXPECT_EQ(openedIn, sources);
+
+    // A save typed into one folder: the next save dialog starts there, the name proposed again.
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            // Set rather than typed: typing opens the completer, which would take the Return.
+            edit->setText(exports + QStringLiteral("/first"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        &seen);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(exports + "/first.png"); }));
+    ASSERT_TRUE(idle());
+
+    QString savedIn, proposed;
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            savedIn = d->directory().absolutePath();
+            proposed = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            d->reject();
+        },
+        &seen);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    EXPECT_EQ(savedIn, exports);
+    EXPECT_EQ(proposed, "rock_height.png");
+}
+
+} // namespace

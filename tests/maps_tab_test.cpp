@@ -1,0 +1,232 @@
+// The Maps tab through the real window: the tab click, the map chips, the sliders reaching the
+// live view, the height plane picked once per image and channel, and the shown map's export.
+#include "framed_canvas.h"
+#include "height_plane.h"
+#include "pill_label.h"
+#include "settings_table.h"
+#include "support/fake_dialogs.h"
+#include "support/studio_fixture.h"
+#include "surface_map_painter.h"
+#include "tab_button.h"
+#include "tab_strip.h"
+#include "view_canvas.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace veltrane;
+
+namespace {
+
+class MapsTab : public test::StudioFixture {
+protected:
+    void adjustPlatform(Platform& p) override { p.dialogs = dialogs; }
+
+    const StudioFields& f() const { return screen->state().fields(); }
+    // The painter of the canvas as a surface map painter, or null.
+    const SurfaceMapPainter* shownPainter() const {
+        return dynamic_cast<const SurfaceMapPainter*>(
+            screen->framedCanvas()->canvas()->painter().get());
+    }
+    void clickMapsTab() {
+        QTest::mouseClick(screen->tabs()->button(int(Tab::Maps)), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return shownPainter() != nullptr; }));
+        refresh();
+    }
+    // The last render of the fake GPU with the program of `map`.
+    const test::FakeGpu::Call* lastRenderOf(SurfaceMap map) const {
+        const QString key = surfaceProgramKey(map);
+        for (auto it = gpu->calls.rbegin(); it != gpu->calls.rend(); ++it)
+            if (it->key == key)
+                return &*it;
+        return nullptr;
+    }
+
+    std::shared_ptr<test::FakeFileDialogs> dialogs = std::make_shared<test::FakeFileDialogs>();
+};
+
+TEST_F(MapsTab, TheTabShowsTheChosenMapLiveWithItsPanel) {
+    EXPECT_FALSE(f().heightPlane); // nothing is picked before the Maps view is asked for
+    clickMapsTab();
+    EXPECT_EQ(f().activeTab, Tab::Maps);
+    ASSERT_TRUE(f().heightPlane);
+    // The plane is the picked luminance of the brick image, at its size.
+    EXPECT_EQ(f().heightPlane->size(), f().heightImage->size());
+    EXPECT_EQ(planeHeight(f().heightPlane, 5, 7),
+              planeHeight(heightPlane(f().heightImage, 0), 5, 7));
+    EXPECT_TRUE(chip("Occlusion")->selected());
+    EXPECT_EQ(shownPainter()->map, SurfaceMap::Ao);
+    ASSERT_NE(lastRenderOf(SurfaceMap::Ao), nullptr);
+    EXPECT_EQ(lastRenderOf(SurfaceMap::Ao)->samplers[0], f().heightPlane);
+
+    const struct {
+        const char* chip;
+        SurfaceMap map;
+    } chips[] = {{"Curvature", SurfaceMap::Curvature},
+                 {"Roughness", SurfaceMap::Roughness},
+                 {"ORM", SurfaceMap::Orm},
+                 {"Occlusion", SurfaceMap::Ao}};
+    const ImageRef plane = f().heightPlane;
+    for (const auto& c : chips) {
+        QTest::mouseClick(chip(c.chip), Qt::LeftButton);
+        refresh();
+        EXPECT_EQ(f().shownMap, c.map) << c.chip;
+        EXPECT_TRUE(chip(c.chip)->selected()) << c.chip;
+        ASSERT_NE(shownPainter(), nullptr);
+        EXPECT_EQ(shownPainter()->map, c.map) << c.chip;
+        EXPECT_NE(lastRenderOf(c.map), nullptr) << c.chip;
+    }
+    EXPECT_EQ(f().heightPlane, plane); // one pick serves every map
+    // The badge names the map, whole, for every map chosen.
+    for (const auto& c : chips) {
+        QTest::mouseClick(chip(c.chip), Qt::LeftButton);
+        refresh();
+        auto* badge = test::need<PillLabel>(screen, QStringLiteral("RenderBadge"));
+        EXPECT_EQ(badge->displayedText(), badge->text()) << c.chip;
+        EXPECT_TRUE(badge->text().endsWith(surfaceMapTitle(c.map))) << c.chip;
+    }
+    EXPECT_TRUE(
+        test::need<QWidget>(screen, QStringLiteral("ExportSurfaceMap"))->isVisibleTo(screen.get()));
+}
+
+// A drag of a map's slider reaches the program's slots on the next paint.
+TEST_F(MapsTab, ASliderChangeRedrawsTheMapWithTheNewValue) {
+    clickMapsTab();
+    SliderRow* radius = slider(QStringLiteral("Occlusion radius"));
+    EXPECT_EQ(radius->text(), "Occlusion radius: 24");
+    radius->slider()->setValue(7); // 1 + 7 steps of 1
+    refresh();
+    EXPECT_EQ(f().maps.ao.radius, 8);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+        return call && call->floats[3] == 8.0f;
+    }));
+    QTest::mouseClick(switchRow(QStringLiteral("Invert roughness"))->toggle(), Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(f().maps.roughness.invert);
+}
+
+// The plane follows the height source: a new channel is picked again, off the interface thread.
+TEST_F(MapsTab, ANewChannelPicksTheHeightPlaneAgain) {
+    clickMapsTab();
+    const ImageRef luminance = f().heightPlane;
+    auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
+    screen->state().setHeightSource(Channel::Alpha); // as the box's activation does
+    refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return f().heightPlane != luminance; }));
+    EXPECT_EQ(f().heightPlaneChannel, Channel::Alpha);
+    EXPECT_EQ(planeHeight(f().heightPlane, 3, 3), 65535); // the brick is opaque
+    EXPECT_EQ(source->currentText(), "Alpha channel");
+    ASSERT_NE(shownPainter(), nullptr);
+    EXPECT_EQ(shownPainter()->plane, f().heightPlane);
+}
+
+// The panel's export button saves the shown map under the proposed name.
+TEST_F(MapsTab, TheExportButtonSavesTheShownMap) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.png"));
+    dialogs->saveAnswer = std::optional<QString>(path);
+    QStringList messages;
+    QObject::connect(&screen->state(), &MainScreenState::messageShown,
+                     [&](const QString& m) { messages << m; });
+    clickMapsTab();
+    QTest::mouseClick(chip("Roughness"), Qt::LeftButton);
+    refresh();
+    QTest::mouseClick(test::need<QPushButton>(screen, QStringLiteral("ExportSurfaceMap")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages, QStringList{"Saved out.png"}); // the name the dialog gave
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].suggestedName, "Brick_height_roughness.png");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    // Drawn at the image's full size by the roughness program.
+    const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Roughness);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->pixels, f().heightImage->size());
+}
+
+// Export all writes the six maps into the chosen folder under their proposed names, and asks
+// once, naming every file it would replace, before it replaces any.
+TEST_F(MapsTab, ExportAllWritesTheSetAndAsksOnceBeforeReplacing) {
+    QTemporaryDir dir;
+    dialogs->folderAnswer = std::optional<QString>(dir.path());
+    QStringList messages;
+    QObject::connect(&screen->state(), &MainScreenState::messageShown,
+                     [&](const QString& m) { messages << m; });
+    auto* button = test::need<QPushButton>(screen, QStringLiteral("ExportAll"));
+    const QStringList files = {"Brick_height_normal.png",    "Brick_height_height.png",
+                               "Brick_height_ao.png",        "Brick_height_curvature.png",
+                               "Brick_height_roughness.png", "Brick_height_orm.png"};
+    const auto run = [&] {
+        messages.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        test::waitUntil([&] { return !messages.isEmpty() || !dialogs->replaceQuestions.empty(); });
+        refresh();
+    };
+    run();
+    EXPECT_EQ(messages.join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Saved 6 maps in %1").arg(QDir(dir.path()).dirName()).toStdString());
+    EXPECT_TRUE(dialogs->replaceQuestions.empty());
+    for (const QString& file : files)
+        EXPECT_FALSE(QImage(QDir(dir.path()).filePath(file)).isNull()) << file.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), files.size());
+    // The four surface maps read one plane, picked once.
+    std::set<ImageRef> planes;
+    for (const auto& call : gpu->calls)
+        if (call.pixels == f().heightImage->size() &&
+            call.key.contains(QStringLiteral("_map.frag")) &&
+            call.key != QStringLiteral("shaders/normal_map.frag") &&
+            call.key != QStringLiteral("shaders/displacement_map.frag"))
+            planes.insert(call.samplers[0]);
+    EXPECT_EQ(planes.size(), 1u);
+
+    // Again: one question with the six names; no, and nothing is touched.
+    const QString normal = QDir(dir.path()).filePath(files[0]);
+    QFile::resize(normal, 3);
+    dialogs->replaceAnswer = false;
+    run();
+    ASSERT_EQ(dialogs->replaceQuestions.size(), 1u);
+    EXPECT_EQ(dialogs->replaceQuestions[0], files);
+    EXPECT_EQ(QFileInfo(normal).size(), 3);
+    EXPECT_TRUE(messages.isEmpty());
+    // Yes: replaced.
+    dialogs->replaceAnswer = true;
+    dialogs->replaceQuestions.clear();
+    run();
+    test::waitUntil([&] { return !messages.isEmpty(); });
+    EXPECT_EQ(dialogs->replaceQuestions.size(), 1u);
+    EXPECT_GT(QFileInfo(normal).size(), 3);
+    // A cancelled folder dialog writes nothing and says nothing.
+    dialogs->folderAnswer = std::optional<QString>();
+    messages.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(dialogs->folderRequests.size(), 4);
+}
+
+// A narrow window wraps the five tabs instead of cutting a label or widening the window.
+class NarrowMapsTab : public MapsTab {
+protected:
+    QSize windowSize() const override { return {960, 600}; }
+};
+
+TEST_F(NarrowMapsTab, EveryTabIsWholeAndClickable) {
+    ASSERT_EQ(screen->size(), QSize(960, 600));
+    QWidget* stage = screen->stage();
+    for (int i = 0; i < kTabCount; ++i) {
+        TabButton* tab = screen->tabs()->button(i);
+        const QRect r(tab->mapTo(stage, QPoint()), tab->size());
+        EXPECT_LE(r.right(), stage->width()) << tab->text().toStdString();
+        EXPECT_GE(tab->width(), tab->fontMetrics().horizontalAdvance(tab->text()) + 12);
+    }
+    clickMapsTab();
+    EXPECT_EQ(f().activeTab, Tab::Maps);
+}
+
+} // namespace

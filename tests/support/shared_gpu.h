@@ -1,0 +1,48 @@
+#pragma once
+// One renderer on the Qt context for a whole test program, released while the QApplication (and
+// its GL platform) still exists, and a test base whose set-up fails loudly, never skips, when GL
+// cannot be had.
+#include "platform/gpu_renderer.h"
+#include "support/gpu_fixtures.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace veltrane::test {
+
+inline std::shared_ptr<GpuRenderer>& sharedGpu() {
+    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
+    return gpu;
+}
+
+class ReleaseSharedGpu : public ::testing::Environment {
+public:
+    void TearDown() override { sharedGpu().reset(); }
+};
+inline const auto* const kReleaseSharedGpu =
+    ::testing::AddGlobalTestEnvironment(new ReleaseSharedGpu);
+
+class SharedGpuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sharedGpu() && sharedGpu()->ready())
+            << "OpenGL set-up failed: " << sharedGpu()->error().toStdString();
+    }
+    GpuRenderer& gpu() { return *sharedGpu(); }
+
+    // A shipped program, loaded once per test program.
+    ProgramRef program(const QString& key) {
+        static std::map<QString, ProgramRef> cache;
+        auto& p = cache[key];
+        if (!p) {
+            auto loaded = gpu().loadProgram(key, shippedSource(key));
+            EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
+            if (loaded)
+                p = *loaded;
+        }
+        return p;
+    }
+};
+
+} // namespace veltrane::test

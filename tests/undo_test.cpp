@@ -1,0 +1,148 @@
+// Undo and redo of setting changes through the window's keys, after real drags, clicks and loads.
+#include "chip.h"
+#include "examples.h"
+#include "slider_row.h"
+#include "studio_slider.h"
+#include "support/studio_fixture.h"
+#include "support/widgets.h"
+#include "toggle_switch.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+using namespace veltrane;
+
+namespace {
+
+class Undo : public test::StudioFixture {
+protected:
+    StudioSlider* thumb(const QString& label) const { return slider(label)->slider(); }
+    ToggleSwitch* toggle(const QString& title) const {
+        return test::need<ToggleSwitch>(screen, QStringLiteral("Switch:") + title);
+    }
+    // Presses the thumb's track at from, moves through the steps to to, releases there.
+    void drag(StudioSlider* s, double from, double to) {
+        const int y = s->height() / 2;
+        auto at = [&](double t) { return QPoint(int(16 + t * (s->width() - 32)), y); };
+        QTest::mousePress(s, Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(s, at(from + (to - from) * i / 8));
+        QTest::mouseRelease(s, Qt::LeftButton, {}, at(to));
+        refresh();
+    }
+    void undo() { press(Qt::Key_Z, Qt::ControlModifier); }
+    void redo(bool withY = false) {
+        if (withY)
+            press(Qt::Key_Y, Qt::ControlModifier);
+        else
+            press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    double strength() const { return fields().generator.bumpStrength; }
+};
+
+TEST_F(Undo, OneSliderDragIsOneStepBothWays) {
+    StudioSlider* s = thumb("Bump strength");
+    drag(s, 0.1, 0.9);
+    const double dragged = strength();
+    ASSERT_GT(dragged, 8.0);
+    EXPECT_EQ(screen->state().history().undoDepth(), 1u);
+    undo();
+    EXPECT_EQ(strength(), 2.5);
+    EXPECT_EQ(s->value(), 20); // the thumb follows the restored value
+    redo();
+    EXPECT_EQ(strength(), dragged);
+    undo();
+    redo(/*withY=*/true);
+    EXPECT_EQ(strength(), dragged);
+    // Arrow keys on the focused slider are a step each.
+    s->setFocus();
+    QTest::keyClick(s, Qt::Key_Left);
+    QTest::keyClick(s, Qt::Key_Left);
+    refresh();
+    undo();
+    undo();
+    EXPECT_EQ(strength(), dragged);
+    undo();
+    EXPECT_EQ(strength(), 2.5);
+    undo(); // nothing left: no change, no crash
+    EXPECT_EQ(strength(), 2.5);
+}
+
+TEST_F(Undo, StepsGoBackInOrderAndANewChangeDropsTheRedo) {
+    QTest::mouseClick(chip("Deep Surface"), Qt::LeftButton); // a preset: one step of two values
+    refresh();
+    QTest::mouseClick(toggle("Seamless tiling"), Qt::LeftButton);
+    refresh();
+    auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down); // the next channel: red
+    refresh();
+    ASSERT_EQ(fields().generator.heightSource, Channel::Red);
+
+    const struct {
+        Channel channel;
+        bool seamless;
+        double strength;
+        Kernel kernel;
+    } back[] = {{Channel::Luminance, true, 5.0, Kernel::Medium},
+                {Channel::Luminance, false, 5.0, Kernel::Medium},
+                {Channel::Luminance, false, 2.5, Kernel::Fine}};
+    for (const auto& b : back) {
+        undo();
+        EXPECT_EQ(fields().generator.heightSource, b.channel);
+        EXPECT_EQ(fields().generator.seamless, b.seamless);
+        EXPECT_EQ(strength(), b.strength);
+        EXPECT_EQ(fields().generator.kernel, b.kernel);
+    }
+    EXPECT_EQ(source->currentIndex(), 0);
+    redo();
+    EXPECT_EQ(strength(), 5.0);
+    QTest::mouseClick(chip("Soft 7×7"), Qt::LeftButton);
+    refresh();
+    EXPECT_FALSE(screen->state().history().canRedo());
+    redo();
+    EXPECT_EQ(fields().generator.kernel, Kernel::Soft);
+    EXPECT_FALSE(fields().generator.seamless);
+}
+
+TEST_F(Undo, LoadingKeepsTheStepsAndIsNotUndone) {
+    drag(thumb("Bump strength"), 0.1, 0.9);
+    QTest::mouseClick(test::need<QWidget>(screen, QStringLiteral("Tile:Noise height")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return fields().imageName == QStringLiteral("Noise height") && !fields().busy; }));
+    const ImageRef loaded = fields().sourceImage;
+    const int generation = screen->state().normalPreviewGeneration();
+    undo();
+    EXPECT_EQ(strength(), 2.5);
+    EXPECT_EQ(fields().sourceImage, loaded);
+    EXPECT_EQ(fields().imageName, QStringLiteral("Noise height"));
+    // The restored strength makes the preview stale: it is rebuilt after the debounce.
+    EXPECT_TRUE(fields().normalsStale || screen->state().normalPreviewTimerPending() ||
+                screen->state().normalPreviewGeneration() > generation);
+    undo();
+    EXPECT_EQ(fields().imageName, QStringLiteral("Noise height"));
+}
+
+TEST_F(Undo, PhotoPrepOnThenUndonePutsTheSourceBackAsTheHeight) {
+    QTest::mouseClick(toggle("Enable photo prep"), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(fields().photoPrep.enabled);
+    timers->advance(1000);
+    ASSERT_TRUE(test::waitUntil([&] { return !fields().busy; }));
+    undo();
+    EXPECT_FALSE(fields().photoPrep.enabled);
+    timers->advance(1000);
+    ASSERT_TRUE(test::waitUntil([&] { return !fields().busy; }));
+    EXPECT_EQ(fields().heightImage, fields().sourceImage);
+    EXPECT_FALSE(toggle("Enable photo prep")->isChecked());
+}
+
+TEST_F(Undo, TheQuickTourListsTheKeys) {
+    press(Qt::Key_F1);
+    auto* body = test::need<QLabel>(screen, QStringLiteral("QuickTourBody"));
+    for (const char* keys : {"Ctrl+Z", "Ctrl+Shift+Z", "Ctrl+Y"})
+        EXPECT_TRUE(body->text().contains(QLatin1String(keys))) << keys;
+}
+
+} // namespace
