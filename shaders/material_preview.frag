@@ -41,29 +41,9 @@ vec3 mapNormal(vec2 uv) {
     return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
 }
 
-// log2 and exp2 good to about 1e-5 (log2(1) and exp2(0) exact, so white stays white), far
-// inside one step of the 8-bit output, at a fraction of the built-ins' cost on a software
-// rasterizer: no special cases, short polynomials. fastLog2 takes x >= 0.
-vec3 fastLog2(vec3 x) {
-    ivec3 bits = floatBitsToInt(max(x, 1e-30));
-    vec3 e = vec3((bits >> 23) - 127);
-    vec3 t = intBitsToFloat((bits & 0x007fffff) | 0x3f800000) - 1.0;
-    return e +
-           t * ((((0.0586649397 * t - 0.2251030255) * t + 0.4405990330) * t - 0.7167146632) * t +
-                1.4426038942);
-}
-
-vec3 fastExp2(vec3 y) {
-    y = max(y, -126.0);
-    vec3 i = floor(y);
-    vec3 f = y - i;
-    vec3 p = 1.0 + f * (((0.0127631139 * f + 0.0534410293) * f + 0.2406470481) * f + 0.6931339926);
-    return intBitsToFloat(floatBitsToInt(p) + (ivec3(i) << 23));
-}
-
 vec3 shoulder(vec3 c) {
     vec3 over = max(c - 0.8, 0.0);
-    return min(c, 0.8) + 0.2 * (1.0 - fastExp2(over * -7.2134752044));
+    return min(c, 0.8) + 0.2 * (1.0 - exp(-over / 0.2));
 }
 
 void main() {
@@ -72,7 +52,7 @@ void main() {
     ivec2 baseSize = textureSize(uBase, 0);
     ivec2 c = clamp(ivec2(floor(p * vec2(baseSize))), ivec2(0), baseSize - 1);
     vec4 base = texelFetch(uBase, c, 0);
-    vec3 albedo = fastExp2(fastLog2(base.rgb) * 2.2);
+    vec3 albedo = pow(base.rgb, vec3(2.2));
 
     vec3 n = mapNormal(p);
     // The light is aimed in the view, so the surface point is where the fragment is on screen.
@@ -93,5 +73,5 @@ void main() {
     float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * smoothstep(0.0, 0.08, ndl);
     vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * LIGHT;
 
-    fragColor = vec4(fastExp2(fastLog2(shoulder(linear)) * (1.0 / 2.2)), base.a);
+    fragColor = vec4(pow(shoulder(linear), vec3(1.0 / 2.2)), base.a);
 }
