@@ -127,9 +127,10 @@ TEST(OpenDialog, RefusesAPipeChosenInTheRealDialogAtOnce) {
             return;
         }
         // Once the dialog has the pipe's folder loaded it may show the bare name instead. The name
-        // is put in as the dialog's own file selection does: typed keys race its completer.
+        // is put in whole, as a paste would: typed keys race its completer, and the dialog's own
+        // selectFile leaves the field alone while it has the keyboard focus.
         if (name->text() != pipe && name->text() != "pipe.png") {
-            dialog->selectFile(pipe);
+            name->setText(pipe);
             chosen = true;
             return;
         }
