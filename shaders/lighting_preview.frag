@@ -79,8 +79,9 @@ void main() {
     float lon = atan(N.x, N.z);
     float lat = asin(clamp(N.y, -1.0, 1.0));
     vec2 uv = vec2(0.5 + lon / PI, 0.5 - lat / PI);
-    vec3 T = vec3(cos(lon), 0.0, -sin(lon)); // east: the map's +x
-    vec3 B = cross(N, T);                    // north: the map's +y (up the image)
+    // East, the map's +x: (cos lon, 0, -sin lon), without the trigonometry (N.z > 0 here).
+    vec3 T = vec3(N.z, 0.0, -N.x) * inversesqrt(N.x * N.x + N.z * N.z);
+    vec3 B = cross(N, T); // north: the map's +y (up the image)
     vec3 m = mapNormal(uv);
     vec3 n = normalize(T * m.x + B * m.y + N * m.z);
 
@@ -91,11 +92,12 @@ void main() {
     // Bumps cannot catch light on the side of the sphere that faces away from it.
     float horizon = smoothstep(-0.1, 0.2, dot(N, L));
     float diffuse = ndl * horizon;
-    float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * horizon *
-                     smoothstep(0.0, 0.08, ndl);
+    float specular =
+        uSpecular * pow(max(dot(n, H), 0.0), uShininess) * horizon * smoothstep(0.0, 0.08, ndl);
 
     vec3 ambient = mix(GROUND, SKY, n.y * 0.5 + 0.5);
-    float rim = pow(1.0 - N.z, 3.0) * 0.18;
+    float away = 1.0 - N.z;
+    float rim = away * away * away * 0.18;
     vec3 linear = ALBEDO * (ambient + diffuse * LIGHT) + specular * LIGHT + rim * RIM * ALBEDO;
 
     vec3 display = pow(shoulder(linear), vec3(1.0 / 2.2));
