@@ -30,6 +30,7 @@ bool parseTypedNumber(const QString& text, double* value) {
 SliderValueEditor::SliderValueEditor(SliderRow* row, Hooks hooks)
     : QObject(row)
     , row_(row)
+    , label_(row->label())
     , hooks_(std::move(hooks)) {
     row_->label()->installEventFilter(this);
     row_->installEventFilter(this);
@@ -45,7 +46,7 @@ bool SliderValueEditor::onValue(double x) const {
 }
 
 bool SliderValueEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == row_->label() && event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == label_ && event->type() == QEvent::MouseButtonDblClick) {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton)
             return false;

@@ -41,6 +41,9 @@ private:
     void showMenu(const QPoint& globalPos);
 
     SliderRow* row_;
+    // Kept apart from the row: while the row is being destroyed its children still send events
+    // here, and the row's own members may no longer be called.
+    QObject* label_;
     Hooks hooks_;
     QLineEdit* field_ = nullptr;
 };
