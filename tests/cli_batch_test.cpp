@@ -251,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
                        f.heightView.contrastBoost = 2;
                    }},
         StudioCase{"defaults_ao", false, "ao", false, {}, [](StudioFields&) {}},
+        StudioCase{"sixteen_bit_ao", false, "ao", false, args({"--bits", "16", "--ao-radius", "7"}),
+                   [](StudioFields& f) {
+                       f.export16Bit = true;
+                       f.maps.ao.radius = 7;
+                   }},
+        StudioCase{"sixteen_bit_orm", false, "orm", false,
+                   args({"--bits", "16", "--metallic", "0.5"}),
+                   [](StudioFields& f) {
+                       f.export16Bit = true;
+                       f.maps.orm.metallic = 0.5;
+                   }},
         StudioCase{"tuned_seamless_ao", false, "ao", false,
                    args({"--ao-radius", "9", "--ao-strength", "3.5", "--seamless"}),
                    [](StudioFields& f) {

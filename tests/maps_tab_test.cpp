@@ -5,16 +5,20 @@
 #include "pill_label.h"
 #include "settings_table.h"
 #include "support/fake_dialogs.h"
+#include "support/files.h"
 #include "support/studio_fixture.h"
 #include "surface_map_painter.h"
+#include "switch_row.h"
 #include "tab_button.h"
 #include "tab_strip.h"
+#include "toggle_switch.h"
 #include "view_canvas.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
@@ -151,6 +155,75 @@ TEST_F(MapsTab, TheExportButtonSavesTheShownMap) {
     const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Roughness);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->pixels, f().heightImage->size());
+}
+
+// The surface maps follow the "Export 16-bit" switch like the normal and height maps: the
+// shown map's button and Export all write the bits it says, rendered at those bits.
+TEST_F(MapsTab, SurfaceMapExportsWriteTheBitsTheSwitchSays) {
+    QTemporaryDir dir;
+    const auto bitsOf = [](const QString& file) {
+        const QByteArray png = test::readAll(file);
+        return png.size() >= 26 && png.startsWith("\x89PNG") ? int(uchar(png[24])) : 0;
+    };
+    auto* toggle = test::need<ToggleSwitch>(screen, QStringLiteral("Switch:Export 16-bit"));
+    auto* row = qobject_cast<SwitchRow*>(toggle->parentWidget());
+    ASSERT_TRUE(row);
+    auto* scroll = test::need<QScrollArea>(screen, QStringLiteral("SidebarScroll"));
+    auto* mapPng = test::need<QPushButton>(screen, QStringLiteral("ExportSurfaceMap"));
+    auto* all = test::need<QPushButton>(screen, QStringLiteral("ExportAll"));
+    QStringList messages;
+    QObject::connect(&screen->state(), &MainScreenState::messageShown,
+                     [&](const QString& m) { messages << m; });
+    clickMapsTab();
+    QTest::mouseClick(chip("Occlusion"), Qt::LeftButton);
+    refresh();
+    for (const bool sixteen : {false, true, false}) {
+        SCOPED_TRACE(sixteen ? "16-bit" : "8-bit");
+        if (toggle->isChecked() != sixteen) {
+            scroll->ensureWidgetVisible(row);
+            refresh();
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            refresh();
+        }
+        ASSERT_EQ(f().export16Bit, sixteen);
+        const RenderFormat format = sixteen ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+
+        const QString single = dir.filePath(QStringLiteral("single.png"));
+        dialogs->saveAnswer = std::optional<QString>(single);
+        messages.clear();
+        scroll->ensureWidgetVisible(mapPng);
+        refresh();
+        QTest::mouseClick(mapPng, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }));
+        EXPECT_EQ(messages, QStringList{"Saved single.png"});
+        EXPECT_EQ(bitsOf(single), sixteen ? 16 : 8);
+        const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(call->format, format);
+
+        QTemporaryDir folder;
+        dialogs->folderAnswer = std::optional<QString>(folder.path());
+        dialogs->replaceAnswer = true;
+        messages.clear();
+        gpu->calls.clear();
+        scroll->ensureWidgetVisible(all);
+        refresh();
+        QTest::mouseClick(all, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }));
+        const QStringList files = QDir(folder.path()).entryList(QDir::Files);
+        EXPECT_EQ(files.size(), 6);
+        for (const QString& file : files)
+            EXPECT_EQ(bitsOf(QDir(folder.path()).filePath(file)), sixteen ? 16 : 8)
+                << file.toStdString();
+        std::set<QString> drawn; // the full-size renders of the four surface programs
+        for (const auto& c : gpu->calls)
+            for (SurfaceMap map : kSurfaceMaps)
+                if (c.key == surfaceProgramKey(map) && c.pixels == f().heightImage->size()) {
+                    drawn.insert(c.key);
+                    EXPECT_EQ(c.format, format) << c.key.toStdString();
+                }
+        EXPECT_EQ(drawn.size(), 4u);
+    }
 }
 
 // Export all writes the six maps into the chosen folder under their proposed names, and asks

@@ -140,8 +140,8 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
     const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
         fill(s, sz, input);
     };
-    // The normal and height maps at the switch's bits, as the command line's --bits makes them.
-    const int bits = job.kind && f_.export16Bit ? 16 : 8;
+    // Every map at the switch's bits, as the command line's --bits makes them.
+    const int bits = f_.export16Bit ? 16 : 8;
     QCoro::Task<Result<ImageRef>> rendering =
         renderShader(instance, QSizeF(input->width(), input->height()), configure,
                      bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
