@@ -3,6 +3,7 @@
 #include "framed_canvas.h"
 #include "height_plane.h"
 #include "pill_label.h"
+#include "presets.h"
 #include "settings_table.h"
 #include "support/fake_dialogs.h"
 #include "support/files.h"
@@ -113,6 +114,53 @@ TEST_F(MapsTab, ASliderChangeRedrawsTheMapWithTheNewValue) {
     QTest::mouseClick(switchRow(QStringLiteral("Invert roughness"))->toggle(), Qt::LeftButton);
     refresh();
     EXPECT_TRUE(f().maps.roughness.invert);
+}
+
+// A look chip sets the occlusion, curvature and roughness maps at once, keeps metallic, redraws
+// the shown map, and is one step to undo and redo.
+TEST_F(MapsTab, ALookChipSetsTheMapsAtOnceAsOneUndoStep) {
+    clickMapsTab();
+    SliderRow* metallic = slider(QStringLiteral("Metallic"));
+    metallic->slider()->setValue(10);                                  // 0.5
+    slider(QStringLiteral("Occlusion radius"))->slider()->setValue(3); // 4: the first look moves it
+    refresh();
+    ASSERT_EQ(f().maps.orm.metallic, 0.5);
+    ASSERT_EQ(f().maps.ao.radius, 4);
+    const SurfaceMapSettings before = f().maps;
+    const SurfaceMapSettings defaults{};
+    ASSERT_GE(kMapsPresets.size(), 3u);
+    for (const MapsPreset& p : kMapsPresets) {
+        SCOPED_TRACE(p.name);
+        Chip* look = chip(QString::fromUtf8(p.name));
+        EXPECT_FALSE(look->toolTip().isEmpty());
+        // Looks differ from each other and, but for the first, from the starting values.
+        if (&p != &kMapsPresets[0]) {
+            EXPECT_FALSE(p.ao == defaults.ao && p.curvature == defaults.curvature &&
+                         p.roughness == defaults.roughness);
+            EXPECT_FALSE(p.ao == (&p - 1)->ao);
+        }
+        const SurfaceMapSettings was = f().maps;
+        QTest::mouseClick(look, Qt::LeftButton);
+        refresh();
+        EXPECT_EQ(f().maps.ao, p.ao);
+        EXPECT_EQ(f().maps.curvature, p.curvature);
+        EXPECT_EQ(f().maps.roughness, p.roughness);
+        EXPECT_EQ(f().maps.orm.metallic, 0.5);
+        EXPECT_EQ(slider(QStringLiteral("Occlusion radius"))->text(),
+                  QStringLiteral("Occlusion radius: %1").arg(p.ao.radius));
+        ASSERT_TRUE(test::waitUntil([&] {
+            const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+            return call && call->floats[3] == float(p.ao.radius);
+        }));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(f().maps, was);
+        press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(f().maps.ao, p.ao);
+    }
+    // One step per chip: three undos lead back to where the looks began.
+    for (std::size_t i = 0; i < kMapsPresets.size(); ++i)
+        press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f().maps, before);
 }
 
 // The plane follows the height source: a new channel is picked again, off the interface thread.

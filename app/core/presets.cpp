@@ -20,5 +20,8 @@ const QuickPreset* findQuickPreset(const QString& name, bool anyCase) {
 const PhotoPreset* findPhotoPreset(const QString& name, bool anyCase) {
     return find(kPhotoPresets, name, anyCase);
 }
+const MapsPreset* findMapsPreset(const QString& name, bool anyCase) {
+    return find(kMapsPresets, name, anyCase);
+}
 
 } // namespace veltrane

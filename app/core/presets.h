@@ -1,7 +1,7 @@
 #pragma once
-// Quick presets for the normal generator and photo presets for photo prep, as data: each names a
-// whole group of settings, and applyPreset/applyPhotoPreset are the one way to put it in place,
-// in the studio and on the command line alike.
+// Quick presets for the normal generator, photo presets for photo prep and looks for the surface
+// maps, as data: each names a whole group of settings, and applyPreset/applyPhotoPreset are the
+// one way to put it in place, in the studio and on the command line alike.
 #include "settings.h"
 
 #include <QString>
@@ -45,15 +45,45 @@ inline constexpr std::array<PhotoPreset, 3> kPhotoPresets{{
      {.enabled = true, .detailRadius = 1, .detailAmount = 0, .smoothing = 0, .contrast = 1}},
 }};
 
+// A look for the occlusion, curvature and roughness maps together. The ORM map's metallic is left
+// as it is: it says what the material is, not how its relief reads.
+struct MapsPreset {
+    const char* name;
+    const char* tip;
+    AoSettings ao;
+    CurvatureSettings curvature;
+    RoughnessSettings roughness;
+};
+
+inline constexpr std::array<MapsPreset, 3> kMapsPresets{{
+    {"Balanced", "The starting values of the four maps", {}, {}, {}},
+    {"Soft occlusion",
+     "Wide, gentle shading and broad curvature: worn stone, plaster, soil",
+     {.radius = 44, .strength = 1.4},
+     {.radius = 10, .strength = 4},
+     {.radius = 8, .base = 0.6, .range = 0.25}},
+    {"Crisp cavities",
+     "Tight, dark creases and sharp edges: bricks, tiles, machined parts",
+     {.radius = 8, .strength = 3.2},
+     {.radius = 2, .strength = 12},
+     {.radius = 2, .base = 0.45, .range = 0.5}},
+}};
+
 // The preset of that name; case matters unless `anyCase` (names typed on a command line).
 const QuickPreset* findQuickPreset(const QString& name, bool anyCase = false);
 const PhotoPreset* findPhotoPreset(const QString& name, bool anyCase = false);
+const MapsPreset* findMapsPreset(const QString& name, bool anyCase = false);
 
 inline void applyPreset(Settings& s, const QuickPreset& p) {
     s.generator = p.generator;
 }
 inline void applyPhotoPreset(Settings& s, const PhotoPreset& p) {
     s.photoPrep = p.photoPrep;
+}
+inline void applyPreset(Settings& s, const MapsPreset& p) {
+    s.maps.ao = p.ao;
+    s.maps.curvature = p.curvature;
+    s.maps.roughness = p.roughness;
 }
 
 } // namespace veltrane

@@ -93,6 +93,7 @@ public:
     // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
     void applyPhotoPreset(const QString& name);
+    void applyMapsPreset(const QString& name);
     void setSetting(const NumberSetting& row, double value);
     void setSetting(const SwitchSetting& row, bool on);
     void setHeightSource(Channel channel);

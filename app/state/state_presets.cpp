@@ -15,6 +15,12 @@ void MainScreenState::applyPhotoPreset(const QString& name) {
                        [p](Settings& s) { veltrane::applyPhotoPreset(s, *p); });
 }
 
+// The surface maps read their settings at each paint: nothing runs after.
+void MainScreenState::applyMapsPreset(const QString& name) {
+    if (const MapsPreset* p = findMapsPreset(name))
+        changeSettings(FollowUp::None, [p](Settings& s) { veltrane::applyPreset(s, *p); });
+}
+
 void MainScreenState::setSetting(const NumberSetting& row, double value) {
     changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = value; });
 }

@@ -6,6 +6,7 @@
 #include "map_export.h"
 #include "palette.h"
 #include "panel.h"
+#include "presets.h"
 #include "settings_table.h"
 #include "sidebar_blocks.h"
 #include "sidebar_widgets.h"
@@ -55,6 +56,20 @@ Panel* MainScreen::buildMapsPanel(QWidget* host) {
         w.mapChips.push_back({chip, map});
     }
     maps->add(chipRow);
+    // Looks for the occlusion, curvature and roughness maps at once; one undo step each.
+    auto* lookRow = new QWidget(maps);
+    auto* looks = new FlowLayout(lookRow, 6);
+    lookRow->setSizePolicy(policy);
+    for (const MapsPreset& p : kMapsPresets) {
+        Chip* look = presetChip(QString::fromUtf8(p.name), lookRow, [this, &p] {
+            if (!rebuilding_)
+                state_->applyMapsPreset(QString::fromUtf8(p.name));
+        });
+        look->setToolTip(QString::fromUtf8(p.tip));
+        looks->addWidget(look);
+    }
+    maps->add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, maps));
+    maps->add(lookRow);
     const auto add = [maps](QWidget* row) { maps->add(row); };
     for (const MapChoice& c : kMapChoices) {
         maps->add(
