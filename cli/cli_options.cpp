@@ -46,6 +46,7 @@ struct Parse {
     Options out;
     const QuickPreset* preset = nullptr;
     const PhotoPreset* photoPreset = nullptr;
+    const MapsPreset* mapsLook = nullptr;
     std::vector<Setter> setters;
     QString photoOptionGiven; // the first photo prep setting named, for the error
     bool outputGiven = false;
@@ -218,12 +219,20 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
                 .arg(presetNames(kPhotoPresets), value);
         return std::nullopt;
     }
+    if (name == QLatin1String("maps-look")) {
+        p.mapsLook = findMapsPreset(value, /*anyCase=*/true);
+        if (!p.mapsLook)
+            return QStringLiteral("--maps-look takes one of %1, not \"%2\"")
+                .arg(presetNames(kMapsPresets), value);
+        return std::nullopt;
+    }
     return QStringLiteral("unknown option %1").arg(spelled);
 }
 
 bool takesValue(const QString& name) {
-    static const char* const others[] = {"map",    "output",  "out-dir", "bits",        "max-size",
-                                         "kernel", "channel", "preset",  "photo-preset"};
+    static const char* const others[] = {"map",          "output",   "out-dir", "bits",
+                                         "max-size",     "kernel",   "channel", "preset",
+                                         "photo-preset", "maps-look"};
     if (cliNumber(name))
         return true;
     for (const char* o : others)
@@ -356,6 +365,8 @@ Result<Options> parseArguments(const QStringList& arguments) {
         applyPreset(f, *p.preset);
     if (p.photoPreset)
         applyPhotoPreset(f, *p.photoPreset);
+    if (p.mapsLook)
+        applyPreset(f, *p.mapsLook);
     for (const Setter& set : p.setters)
         set(f);
 
@@ -427,6 +438,9 @@ QString surfaceMapLines() {
         "\nAmbient occlusion, curvature, roughness and ORM (from the normal map's channel,\n"
         "seamless as it is; roughness is an estimate to tune; ORM packs occlusion,\n"
         "roughness and metallic in red, green and blue):\n");
+    text += optionLine(QStringLiteral("--maps-look NAME"),
+                       QStringLiteral("occlusion, curvature and roughness of\n") +
+                           presetNames(kMapsPresets, 27));
     for (SettingGroup g : {SettingGroup::AmbientOcclusion, SettingGroup::Curvature,
                            SettingGroup::Roughness, SettingGroup::Orm})
         text += settingLines(g, true) + settingLines(g, false);

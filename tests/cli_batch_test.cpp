@@ -13,6 +13,7 @@
 #include "support/fake_timers.h"
 #include "support/wait.h"
 
+#include "presets.h"
 #include "support/files.h"
 #include <QCoroTask>
 #include <QDir>
@@ -261,6 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](StudioFields& f) {
                        f.export16Bit = true;
                        f.maps.orm.metallic = 0.5;
+                   }},
+        StudioCase{"look_then_settings_orm", false, "orm", false,
+                   args({"--metallic", "0.3", "--ao-radius", "5", "--maps-look", "crisp cavities"}),
+                   [](StudioFields& f) {
+                       // The look first, as a chip click; the settings named after it.
+                       applyPreset(f, *findMapsPreset(QStringLiteral("Crisp cavities")));
+                       f.maps.orm.metallic = 0.3;
+                       f.maps.ao.radius = 5;
                    }},
         StudioCase{"tuned_seamless_ao", false, "ao", false,
                    args({"--ao-radius", "9", "--ao-strength", "3.5", "--seamless"}),

@@ -379,6 +379,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"preset", args({"--preset", "Nope", "a"}),
                   "\"Default\", \"DirectX\", \"Fine Detail\""},
         UsageCase{"photo_preset", args({"--photo-preset", "Default", "a"}), "\"Printed detail\""},
+        UsageCase{"maps_look", args({"--maps-look", "Sharp", "a"}),
+                  "--maps-look takes one of \"Balanced\", \"Soft occlusion\", \"Crisp cavities\""},
         UsageCase{"unknown_long", args({"--frobnicate", "a"}), "unknown option --frobnicate"},
         UsageCase{"unknown_long_with_value", args({"--frob=1", "a"}), "unknown option --frob"},
         UsageCase{"unknown_short", args({"-x", "a"}), "unknown option -x"},
