@@ -63,8 +63,9 @@ TEST_F(SliderValue, ATypedValueIsTakenAtTheSlidersDecimalsInsideItsRange) {
         type(r, QString::fromUtf8(c.typed));
         EXPECT_EQ(strength(), c.expected) << c.typed;
         EXPECT_EQ(field(r)->isVisible(), c.stays) << c.typed;
-        if (c.stays)
+        if (c.stays) {
             EXPECT_EQ(field(r)->toolTip(), "A number from 0.5 to 10.0") << c.typed;
+        }
     }
     QTest::keyClick(field(r), Qt::Key_Escape);
     EXPECT_FALSE(field(r)->isVisible());
@@ -113,8 +114,9 @@ TEST(TypedNumber, ReadsWhatPeopleType) {
     for (const auto& c : cases) {
         double v = 0;
         EXPECT_EQ(parseTypedNumber(QString::fromUtf8(c.text), &v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 
