@@ -43,8 +43,9 @@ public:
     bool timedOut() const { return timedOut_; }
 
 private:
+    // The timers are bound to `alive_`, so none fires into a driver that has gone with its test.
     void schedule() {
-        QTimer::singleShot(10, [this] { poll(); });
+        QTimer::singleShot(10, &alive_, [this] { poll(); });
     }
     void poll() {
         if (finished())
@@ -69,6 +70,7 @@ private:
     std::size_t next_ = 0;
     QElapsedTimer clock_;
     bool timedOut_ = false;
+    QObject alive_;
 };
 
 class SaveDialog : public test::StudioFixture {
