@@ -1,6 +1,7 @@
 #include "platform/image_codec.h"
 
 #include "platform/image_format_check.h"
+#include "platform/png_direct_decoder.h"
 #include "platform/png_stream_decoder.h"
 
 #include <QBuffer>
@@ -255,6 +256,9 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     const QSize upright = swapsSides(r.reader) ? stored.transposed() : stored;
     const QSize target = cappedSize(upright, maxSide);
     if (target == upright) {
+        if (*format == ImageFormat::Png)
+            if (std::optional<QImage> direct = decodeGreyPngDirect(bytes))
+                return finish(std::move(*direct));
         auto image = readFrame(r, *format, QSize(), maxSide);
         if (!image)
             return Error{image.error()};
