@@ -35,8 +35,7 @@ QByteArray encode(int side, const char* format) {
     return bytes;
 }
 
-void decode(benchmark::State& state, int side, const char* format) {
-    const QByteArray bytes = encode(side, format);
+void decodeBytes(benchmark::State& state, const QByteArray& bytes) {
     for (auto _ : state) {
         auto image = veltrane::decodeImage(bytes);
         if (!image)
@@ -44,6 +43,10 @@ void decode(benchmark::State& state, int side, const char* format) {
         benchmark::DoNotOptimize(image);
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void decode(benchmark::State& state, int side, const char* format) {
+    decodeBytes(state, encode(side, format));
 }
 
 // A grey height map of smooth bumps and ripples, saved by Qt's writer (adaptive filters).
@@ -67,22 +70,11 @@ QByteArray greyHeightMap(int side, bool deep) {
     return bytes;
 }
 
-void decodeGrey(benchmark::State& state, bool deep) {
-    const QByteArray bytes = greyHeightMap(2048, deep);
-    for (auto _ : state) {
-        auto image = veltrane::decodeImage(bytes);
-        if (!image)
-            state.SkipWithError(image.error().toUtf8().constData());
-        benchmark::DoNotOptimize(image);
-    }
-    state.counters["MB"] = double(bytes.size()) / 1e6;
-}
-
 void BM_DecodeGreyPng8_2048(benchmark::State& s) {
-    decodeGrey(s, false);
+    decodeBytes(s, greyHeightMap(2048, false));
 }
 void BM_DecodeGreyPng16_2048(benchmark::State& s) {
-    decodeGrey(s, true);
+    decodeBytes(s, greyHeightMap(2048, true));
 }
 
 void BM_DecodePng2048(benchmark::State& s) {
