@@ -247,6 +247,15 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
         }
     }
 
+    // Grey PNGs at their own size take the quick road, past Qt's reader: the reader's first use
+    // alone costs about 20 ms, looking through the image format plug-ins.
+    if (*format == ImageFormat::Png) {
+        const QSize stored = pngStoredSize(bytes);
+        if (!checkDimensions(stored) && cappedSize(stored, maxSide) == stored)
+            if (std::optional<QImage> direct = decodeGreyPngDirect(bytes))
+                return finish(std::move(*direct));
+    }
+
     Reader r(bytes, *format);
     const QSize stored = storedSize(r, *format, bytes);
     if (stored.isEmpty())
@@ -256,9 +265,6 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     const QSize upright = swapsSides(r.reader) ? stored.transposed() : stored;
     const QSize target = cappedSize(upright, maxSide);
     if (target == upright) {
-        if (*format == ImageFormat::Png)
-            if (std::optional<QImage> direct = decodeGreyPngDirect(bytes))
-                return finish(std::move(*direct));
         auto image = readFrame(r, *format, QSize(), maxSide);
         if (!image)
             return Error{image.error()};

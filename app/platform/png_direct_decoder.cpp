@@ -164,4 +164,14 @@ std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes) {
     return image;
 }
 
+QSize pngStoredSize(const QByteArray& bytes) {
+    if (bytes.size() < 8 + 25)
+        return {};
+    const auto* header = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + 16;
+    const std::uint32_t width = be32(header), height = be32(header + 4);
+    if (width > 0x7fffffffu || height > 0x7fffffffu)
+        return {};
+    return QSize(int(width), int(height));
+}
+
 } // namespace veltrane

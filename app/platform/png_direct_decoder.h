@@ -4,6 +4,7 @@
 // about three times as long for a 2048² 16-bit map, and this is the first thing a run waits for.
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <optional>
 
 namespace veltrane {
@@ -13,5 +14,8 @@ namespace veltrane {
 // stream. Those go to Qt's reader, which then also words the error. `bytes` must have passed the
 // structure check (chunk lengths and critical checksums).
 std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes);
+
+// The size in the header of a PNG that passed the structure check.
+QSize pngStoredSize(const QByteArray& bytes);
 
 } // namespace veltrane
