@@ -179,21 +179,31 @@ struct Written {
     bool kept = false;
 };
 
-// Encode and write on worker threads (the encoder itself spreads over every core).
+// Encode and write on worker threads (the encoder itself spreads over every core), each file
+// written while it is encoded.
 std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool overwrite) {
     std::vector<Written> results;
     for (Rendered& map : maps) {
         Written w{map.path, {}, false};
         try {
-            Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
-            map.image.reset();
-            if (!png || png->isEmpty()) {
-                w.error = messages::exportFailed(messages::encodingFailed());
-            } else if (!overwrite && pathExists(map.path)) {
+            // The file is written as it is encoded; a failed encoding leaves the target as it was.
+            bool encodingFailed = false; // rather than the writing
+            const auto encode = [&](const ByteSink& sink) -> Result<bool> {
+                bool written = true;
+                Result<bool> done =
+                    encodeMapTo(map.image, bits, map.kind, [&](const char* data, std::size_t size) {
+                        return written = sink(data, size);
+                    });
+                encodingFailed = !done && written;
+                return done;
+            };
+            if (!overwrite && pathExists(map.path)) {
                 w.kept = true; // appeared since the run looked: still not ours to replace
-            } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
-                w.error = messages::exportFailed(ok.error());
+            } else if (Result<bool> ok = writeFileAtomicallyFrom(map.path, encode); !ok) {
+                w.error = messages::exportFailed(encodingFailed ? messages::encodingFailed()
+                                                                : ok.error());
             }
+            map.image.reset();
         } catch (const std::bad_alloc&) {
             w.error = messages::exportFailed(messages::notEnoughMemory());
         }

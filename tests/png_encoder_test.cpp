@@ -14,6 +14,7 @@
 #include <string>
 
 using veltrane::encodePng;
+using veltrane::encodePngTo;
 using veltrane::PngColour;
 using veltrane::PngOptions;
 
@@ -345,6 +346,31 @@ TEST_P(PngBands, ThreadCountDoesNotChangeTheFile) {
             EXPECT_EQ(*png, first) << threads << " threads";
         }
     }
+}
+// Handed over as made, the pieces are the file itself, in order; a sink that refuses a piece
+// stops the encoding, is not called again, and the encoding fails.
+TEST_P(PngBands, PiecesHandedOverMakeTheSameFile) {
+    const veltrane::ImageRef image =
+        veltrane::Image::create(GetParam() ? mixedContent16() : mixedContent());
+    PngOptions options;
+    options.threads = 3;
+    const auto whole = encodePng(image, options);
+    ASSERT_TRUE(whole.ok());
+    QByteArray pieces;
+    int calls = 0;
+    ASSERT_TRUE(encodePngTo(image, options, [&](const char* data, std::size_t size) {
+                    pieces.append(data, qsizetype(size));
+                    return ++calls > 0;
+                }).ok());
+    EXPECT_EQ(pieces, *whole);
+    EXPECT_GT(calls, 3); // more than signature, header, one band and end
+
+    int afterRefusal = 0;
+    const auto refused = encodePngTo(image, options, [&](const char*, std::size_t) {
+        return ++afterRefusal <= 2; // signature and header taken, the first band refused
+    });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(afterRefusal, 3);
 }
 INSTANTIATE_TEST_SUITE_P(Depths, PngBands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sixteen" : "Eight"; });

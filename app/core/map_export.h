@@ -71,5 +71,8 @@ Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& p
 // the smallest that keeps every pixel.
 Result<QByteArray> encodeMap(const ImageRef& map, int bits,
                              std::optional<MapKind> kind = std::nullopt);
+// The same bytes handed to `sink` as they are made (see encodePngTo).
+Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapKind> kind,
+                         const ByteSink& sink);
 
 } // namespace veltrane

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -408,40 +409,39 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = std::uint8_t(v);
 }
 
+// Hands each chunk to the sink whole: a write a chunk, not one per piece.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(QByteArray& out)
-        : out_(out) {}
+    explicit ChunkWriter(const ByteSink& sink)
+        : sink_(sink) {}
     struct Piece {
         const std::uint8_t* data;
         std::size_t length;
     };
-    // One chunk whose data is the pieces one after the other.
-    void chunk(const char type[4], std::initializer_list<Piece> pieces) {
+    // One chunk whose data is the pieces one after the other; false when the sink refused it.
+    bool chunk(const char type[4], std::initializer_list<Piece> pieces) {
         std::size_t length = 0;
         for (const Piece& p : pieces)
             length += p.length;
-        std::uint8_t head[8];
-        putBe32(head, std::uint32_t(length));
-        std::memcpy(head + 4, type, 4);
-        out_.append(reinterpret_cast<const char*>(head), 8);
-        std::uint32_t crc = libdeflate_crc32(0, type, 4);
+        buffer_.resize(length + 12);
+        putBe32(buffer_.data(), std::uint32_t(length));
+        std::memcpy(buffer_.data() + 4, type, 4);
+        std::uint8_t* at = buffer_.data() + 8;
         for (const Piece& p : pieces) {
-            if (p.length == 0) // a null buffer would reset the sum
-                continue;
-            out_.append(QByteArrayView(reinterpret_cast<const char*>(p.data), qsizetype(p.length)));
-            crc = libdeflate_crc32(crc, p.data, p.length);
+            if (p.length > 0) // memcpy from a null buffer is undefined even for no bytes
+                std::memcpy(at, p.data, p.length);
+            at += p.length;
         }
-        std::uint8_t tail[4];
-        putBe32(tail, crc);
-        out_.append(reinterpret_cast<const char*>(tail), 4);
+        putBe32(at, std::uint32_t(libdeflate_crc32(0, buffer_.data() + 4, length + 4)));
+        return sink_(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
     }
 
 private:
-    QByteArray& out_;
+    const ByteSink& sink_;
+    std::vector<std::uint8_t> buffer_;
 };
 
-Result<QByteArray> encode(QImage image, const PngOptions& options) {
+Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sink) {
     if (image.isNull())
         return Error{QStringLiteral("The image is empty")};
     if (options.bitDepth != 0 && options.bitDepth != 8 && options.bitDepth != 16)
@@ -492,69 +492,111 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         return Error{QStringLiteral("Out of memory while encoding PNG")};
     }
 
+    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
+    // IDAT chunk a band, the header in the first and the sum in the last. Bands go to the sink in
+    // order as soon as they and those before them are done, each freed once written, so the file
+    // is on its way while the rest is still deflated.
+    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+    static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    ChunkWriter writer(sink);
+    std::uint8_t header[13];
+    putBe32(header, std::uint32_t(width));
+    putBe32(header + 4, std::uint32_t(height));
+    header[8] = std::uint8_t(depth);
+    header[9] = colourTypeOf(colour);
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering
+    header[12] = 0; // not interlaced
+    if (!sink(signature, 8) || !writer.chunk("IHDR", {{header, sizeof header}}))
+        return Error{QStringLiteral("The file could not be written")};
+
     const int count = int(bands.size());
+    std::mutex order;
+    int nextToWrite = 0;
+    std::vector<char> done(std::size_t(count), 0);
+    std::uint32_t adler = 1;
+    std::atomic<bool> stop{false};
+    QString error;
+    // Writes the finished bands that are next in line; called with `order` held.
+    const auto writeReady = [&] {
+        for (; nextToWrite < count && done[std::size_t(nextToWrite)] && !stop; ++nextToWrite) {
+            Band& band = bands[std::size_t(nextToWrite)];
+            if (band.failed) {
+                error = band.error;
+                stop = true;
+                break;
+            }
+            adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
+            std::uint8_t zlibTail[4];
+            putBe32(zlibTail, adler);
+            const bool first = nextToWrite == 0, last = nextToWrite + 1 == count;
+            if (!writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
+                                       {band.deflated.data(), band.deflated.size()},
+                                       {zlibTail, last ? sizeof zlibTail : 0}})) {
+                error = QStringLiteral("The file could not be written");
+                stop = true;
+                break;
+            }
+            band.deflated = {};
+        }
+    };
     parallelFor(count, threads, [&](int i) {
+        if (stop)
+            return;
         try {
-            encodeBand(image, convert, rowBytes, bpp, bands[i], i == count - 1, depth);
+            encodeBand(image, convert, rowBytes, bpp, bands[std::size_t(i)], i == count - 1, depth);
         } catch (const std::bad_alloc&) {
-            bands[i].failed = true;
-            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
+            bands[std::size_t(i)].failed = true;
+            bands[std::size_t(i)].error = QStringLiteral("Out of memory while encoding PNG");
+        }
+        std::lock_guard<std::mutex> lock(order);
+        done[std::size_t(i)] = 1;
+        try {
+            writeReady();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Out of memory while encoding PNG");
+            stop = true;
         }
     });
-
-    std::size_t deflatedBytes = 0;
-    std::uint32_t adler = 1;
-    for (const Band& band : bands) {
-        if (band.failed)
-            return Error{band.error};
-        deflatedBytes += band.deflated.size();
-        adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
-    }
-
-    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
-    // IDAT chunk a band, the header in the first and the sum in the last.
-    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
-    std::uint8_t zlibTail[4];
-    putBe32(zlibTail, adler);
-    QByteArray png;
-    try {
-        png.reserve(qsizetype(8 + 25 + 6 + deflatedBytes + 12 * bands.size() + 12));
-        static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-        png.append(signature, 8);
-        ChunkWriter writer(png);
-        std::uint8_t header[13];
-        putBe32(header, std::uint32_t(width));
-        putBe32(header + 4, std::uint32_t(height));
-        header[8] = std::uint8_t(depth);
-        header[9] = colourTypeOf(colour);
-        header[10] = 0; // deflate
-        header[11] = 0; // adaptive filtering
-        header[12] = 0; // not interlaced
-        writer.chunk("IHDR", {{header, sizeof header}});
-        for (std::size_t i = 0; i < bands.size(); ++i) {
-            const bool first = i == 0, last = i + 1 == bands.size();
-            writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
-                                  {bands[i].deflated.data(), bands[i].deflated.size()},
-                                  {zlibTail, last ? sizeof zlibTail : 0}});
-            bands[i].deflated = {};
-        }
-        writer.chunk("IEND", {});
-    } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Out of memory while encoding PNG")};
-    }
-    return png;
+    if (stop)
+        return Error{error};
+    if (!writer.chunk("IEND", {}))
+        return Error{QStringLiteral("The file could not be written")};
+    return true;
 }
 
 } // namespace
 
 Result<QByteArray> encodePng(const QImage& image, const PngOptions& options) {
-    return encode(image, options);
+    QByteArray png;
+    Result<bool> done = Error{QString()};
+    try {
+        done = encode(image, options, [&png](const char* data, std::size_t size) {
+            png.append(data, qsizetype(size));
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
+    if (!done)
+        return Error{done.error()};
+    return png;
 }
 
 Result<QByteArray> encodePng(const ImageRef& image, const PngOptions& options) {
     if (!image)
         return Error{QStringLiteral("The image is empty")};
-    return encode(image->pixels(), options);
+    return encodePng(image->pixels(), options);
+}
+
+Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const ByteSink& sink) {
+    if (!image)
+        return Error{QStringLiteral("The image is empty")};
+    try {
+        return encode(image->pixels(), options, sink);
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
 }
 
 } // namespace veltrane

@@ -2,6 +2,7 @@
 // PNG encoding for map export. Qt's writer spends seconds on a 2048² map at its default zlib
 // level; this one filters and deflates row bands on several cores and picks the smallest
 // lossless pixel layout, so an export stays well inside its time budget.
+#include "platform/byte_sink.h"
 #include "platform/image.h"
 #include "platform/result.h"
 
@@ -34,5 +35,9 @@ struct PngOptions {
 // rounded. Safe to call from any thread.
 Result<QByteArray> encodePng(const QImage& image, const PngOptions& options = {});
 Result<QByteArray> encodePng(const ImageRef& image, const PngOptions& options = {});
+
+// The same file handed to `sink` as it is made (a chunk at a time, from the encoder's threads but
+// never two at once), so that writing it can start before the last band is deflated.
+Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const ByteSink& sink);
 
 } // namespace veltrane
