@@ -1,5 +1,5 @@
 // Files going out of the studio: the 16-bit switch and what it writes, and the dialogs starting
-// in the folder last used (the real Qt dialogs).
+// in the folder last used (the real Qt dialogs), Export all's folder dialog among them.
 #include "main_screen.h"
 #include "notice_host.h"
 #include "panel.h"
@@ -229,6 +229,80 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
     ASSERT_TRUE(test::waitUntil([&] { return seen; }));
     EXPECT_EQ(savedIn, exports);
     EXPECT_EQ(proposed, "rock_height.png");
+}
+
+// Export all's folder dialog starts where the last export went, and the folder chosen in it is
+// where the next export of either kind starts.
+TEST_F(RealDialogs, ExportAllsFolderDialogStartsInTheFolderOfTheLastExport) {
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    const QString sets = dir.filePath(QStringLiteral("sets with a long folder name"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    ASSERT_TRUE(QDir().mkpath(sets));
+    bool seen = false;
+    // Nothing exported yet: the platform's default, and cancelling writes nothing.
+    showExportPanel();
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
+            d->reject();
+        },
+        &seen);
+    click(button("ExportAll"));
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    ASSERT_TRUE(idle());
+
+    // One map saved into `exports`.
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(exports + QStringLiteral("/wall"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        &seen);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(exports + "/wall.png"); }));
+    ASSERT_TRUE(idle());
+
+    // Export all starts there; the set goes into another folder, typed as a user types it.
+    QString startedIn;
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            startedIn = d->directory().absolutePath();
+            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(edit);
+            edit->setText(sets);
+            QTest::keyClick(edit, Qt::Key_Return);
+        },
+        &seen);
+    click(button("ExportAll"));
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    EXPECT_EQ(startedIn, exports);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return notice().startsWith(QStringLiteral("Saved 6 maps")); }));
+    EXPECT_EQ(QDir(sets).entryList(QDir::Files).size(), 6);
+
+    // The next Export all and the next single save both start in the set's folder.
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            startedIn = d->directory().absolutePath();
+            d->reject();
+        },
+        &seen);
+    click(button("ExportAll"));
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    EXPECT_EQ(startedIn, sets);
+    ASSERT_TRUE(idle());
+    test::whenModal<QFileDialog>(
+        [&](QFileDialog* d) {
+            startedIn = d->directory().absolutePath();
+            d->reject();
+        },
+        &seen);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    EXPECT_EQ(startedIn, sets);
 }
 
 } // namespace
