@@ -211,6 +211,7 @@ TEST_F(MaterialMaps, TheSwitchShadesTheMaterialViewWithAnOrmPreviewOfThePlane) {
     EXPECT_EQ(mapsSwitch()->subtitle(), "Shade with occlusion and roughness");
     EXPECT_FALSE(fields().heightPlane); // nothing is made while the switch is off
     EXPECT_TRUE(ormRenders().empty());
+    ASSERT_TRUE(test::waitUntil([&] { return lastMaterialRender() != nullptr; }));
     EXPECT_EQ(lastMaterialRender()->floats.at(7), 0.0f);
 
     clickSwitch();
