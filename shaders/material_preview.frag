@@ -92,9 +92,9 @@ void main() {
 
     // Occlusion darkens every term: the ambient, the diffuse light and the highlight, which a
     // crevice hides as well. Roughness r widens the highlight (the exponent falls with 1 - r,
-    // never below 1) and dims it by (1 - r)², so that a wider highlight spreads what a narrow one
-    // had instead of washing a sheen over the dark parts. At occlusion 1 and roughness 0 every
-    // factor is exactly 1 and the terms are those of the maps being off.
+    // never below 1) and dims it by (1 - r)²: a rough surface shows a soft, faint highlight, not
+    // a sheen washed over its dark parts. At occlusion 1 and roughness 0 every factor is exactly
+    // 1 and the terms are those of the maps being off.
     vec2 surface = surfaceAt(p);
     float occlusion = surface.x;
     float gloss = 1.0 - surface.y;

@@ -48,8 +48,8 @@ struct StudioFields : Settings {
 
     // The height plane of heightImage and the channel the normal map reads, picked on the thread
     // pool when the Maps view or the material view's surface maps need it; kept while neither
-    // changes. Absent after a pick that ran
-    // out of memory, which is not tried again for the same image and channel.
+    // changes. Absent after a pick that ran out of memory, which is not tried again for the same
+    // image and channel.
     ImageRef heightPlane;
     std::uint64_t heightPlaneImage = 0; // the id of the image it was picked from; 0: none
     Channel heightPlaneChannel = Channel::Luminance;
