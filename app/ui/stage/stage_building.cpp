@@ -199,9 +199,9 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
-        return std::make_shared<MaterialPreviewPainter>(f.materialShader, f.heightImage,
-                                                        f.normalPreview, lightSlots(f),
-                                                        framed_->paintedView());
+        return std::make_shared<MaterialPreviewPainter>(
+            f.materialShader, f.heightImage, f.normalPreview, lightSlots(f), framed_->paintedView(),
+            f.lighting.useSurfaceMaps ? f.ormPreview : nullptr);
     case Tab::Sphere:
         if (!f.normalPreview)
             return nullptr;
