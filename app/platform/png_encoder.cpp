@@ -1,6 +1,7 @@
 #include "platform/png_encoder.h"
 
 #include "platform/png_deflate.h"
+#include "platform/png_filters.h"
 
 #include <QThread>
 #include <libdeflate.h>
@@ -267,83 +268,6 @@ RowFn rowFnFor(Source source, int outCh, int depth, bool luma) {
     }
 }
 
-// The five PNG filters. Each writes its residuals and returns their cost: the sum of the
-// residuals read as signed bytes, in absolute value (libpng's heuristic). `up` is the previous
-// raw row, all zeros above the first one. Written as plain loops the compiler vectorises.
-inline std::uint32_t cost(std::uint8_t v) {
-    const int s = std::int8_t(v);
-    return std::uint32_t(s < 0 ? -s : s);
-}
-
-std::uint32_t filterNone(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
-                         std::size_t n, std::size_t, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = row[i];
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterSub(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
-                        std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = row[i];
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - row[i - bpp]);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterUp(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                       std::size_t n, std::size_t, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - up[i]);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterAverage(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                            std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = std::uint8_t(row[i] - (up[i] >> 1));
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - ((unsigned(row[i - bpp]) + up[i]) >> 1));
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterPaeth(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                          std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) { // no left neighbours: the predictor is the one above
-        out[i] = std::uint8_t(row[i] - up[i]);
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        const int a = row[i - bpp], b = up[i], c = up[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i] = std::uint8_t(row[i] - predicted);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-using FilterFn = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
-                                   std::size_t, std::uint8_t*);
-constexpr FilterFn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage, filterPaeth};
-
 struct Band {
     int firstRow = 0;
     int rows = 0;
@@ -363,19 +287,8 @@ void filterRows(const QImage& image, RowFn convert, std::size_t rowBytes, std::s
         convert(image.constScanLine(firstRow - 1), image.width(), up.data());
     for (int y = firstRow; y < firstRow + rows; ++y) {
         convert(image.constScanLine(y), image.width(), row.data());
-        int best = 0;
-        std::uint32_t bestCost = UINT32_MAX;
-        for (int f = 0; f < 5; ++f) {
-            const std::uint32_t c =
-                kFilters[f](row.data(), up.data(), rowBytes, bpp, trial.data() + f * rowBytes);
-            if (c < bestCost) {
-                bestCost = c;
-                best = f;
-            }
-        }
-        *out++ = std::uint8_t(best);
-        std::memcpy(out, trial.data() + best * rowBytes, rowBytes);
-        out += rowBytes;
+        png::filterBest(row.data(), up.data(), rowBytes, bpp, trial.data(), out);
+        out += rowBytes + 1;
         std::swap(up, row);
     }
 }
