@@ -145,8 +145,10 @@ Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKin
 }
 
 Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapKind> kind,
-                         const ByteSink& sink) {
-    return encodePngTo(map, mapPngOptions(bits, kind), sink);
+                         const ByteSink& sink, std::function<bool(int rows)> waitForRows) {
+    PngOptions options = mapPngOptions(bits, kind);
+    options.waitForRows = std::move(waitForRows);
+    return encodePngTo(map, options, sink);
 }
 
 } // namespace veltrane

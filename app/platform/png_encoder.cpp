@@ -53,6 +53,21 @@ bool isDeep(QImage::Format f) {
     }
 }
 
+// The layouts the encoder reads as they are.
+bool isDirect(QImage::Format f) {
+    switch (f) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+    case QImage::Format_Grayscale16:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Brings any format to one of the four layouts the encoder reads.
 Source normalise(QImage& image) {
     switch (image.format()) {
@@ -361,6 +376,12 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
         return Error{QStringLiteral("Unsupported PNG bit depth: %1").arg(options.bitDepth)};
     const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
 
+    // A conversion or a scan reads every row: an image still being drawn is waited for first.
+    const auto everyRow = [&] {
+        return !options.waitForRows || options.waitForRows(image.height());
+    };
+    if (!isDirect(image.format()) && !everyRow())
+        return Error{QStringLiteral("The image was not finished")};
     const Source source = normalise(image);
     if (image.isNull())
         return Error{QStringLiteral("Out of memory while converting the image")};
@@ -369,8 +390,11 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
     const bool needColourScan = options.colour == PngColour::Auto && !isGreySource(source);
     const bool needDepthScan = options.bitDepth == 0 && isDeepSource(source);
     Traits traits;
-    if (needColourScan || needDepthScan)
+    if (needColourScan || needDepthScan) {
+        if (!everyRow())
+            return Error{QStringLiteral("The image was not finished")};
         traits = scan(image, source, threads);
+    }
     PngColour colour = options.colour;
     if (colour == PngColour::Auto) {
         if (isGreySource(source) || traits.grey)
@@ -456,11 +480,17 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
     parallelFor(count, threads, [&](int i) {
         if (stop)
             return;
+        Band& band = bands[std::size_t(i)];
         try {
-            encodeBand(image, convert, rowBytes, bpp, bands[std::size_t(i)], i == count - 1, depth);
+            if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
+                band.failed = true;
+                band.error = QStringLiteral("The image was not finished");
+            } else {
+                encodeBand(image, convert, rowBytes, bpp, band, i == count - 1, depth);
+            }
         } catch (const std::bad_alloc&) {
-            bands[std::size_t(i)].failed = true;
-            bands[std::size_t(i)].error = QStringLiteral("Out of memory while encoding PNG");
+            band.failed = true;
+            band.error = QStringLiteral("Out of memory while encoding PNG");
         }
         std::lock_guard<std::mutex> lock(order);
         done[std::size_t(i)] = 1;

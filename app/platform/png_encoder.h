@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 
 namespace veltrane {
 
@@ -27,6 +28,10 @@ struct PngOptions {
     int bitDepth = 0;
     // Threads to deflate on; 0 uses every core. The bytes written do not depend on it.
     int threads = 0;
+    // For an image still being drawn: called before rows are read with how many rows from the
+    // top are needed, and returns once they are there, or false when they never will be (the
+    // encoding then fails). Without it every row is taken as there.
+    std::function<bool(int rows)> waitForRows;
 };
 
 // Encodes straight-alpha pixels. RGBA8888, RGBX8888, Grayscale8, RGBA64, RGBX64 and Grayscale16
