@@ -515,6 +515,8 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         writing = std::move(started);
         writingFor = i;
     }
+    // Nothing more to draw: the GL context and its threads go while the last files are written.
+    gpu = Gpu{};
     settlement.collect(writing, writingFor);
     settlement.settleUpTo(jobs.size());
 
