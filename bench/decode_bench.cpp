@@ -1,4 +1,5 @@
-// Decoding speed of the image codec: a 2048² PNG and JPEG at their natural size, a 4096² JPEG and
+// Decoding speed of the image codec: a 2048² PNG and JPEG at their natural size, 2048² grey
+// height maps at 8 and 16 bits (the command line's usual input), a 4096² JPEG and
 // PNG decoded straight to the 2048 cap, and a 255 KB PNG of 16384² grey read row by row to the cap
 // (run first, so that the process's peak memory it reports is its own).
 #include "platform/image_codec.h"
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <sys/resource.h>
 
 namespace {
@@ -33,8 +35,7 @@ QByteArray encode(int side, const char* format) {
     return bytes;
 }
 
-void decode(benchmark::State& state, int side, const char* format) {
-    const QByteArray bytes = encode(side, format);
+void decodeBytes(benchmark::State& state, const QByteArray& bytes) {
     for (auto _ : state) {
         auto image = veltrane::decodeImage(bytes);
         if (!image)
@@ -42,6 +43,38 @@ void decode(benchmark::State& state, int side, const char* format) {
         benchmark::DoNotOptimize(image);
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+void decode(benchmark::State& state, int side, const char* format) {
+    decodeBytes(state, encode(side, format));
+}
+
+// A grey height map of smooth bumps and ripples, saved by Qt's writer (adaptive filters).
+QByteArray greyHeightMap(int side, bool deep) {
+    QImage image(side, side, deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const double v = 0.5 + 0.25 * std::sin(x * 0.013) * std::cos(y * 0.011) +
+                             0.15 * std::sin((x + 3 * y) * 0.07);
+            if (deep)
+                reinterpret_cast<quint16*>(row)[x] = quint16(std::lround(v * 65535));
+            else
+                row[x] = uchar(std::lround(v * 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+void BM_DecodeGreyPng8_2048(benchmark::State& s) {
+    decodeBytes(s, greyHeightMap(2048, false));
+}
+void BM_DecodeGreyPng16_2048(benchmark::State& s) {
+    decodeBytes(s, greyHeightMap(2048, true));
 }
 
 void BM_DecodePng2048(benchmark::State& s) {
@@ -91,6 +124,8 @@ void BM_DecodePngBomb16384CappedTo2048(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePngBomb16384CappedTo2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefuseHugeChunkClaim)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeGreyPng8_2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeGreyPng16_2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePng2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJpeg4096CappedTo2048)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "batch_runner.h"
 
+#include "map_writing.h"
+
 #include "map_export.h"
 #include "messages.h"
 #include "photo_prep.h"
@@ -167,41 +169,6 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     }
 }
 
-struct Rendered {
-    QString path;
-    ImageRef image;
-    std::optional<MapKind> kind; // none: the photo prep output
-};
-
-struct Written {
-    QString path;
-    QString error; // empty: written
-    bool kept = false;
-};
-
-// Encode and write on worker threads (the encoder itself spreads over every core).
-std::vector<Written> encodeAndWrite(std::vector<Rendered> maps, int bits, bool overwrite) {
-    std::vector<Written> results;
-    for (Rendered& map : maps) {
-        Written w{map.path, {}, false};
-        try {
-            Result<QByteArray> png = encodeMap(map.image, bits, map.kind);
-            map.image.reset();
-            if (!png || png->isEmpty()) {
-                w.error = messages::exportFailed(messages::encodingFailed());
-            } else if (!overwrite && pathExists(map.path)) {
-                w.kept = true; // appeared since the run looked: still not ours to replace
-            } else if (Result<bool> ok = writeFileAtomically(map.path, *png); !ok) {
-                w.error = messages::exportFailed(ok.error());
-            }
-        } catch (const std::bad_alloc&) {
-            w.error = messages::exportFailed(messages::notEnoughMemory());
-        }
-        results.push_back(std::move(w));
-    }
-    return results;
-}
-
 struct Gpu {
     std::shared_ptr<GpuRenderer> renderer;
     ProgramRef normal;
@@ -271,14 +238,55 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
     return gpu;
 }
 
+using Starter = std::function<void(MapFile)>;
+
+// Draws a normal or height map strip by strip into an image whose encoding and writing `start`
+// begins first, so the encoder reads each strip as soon as it is back. The error of a drawing
+// that fails, which also stops that encoding.
+std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& program, MapKind kind,
+                                        const Options& options, const ImageRef& height,
+                                        RenderFormat format, const QString& path,
+                                        const Starter& start) {
+    if (!program)
+        return QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind));
+    ShaderInstance instance(program);
+    const QSizeF size(height->width(), height->height());
+    applyMapUniforms(instance, kind, options.settings, height, size);
+    const QSize pixels = gpu.clampedSize(rasterSize(size, options.maxSize));
+    QImage pixelsOut(pixels, imageFormatOf(format));
+    if (pixelsOut.isNull())
+        return QStringLiteral("out of memory for a %1×%2 image")
+            .arg(pixels.width())
+            .arg(pixels.height());
+    // The strips are drawn into the image's own memory through a second, non-owning view: the
+    // image is shared with the encoder by then, and writing through it would copy it.
+    QImage drawInto(pixelsOut.bits(), pixels.width(), pixels.height(), pixelsOut.bytesPerLine(),
+                    pixelsOut.format());
+    const ImageRef image = Image::create(std::move(pixelsOut)); // held until the last strip
+    auto gate = std::make_shared<RowGate>();
+    start(MapFile{path, image, kind, gate});
+    const int strip =
+        int(std::clamp<qint64>(kRenderStripPixels / pixels.width(), 1, pixels.height()));
+    for (int top = 0; top < pixels.height(); top += strip) {
+        const int rows = std::min(strip, pixels.height() - top);
+        if (Result<bool> drawn = gpu.renderStrip(instance, pixels, format, top, rows, drawInto);
+            !drawn) {
+            gate->fail();
+            return drawn.error();
+        }
+        gate->advance(top + rows);
+    }
+    return std::nullopt;
+}
+
 // The maps of one input from its decoded image: photo prep first when it is on, then each map on
-// the GPU. Failures are added to `failures`; the maps made so far are still returned.
-std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job& job,
-                               Result<ImageRef> source, QStringList& failures) {
-    std::vector<Rendered> maps;
+// the GPU, each file's encoding and writing begun through `start`. Failures are added to
+// `failures`; the other maps still go on.
+void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<ImageRef> source,
+              QStringList& failures, const Starter& start) {
     if (!source) {
         failures << QStringLiteral("%1: %2").arg(job.input, source.error());
-        return maps;
+        return;
     }
     ImageRef height = std::move(*source);
     if (options.settings.photoPrep.enabled) {
@@ -287,14 +295,14 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
         } catch (const std::bad_alloc&) {
             failures << QStringLiteral("%1: %2").arg(
                 job.input, messages::photoPrepFailed(messages::notEnoughMemory()));
-            return maps;
+            return;
         }
     }
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
     ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
         if (out.map == MapChoice::Prep) {
-            maps.push_back({out.path, height, std::nullopt});
+            start(MapFile{out.path, height, std::nullopt, nullptr});
             continue;
         }
         if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map)) {
@@ -310,19 +318,16 @@ std::vector<Rendered> makeMaps(const Options& options, const Gpu& gpu, const Job
                 failures << QStringLiteral("%1: %2").arg(out.path,
                                                          messages::exportFailed(map.error()));
             else
-                maps.push_back({out.path, std::move(*map), std::nullopt});
+                start(MapFile{out.path, std::move(*map), std::nullopt, nullptr});
             continue;
         }
         const bool normal = out.map == MapChoice::Normal;
-        Result<ImageRef> map = renderMap(*gpu.renderer, normal ? gpu.normal : gpu.height,
-                                         normal ? MapKind::Normal : MapKind::Height,
-                                         options.settings, height, format, options.maxSize);
-        if (!map)
-            failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(map.error()));
-        else
-            maps.push_back({out.path, std::move(*map), normal ? MapKind::Normal : MapKind::Height});
+        if (const std::optional<QString> failed =
+                drawWhileWriting(*gpu.renderer, normal ? gpu.normal : gpu.height,
+                                 normal ? MapKind::Normal : MapKind::Height, options, height,
+                                 format, out.path, start))
+            failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(*failed));
     }
-    return maps;
 }
 
 // --- The run -----------------------------------------------------------------------------------
@@ -380,11 +385,14 @@ public:
 
     // Takes the finished writes of `input` into its failures and the totals, then reports every
     // input up to it.
-    void collect(std::future<std::vector<Written>>& writing, std::size_t input) {
-        if (!writing.valid())
+    void collect(std::vector<std::future<Written>>& writing, std::size_t input) {
+        if (writing.empty())
             return;
-        for (const Written& w : writing.get()) {
-            if (!w.error.isEmpty()) {
+        for (std::future<Written>& file : writing) {
+            const Written w = file.get();
+            if (w.abandoned) {
+                continue; // its drawing's failure is among the input's failures already
+            } else if (!w.error.isEmpty()) {
                 failures_[input] << QStringLiteral("%1: %2").arg(w.path, w.error);
             } else if (w.kept) {
                 ++totals_.kept;
@@ -394,6 +402,7 @@ public:
                 ++totals_.written;
             }
         }
+        writing.clear();
         settleUpTo(input + 1);
     }
 
@@ -483,7 +492,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         return failAll(*status);
 
     Settlement settlement(jobs, reporter, totals, options.quiet);
-    std::future<std::vector<Written>> writing;
+    std::vector<std::future<Written>> writing; // the files of the input before
     std::size_t writingFor = 0;
     for (std::size_t i = following; i < jobs.size(); i = following) {
         Result<ImageRef> source = decoding.get();
@@ -491,18 +500,23 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         if (following < jobs.size())
             decoding = decodeAsync(jobs[following]); // overlaps this input's work
 
-        std::vector<Rendered> maps =
-            makeMaps(options, gpu, jobs[i], std::move(source), settlement.failuresOf(i));
+        std::vector<std::future<Written>> started;
+        const auto start = [&](MapFile map) {
+            started.push_back(std::async(std::launch::async, encodeAndWrite, std::move(map),
+                                         options.bits, options.overwrite));
+        };
+        makeMaps(options, gpu, jobs[i], std::move(source), settlement.failuresOf(i), start);
         // The height image is gone; so goes its texture, before the encoder needs the memory.
         if (gpu.renderer)
             gpu.renderer->releaseUnusedTextures();
 
-        // One input's files in flight at a time keeps memory to about two inputs' worth.
+        // One input's files in flight beside this one's keeps memory to about two inputs' worth.
         settlement.collect(writing, writingFor);
-        writing = std::async(std::launch::async, encodeAndWrite, std::move(maps), options.bits,
-                             options.overwrite);
+        writing = std::move(started);
         writingFor = i;
     }
+    // Nothing more to draw: the GL context and its threads go while the last files are written.
+    gpu = Gpu{};
     settlement.collect(writing, writingFor);
     settlement.settleUpTo(jobs.size());
 

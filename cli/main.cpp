@@ -35,5 +35,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     StderrReporter reporter(isatty(STDERR_FILENO) == 1);
-    return runBatch(*parsed, reporter);
+    const int status = runBatch(*parsed, reporter);
+    // Every file is written and flushed to disk by now, the renderer gone. What an ordinary return
+    // would add is the teardown of the GL driver's and Qt's libraries, 10–20 ms of a 200 ms run
+    // on two cores, for nothing. Sanitizer builds return, so that the leak check at exit runs.
+#ifdef __SANITIZE_ADDRESS__
+    return status;
+#else
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+#endif
 }

@@ -5,6 +5,7 @@
 #include "cli_options.h"
 #include "main_screen_state.h"
 #include "map_export.h"
+#include "map_writing.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/file_dialogs.h"
@@ -24,8 +25,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace veltrane;
 using namespace veltrane::cli;
@@ -501,6 +506,52 @@ TEST_F(CliBatch, AFailedWriteIsReportedAndLeavesWhatWasThere) {
     // No temporary file is left beside the outputs.
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("tile_height.png")});
+}
+
+// A map encoded and written while another thread still draws it, its rows let through in steps:
+// the file is the whole map's; a drawing that stops half way leaves the old file and no other.
+TEST(MapWriting, EncodesBehindTheDrawingAndLeavesTheOldFileWhenItStops) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("drawn_normal.png"));
+    QImage pixels(300, 257, QImage::Format_RGBA64);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            pixels.setPixelColor(x, y,
+                                 QColor::fromRgba64(quint16(x * 211), quint16(y * 251),
+                                                    quint16((x ^ y) * 97), 0xffff));
+    const Result<QByteArray> expected = encodeMap(Image::create(pixels), 16, MapKind::Normal);
+    ASSERT_TRUE(expected.ok());
+
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "drawing stops" : "drawing ends");
+        QImage drawing(pixels.size(), pixels.format());
+        drawing.fill(Qt::black);
+        QImage drawInto(drawing.bits(), drawing.width(), drawing.height(), drawing.bytesPerLine(),
+                        drawing.format());
+        const ImageRef image = Image::create(std::move(drawing));
+        auto gate = std::make_shared<RowGate>();
+        std::future<Written> writing =
+            std::async(std::launch::async, encodeAndWrite,
+                       MapFile{target, image, MapKind::Normal, gate}, 16, /*overwrite=*/true);
+        for (int top = 0; top < pixels.height(); top += 40) {
+            if (stops && top >= 120) {
+                gate->fail();
+                break;
+            }
+            const int rows = std::min(40, pixels.height() - top);
+            for (int y = top; y < top + rows; ++y)
+                std::memcpy(drawInto.scanLine(y), pixels.constScanLine(y),
+                            std::size_t(pixels.bytesPerLine()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // let the encoder catch up
+            gate->advance(top + rows);
+        }
+        const Written w = writing.get();
+        EXPECT_EQ(w.abandoned, stops);
+        EXPECT_TRUE(w.error.isEmpty()) << w.error.toStdString();
+        EXPECT_EQ(readAll(target), *expected); // the first round's file, kept by the second
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("drawn_normal.png")});
+    }
 }
 
 // --- The GPU -----------------------------------------------------------------------------------

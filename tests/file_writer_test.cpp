@@ -63,6 +63,37 @@ TEST_F(FileWriter, WritesFromAWorkerThread) {
     EXPECT_EQ(readAll(target), bytes);
 }
 
+// A file made while it is written: every piece lands in order; a producer that fails part way
+// leaves the old file whole and nothing beside it, and its own error is what the caller gets.
+TEST_F(FileWriter, WritesPiecesAsTheyAreMadeAndKeepsTheOldFileWhenMakingFails) {
+    using veltrane::ByteSink;
+    using veltrane::Result;
+    const QString target = path("made.png");
+    QByteArray expected;
+    const auto written =
+        veltrane::writeFileAtomicallyFrom(target, [&](const ByteSink& sink) -> Result<bool> {
+            for (int i = 0; i < 40; ++i) {
+                const QByteArray piece(1000 + 997 * i, char('a' + i % 26));
+                expected += piece;
+                if (!sink(piece.constData(), std::size_t(piece.size())))
+                    return veltrane::Error{QStringLiteral("refused")};
+            }
+            return true;
+        });
+    ASSERT_TRUE(written.ok()) << written.error().toStdString();
+    EXPECT_EQ(readAll(target), expected);
+
+    const auto failed =
+        veltrane::writeFileAtomicallyFrom(target, [](const ByteSink& sink) -> Result<bool> {
+            sink("half", 4);
+            return veltrane::Error{QStringLiteral("The image could not be encoded")};
+        });
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), QStringLiteral("The image could not be encoded"));
+    EXPECT_EQ(readAll(target), expected);
+    EXPECT_EQ(entries(), QStringList{"made.png"});
+}
+
 // Each case prepares a target that cannot be written and names what must survive untouched.
 struct Failure {
     const char* name;

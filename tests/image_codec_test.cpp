@@ -1,13 +1,16 @@
 // The image codec: size cap, orientation, formats and variants, and refusal of damaged or hostile
 // files (PngSuite's corrupt files, crafted headers, truncations).
 #include "platform/image_codec.h"
+#include "platform/png_encoder.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
 
@@ -294,6 +297,80 @@ TEST(PngSuite, SixteenBitFilesKeepTheirLowBytes) {
                     sawLowByte |= (v >> 8) != (v & 0xff);
             }
         EXPECT_TRUE(sawLowByte);
+    }
+}
+
+// The pixels Qt's own reader gives for a file, in the layout images are kept in.
+QImage readByQt(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(true);
+    return Image::create(reader.read())->pixels();
+}
+
+// Same layout and samples; the colour space, which nothing reads, left out.
+bool sameSamples(const QImage& a, const QImage& b) {
+    if (a.format() != b.format() || a.size() != b.size())
+        return false;
+    const auto bytes = std::size_t(a.width()) * std::size_t(a.depth() / 8);
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+// Grey files go a quicker road than Qt's reader; it must not change one sample. PngSuite's grey
+// files have every filter type and split image data, gamma, significant-bit and text chunks,
+// transparent grey and depths below 8 (those two left to Qt), odd sizes down to 1 × 1.
+TEST(PngSuite, GreyFilesDecodeToQtReadersSamples) {
+    int grey = 0;
+    for (const QString& path : pngSuiteFiles(false)) {
+        const QByteArray bytes = readFile(path);
+        if (bytes.size() < 26 || bytes[25] != 0) // colour type 0
+            continue;
+        SCOPED_TRACE(path.toStdString());
+        ++grey;
+        const auto image = decodeImage(bytes);
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_TRUE(sameSamples((*image)->pixels(), readByQt(bytes)));
+    }
+    EXPECT_GE(grey, 30);
+}
+
+// 16-bit grey from the map encoder: every filter type on two-byte samples, image data split
+// over many chunks, a width that leaves rows unaligned; and 8-bit grey likewise.
+TEST(Decode, GreyMapsFromTheEncoderDecodeToQtReadersPixels) {
+    for (const bool deep : {true, false}) {
+        SCOPED_TRACE(deep ? "16-bit" : "8-bit");
+        QImage grey(1021, 700, deep ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+        quint32 state = 99;
+        for (int y = 0; y < grey.height(); ++y) {
+            uchar* row = grey.scanLine(y);
+            for (int x = 0; x < grey.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                // Bands of rows where each filter wins: ramps across (Sub), down (Up) and both
+                // ways (Average, Paeth), and noise (None).
+                const quint32 ramp[4] = {quint32(x) * 97, quint32(y) * 89, quint32(x * 53 + y * 71),
+                                         state >> 16};
+                const quint32 v = ramp[(y / 20) % 4] + (state >> 29);
+                if (deep)
+                    reinterpret_cast<quint16*>(row)[x] = quint16(v);
+                else
+                    row[x] = uchar(v >> 2);
+            }
+        }
+        PngOptions options;
+        options.bitDepth = deep ? 16 : 8;
+        const Result<QByteArray> png = encodePng(grey, options);
+        ASSERT_TRUE(png.ok());
+        const auto image = decodeImage(*png);
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        EXPECT_TRUE(sameSamples((*image)->pixels(), readByQt(*png)));
+        if (deep) {
+            EXPECT_TRUE(sameSamples((*image)->pixels(), grey));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/png_encoder.h"
+#include "platform/png_huffman.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -7,10 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
 using veltrane::encodePng;
+using veltrane::encodePngTo;
 using veltrane::PngColour;
 using veltrane::PngOptions;
 
@@ -343,8 +347,115 @@ TEST_P(PngBands, ThreadCountDoesNotChangeTheFile) {
         }
     }
 }
+// Handed over as made, the pieces are the file itself, in order; a sink that refuses a piece
+// stops the encoding, is not called again, and the encoding fails.
+TEST_P(PngBands, PiecesHandedOverMakeTheSameFile) {
+    const veltrane::ImageRef image =
+        veltrane::Image::create(GetParam() ? mixedContent16() : mixedContent());
+    PngOptions options;
+    options.threads = 3;
+    const auto whole = encodePng(image, options);
+    ASSERT_TRUE(whole.ok());
+    QByteArray pieces;
+    int calls = 0;
+    ASSERT_TRUE(encodePngTo(image, options, [&](const char* data, std::size_t size) {
+                    pieces.append(data, qsizetype(size));
+                    return ++calls > 0;
+                }).ok());
+    EXPECT_EQ(pieces, *whole);
+    EXPECT_GT(calls, 3); // more than signature, header, one band and end
+
+    int afterRefusal = 0;
+    const auto refused = encodePngTo(image, options, [&](const char*, std::size_t) {
+        return ++afterRefusal <= 2; // signature and header taken, the first band refused
+    });
+    EXPECT_FALSE(refused.ok());
+    EXPECT_EQ(afterRefusal, 3);
+}
 INSTANTIATE_TEST_SUITE_P(Depths, PngBands, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Sixteen" : "Eight"; });
+
+// ---- Huffman-only deflate segments ----------------------------------------------------------
+
+// Inflates a raw deflate stream with zlib; empty and false when zlib refuses it.
+bool inflateRaw(const std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return false;
+    out.assign(16 << 20, 0);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = uInt(stream.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole;
+}
+
+struct HuffmanCase {
+    const char* name;
+    std::size_t length;
+    std::function<std::uint8_t(std::size_t)> byte;
+};
+
+// Bytes whose counts follow the Fibonacci numbers: a plain Huffman code for them is 20+ bits
+// deep, past deflate's 15.
+std::uint8_t fibonacciByte(std::size_t i) {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::vector<std::uint8_t> v;
+        std::size_t a = 1, b = 1;
+        for (int symbol = 0; symbol < 24; ++symbol, std::swap(a, b), b += a)
+            v.insert(v.end(), a, std::uint8_t(symbol * 11));
+        return v;
+    }();
+    return bytes[i % bytes.size()];
+}
+
+const HuffmanCase kHuffmanCases[] = {
+    {"Empty", 0, [](std::size_t) { return std::uint8_t(0); }},
+    {"OneByte", 1, [](std::size_t) { return std::uint8_t(200); }},
+    {"OneValueRepeated", 5000, [](std::size_t) { return std::uint8_t(7); }},
+    {"TwoValues", 3001, [](std::size_t i) { return std::uint8_t(i % 3 ? 0 : 255); }},
+    {"EveryValue", 70000, [](std::size_t i) { return std::uint8_t(i * 7 + i / 256); }},
+    {"Noise", 300000, [](std::size_t i) { return std::uint8_t(mix(std::uint32_t(i), 1, 2)); }},
+    {"DeepCode", 150000, fibonacciByte},
+    // Several blocks, the code changing from one to the next.
+    {"ChangingContent", 600000,
+     [](std::size_t i) {
+         return std::uint8_t(i < 200000 ? i % 5 : mix(std::uint32_t(i), 3, 4) % (i / 1000));
+     }},
+};
+
+class HuffmanSegment : public ::testing::TestWithParam<HuffmanCase> {};
+
+// Segments joined as the encoder joins its bands: every one but the last ends on a byte, the last
+// ends the stream; zlib must read back the bytes, each segment no larger than Huffman coding
+// needs (the entropy bound plus tables and at most one bit a byte).
+TEST_P(HuffmanSegment, InflatesToTheBytesWhenSegmentsAreJoined) {
+    const HuffmanCase& c = GetParam();
+    std::vector<std::uint8_t> data(c.length);
+    for (std::size_t i = 0; i < c.length; ++i)
+        data[i] = c.byte(i);
+    for (const std::size_t parts : {std::size_t(1), std::size_t(3)}) {
+        SCOPED_TRACE(parts);
+        std::vector<std::uint8_t> stream;
+        for (std::size_t p = 0; p < parts; ++p) {
+            const std::size_t from = c.length * p / parts, to = c.length * (p + 1) / parts;
+            std::vector<std::uint8_t> segment;
+            veltrane::png::huffmanOnlySegment(data.data() + from, to - from, p + 1 == parts,
+                                              segment);
+            EXPECT_LE(segment.size(), (to - from) * 9 / 8 + 400);
+            stream.insert(stream.end(), segment.begin(), segment.end());
+        }
+        std::vector<std::uint8_t> back;
+        ASSERT_TRUE(inflateRaw(stream, back));
+        EXPECT_TRUE(back == data);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Inputs, HuffmanSegment, ::testing::ValuesIn(kHuffmanCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngEncoder, AcceptsAnImageHolder) {
     QImage grey(5, 3, QImage::Format_Grayscale8);

@@ -42,18 +42,29 @@ for i in range(20):
     png('batch%02d.png' % i, 1024, 8, i)
 PY
 
-# run NAME command...: one timed run; wall seconds into NAME.times, peak MB into NAME.rss.
+# run NAME command...: one timed run; wall seconds into NAME.times, peak MB into NAME.rss. The wall
+# time is taken to the microsecond here (time's own is in hundredths, coarse for 0.2 s runs).
 run() {
     local name=$1; shift
+    local start end
+    start=$(date +%s%N)
     /usr/bin/time -v -o time.txt taskset -c "$cores" "$@" >/dev/null 2>run.err || { cat run.err; exit 1; }
-    awk -F': ' '/Elapsed \(wall clock\)/ {split($2, t, ":"); print t[1] * 60 + t[2]}' time.txt >> "$name.times"
+    end=$(date +%s%N)
+    echo "$(( (end - start) / 1000 ))" | awk '{print $1 / 1e6}' >> "$name.times"
     awk -F': ' '/Maximum resident set size/ {print $2 / 1024}' time.txt >> "$name.rss"
 }
 median() { sort -g "$1" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 maxof() { sort -g "$1" | tail -1; }
-# ratio A B: the median over rounds of A's time / B's time.
-ratio() { paste "$1.times" "$2.times" | awk '{print $1 / $2}' > ratio.txt; median ratio.txt; }
-report() { printf '%-46s median %6.3f s   peak %6.1f MB\n' "$1" "$(median "$2.times")" "$(maxof "$2.rss")"; }
+# ratio A B: the median over rounds of A's time / B's time, and the range of the rounds' ratios.
+ratio() {
+    paste "$1.times" "$2.times" | awk '{print $1 / $2}' > ratio.txt
+    printf '%.2f (rounds %.2f–%.2f)' "$(median ratio.txt)" "$(sort -g ratio.txt | head -1)" \
+        "$(sort -g ratio.txt | tail -1)"
+}
+report() {
+    printf '%-46s median %6.3f s (%.2f–%.2f)   peak %6.1f MB\n' "$1" "$(median "$2.times")" \
+        "$(sort -g "$2.times" | head -1)" "$(maxof "$2.times")" "$(maxof "$2.rss")"
+}
 
 have_gegl=0
 command -v gegl >/dev/null && have_gegl=1

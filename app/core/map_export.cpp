@@ -129,13 +129,26 @@ Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& p
                             });
 }
 
-Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
+namespace {
+PngOptions mapPngOptions(int bits, std::optional<MapKind> kind) {
     PngOptions options;
     options.colour = !kind                      ? PngColour::Auto
                      : *kind == MapKind::Normal ? PngColour::Rgb
                                                 : PngColour::Grey;
     options.bitDepth = bits;
-    return encodePng(map, options);
+    return options;
+}
+} // namespace
+
+Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapKind> kind) {
+    return encodePng(map, mapPngOptions(bits, kind));
+}
+
+Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapKind> kind,
+                         const ByteSink& sink, std::function<bool(int rows)> waitForRows) {
+    PngOptions options = mapPngOptions(bits, kind);
+    options.waitForRows = std::move(waitForRows);
+    return encodePngTo(map, options, sink);
 }
 
 } // namespace veltrane

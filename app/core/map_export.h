@@ -71,5 +71,9 @@ Result<ImageRef> renderSurfaceMapOfPlane(RenderService& gpu, const ProgramRef& p
 // the smallest that keeps every pixel.
 Result<QByteArray> encodeMap(const ImageRef& map, int bits,
                              std::optional<MapKind> kind = std::nullopt);
+// The same bytes handed to `sink` as they are made (see encodePngTo); `waitForRows` for a map
+// still being drawn (see PngOptions).
+Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapKind> kind,
+                         const ByteSink& sink, std::function<bool(int rows)> waitForRows = {});
 
 } // namespace veltrane

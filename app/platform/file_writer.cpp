@@ -87,9 +87,8 @@ void removeStaleTemporaries(const Target& t) {
     ::closedir(dir);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
+bool writeAll(int fd, const char* p, std::size_t size) {
+    auto left = qsizetype(size);
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
@@ -150,7 +149,11 @@ Result<bool> nameIt(const Target& t, Temporary& tmp) {
     return systemError(EEXIST);
 }
 
-Result<bool> write(const QString& path, const QByteArray& bytes, bool unnamed) {
+// Writes every piece the producer hands over, each sent on to the disk at once so that the
+// final flush has little left to wait for.
+using Producer = std::function<Result<bool>(const ByteSink&)>;
+
+Result<bool> write(const QString& path, const Producer& produce, bool unnamed) {
     const Target t = splitTarget(path);
     removeStaleTemporaries(t);
 
@@ -172,7 +175,22 @@ Result<bool> write(const QString& path, const QByteArray& bytes, bool unnamed) {
     }
     if (replacing)
         ::fchmod(tmp.fd, existing.st_mode & 07777); // best effort, as a copy would
-    if (!writeAll(tmp.fd, bytes) || ::fsync(tmp.fd) != 0)
+    off_t written = 0;
+    int failure = 0; // the sink's errno
+    const ByteSink sink = [&](const char* data, std::size_t size) {
+        if (!writeAll(tmp.fd, data, size)) {
+            failure = errno;
+            return false;
+        }
+#ifdef __linux__
+        ::sync_file_range(tmp.fd, written, off_t(size), SYNC_FILE_RANGE_WRITE);
+#endif
+        written += off_t(size);
+        return true;
+    };
+    if (Result<bool> made = produce(sink); !made)
+        return failure ? systemError(failure) : made;
+    if (::fsync(tmp.fd) != 0)
         return systemError(errno);
     if (tmp.name.empty()) {
         if (Result<bool> named = nameIt(t, tmp); !named)
@@ -196,13 +214,28 @@ Result<bool> write(const QString& path, const QByteArray& bytes, bool unnamed) {
 } // namespace
 
 Result<bool> writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    return write(path, bytes, /*unnamed=*/true);
+    return writeFileAtomicallyFrom(path, [&bytes](const ByteSink& sink) -> Result<bool> {
+        if (!sink(bytes.constData(), std::size_t(bytes.size())))
+            return Error{QString()};
+        return true;
+    });
+}
+
+Result<bool> writeFileAtomicallyFrom(const QString& path, const Producer& produce) {
+    return write(path, produce, /*unnamed=*/true);
 }
 
 namespace writer_detail {
 
 Result<bool> writeWithNamedTemporary(const QString& path, const QByteArray& bytes) {
-    return write(path, bytes, /*unnamed=*/false);
+    return write(
+        path,
+        [&bytes](const ByteSink& sink) -> Result<bool> {
+            if (!sink(bytes.constData(), std::size_t(bytes.size())))
+                return Error{QString()};
+            return true;
+        },
+        /*unnamed=*/false);
 }
 } // namespace writer_detail
 

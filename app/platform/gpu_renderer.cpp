@@ -461,11 +461,11 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
     if (out.isNull())
         return Error{
             QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
-    // A big render goes strip by strip here too: the target then holds one strip, not a second
-    // copy of the image (32 MB at 2048² and 16 bits). Views and previews draw in one go.
-    constexpr qint64 kWholePixels = 1024 * 1024;
-    const int strip =
-        qint64(size.width()) * size.height() <= kWholePixels ? size.height() : stripRows(size);
+    // A big render goes in strips of up to a million pixels here too: the target then holds one
+    // strip, not a second copy of the image (32 MB at 2048² and 16 bits). Not in the interface's
+    // small strips: llvmpipe pays for each draw and read-back, and a 2048² map at 16 bits took
+    // 122 ms in sixteen strips against 99 in four, on two cores. Views and previews draw in one go.
+    const int strip = int(std::clamp<qint64>(kRenderStripPixels / size.width(), 1, size.height()));
     for (int top = 0; top < size.height(); top += strip)
         if (auto drawn =
                 drawRows(shader, size, format, top, std::min(strip, size.height() - top), out);

@@ -35,6 +35,9 @@ TextureFormat textureFormatOf(QImage::Format pixels);
 // Largest side of an offscreen target unless the owner raises it (a command-line tool may).
 inline constexpr int kRasterSizeLimit = 2048;
 
+// The most pixels render() draws at once; larger renders go in strips of rows this big.
+inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
+
 // The float and sampler counts a program must declare. A program with variants is built once per
 // value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
 // that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for

@@ -1,6 +1,7 @@
 #include "platform/image_codec.h"
 
 #include "platform/image_format_check.h"
+#include "platform/png_direct_decoder.h"
 #include "platform/png_stream_decoder.h"
 
 #include <QBuffer>
@@ -244,6 +245,15 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
                 return Error{QStringLiteral("the JPEG file is truncated")};
             bytes += QByteArray("\xff\xd9", 2); // what the decoder would assume, said outright
         }
+    }
+
+    // Grey PNGs at their own size take the quick road, past Qt's reader: the reader's first use
+    // alone costs about 20 ms, looking through the image format plug-ins.
+    if (*format == ImageFormat::Png) {
+        const QSize stored = pngStoredSize(bytes);
+        if (!checkDimensions(stored) && cappedSize(stored, maxSide) == stored)
+            if (std::optional<QImage> direct = decodeGreyPngDirect(bytes))
+                return finish(std::move(*direct));
     }
 
     Reader r(bytes, *format);

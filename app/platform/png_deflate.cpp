@@ -1,5 +1,7 @@
 #include "platform/png_deflate.h"
 
+#include "platform/png_huffman.h"
+
 #include <zlib.h>
 #ifdef VELTRANE_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -11,10 +13,11 @@
 #include <queue>
 
 // Filtered 8-bit map residuals are mostly noise-like, where Huffman coding alone is both the
-// fastest and the smallest; an estimate from a sample's symbol counts picks it, run-length
-// coding, or (when a quick LZ77 pass over the sample shows repetition) full LZ77 matching, so
-// flat or repetitive images still compress well. 16-bit samples give short, frequent matches,
-// which ISA-L's igzip finds several times faster than zlib where it is built in.
+// fastest and the smallest (written by png_huffman.cpp, several times faster than zlib's); an
+// estimate from a sample's symbol counts picks it, run-length coding, or (when a quick LZ77 pass
+// over the sample shows repetition) full LZ77 matching, so flat or repetitive images still compress
+// well. 16-bit samples give short, frequent matches, which ISA-L's igzip finds several times faster
+// than zlib where it is built in.
 
 namespace veltrane::png {
 namespace {
@@ -208,6 +211,10 @@ QString deflateBand(const std::uint8_t* data, std::size_t length, const std::uin
     if (method.coder == Method::Igzip)
         return igzipSegment(data, length, dictionary, dictionaryLength, method.level, last, out);
 #endif
+    if (method.strategy == Z_HUFFMAN_ONLY) {
+        huffmanOnlySegment(data, length, last, out);
+        return {};
+    }
     return deflateSegment(data, length, dictionary, dictionaryLength, method, last, out);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/png_encoder.h"
 
 #include "platform/png_deflate.h"
+#include "platform/png_filters.h"
 
 #include <QThread>
 #include <libdeflate.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -45,6 +47,21 @@ bool isDeep(QImage::Format f) {
     case QImage::Format_RGBX32FPx4:
     case QImage::Format_RGBA32FPx4:
     case QImage::Format_RGBA32FPx4_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The layouts the encoder reads as they are.
+bool isDirect(QImage::Format f) {
+    switch (f) {
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_Grayscale8:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBX64:
+    case QImage::Format_Grayscale16:
         return true;
     default:
         return false;
@@ -266,83 +283,6 @@ RowFn rowFnFor(Source source, int outCh, int depth, bool luma) {
     }
 }
 
-// The five PNG filters. Each writes its residuals and returns their cost: the sum of the
-// residuals read as signed bytes, in absolute value (libpng's heuristic). `up` is the previous
-// raw row, all zeros above the first one. Written as plain loops the compiler vectorises.
-inline std::uint32_t cost(std::uint8_t v) {
-    const int s = std::int8_t(v);
-    return std::uint32_t(s < 0 ? -s : s);
-}
-
-std::uint32_t filterNone(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
-                         std::size_t n, std::size_t, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = row[i];
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterSub(const std::uint8_t* __restrict row, const std::uint8_t* __restrict,
-                        std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = row[i];
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - row[i - bpp]);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterUp(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                       std::size_t n, std::size_t, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - up[i]);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterAverage(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                            std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) {
-        out[i] = std::uint8_t(row[i] - (up[i] >> 1));
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        out[i] = std::uint8_t(row[i] - ((unsigned(row[i - bpp]) + up[i]) >> 1));
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-std::uint32_t filterPaeth(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                          std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
-    std::uint32_t sum = 0;
-    for (std::size_t i = 0; i < bpp; ++i) { // no left neighbours: the predictor is the one above
-        out[i] = std::uint8_t(row[i] - up[i]);
-        sum += cost(out[i]);
-    }
-    for (std::size_t i = bpp; i < n; ++i) {
-        const int a = row[i - bpp], b = up[i], c = up[i - bpp];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        out[i] = std::uint8_t(row[i] - predicted);
-        sum += cost(out[i]);
-    }
-    return sum;
-}
-
-using FilterFn = std::uint32_t (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
-                                   std::size_t, std::uint8_t*);
-constexpr FilterFn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage, filterPaeth};
-
 struct Band {
     int firstRow = 0;
     int rows = 0;
@@ -362,19 +302,8 @@ void filterRows(const QImage& image, RowFn convert, std::size_t rowBytes, std::s
         convert(image.constScanLine(firstRow - 1), image.width(), up.data());
     for (int y = firstRow; y < firstRow + rows; ++y) {
         convert(image.constScanLine(y), image.width(), row.data());
-        int best = 0;
-        std::uint32_t bestCost = UINT32_MAX;
-        for (int f = 0; f < 5; ++f) {
-            const std::uint32_t c =
-                kFilters[f](row.data(), up.data(), rowBytes, bpp, trial.data() + f * rowBytes);
-            if (c < bestCost) {
-                bestCost = c;
-                best = f;
-            }
-        }
-        *out++ = std::uint8_t(best);
-        std::memcpy(out, trial.data() + best * rowBytes, rowBytes);
-        out += rowBytes;
+        png::filterBest(row.data(), up.data(), rowBytes, bpp, trial.data(), out);
+        out += rowBytes + 1;
         std::swap(up, row);
     }
 }
@@ -408,46 +337,51 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
     p[3] = std::uint8_t(v);
 }
 
+// Hands each chunk to the sink whole: a write a chunk, not one per piece.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(QByteArray& out)
-        : out_(out) {}
+    explicit ChunkWriter(const ByteSink& sink)
+        : sink_(sink) {}
     struct Piece {
         const std::uint8_t* data;
         std::size_t length;
     };
-    // One chunk whose data is the pieces one after the other.
-    void chunk(const char type[4], std::initializer_list<Piece> pieces) {
+    // One chunk whose data is the pieces one after the other; false when the sink refused it.
+    bool chunk(const char type[4], std::initializer_list<Piece> pieces) {
         std::size_t length = 0;
         for (const Piece& p : pieces)
             length += p.length;
-        std::uint8_t head[8];
-        putBe32(head, std::uint32_t(length));
-        std::memcpy(head + 4, type, 4);
-        out_.append(reinterpret_cast<const char*>(head), 8);
-        std::uint32_t crc = libdeflate_crc32(0, type, 4);
+        buffer_.resize(length + 12);
+        putBe32(buffer_.data(), std::uint32_t(length));
+        std::memcpy(buffer_.data() + 4, type, 4);
+        std::uint8_t* at = buffer_.data() + 8;
         for (const Piece& p : pieces) {
-            if (p.length == 0) // a null buffer would reset the sum
-                continue;
-            out_.append(QByteArrayView(reinterpret_cast<const char*>(p.data), qsizetype(p.length)));
-            crc = libdeflate_crc32(crc, p.data, p.length);
+            if (p.length > 0) // memcpy from a null buffer is undefined even for no bytes
+                std::memcpy(at, p.data, p.length);
+            at += p.length;
         }
-        std::uint8_t tail[4];
-        putBe32(tail, crc);
-        out_.append(reinterpret_cast<const char*>(tail), 4);
+        putBe32(at, std::uint32_t(libdeflate_crc32(0, buffer_.data() + 4, length + 4)));
+        return sink_(reinterpret_cast<const char*>(buffer_.data()), buffer_.size());
     }
 
 private:
-    QByteArray& out_;
+    const ByteSink& sink_;
+    std::vector<std::uint8_t> buffer_;
 };
 
-Result<QByteArray> encode(QImage image, const PngOptions& options) {
+Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sink) {
     if (image.isNull())
         return Error{QStringLiteral("The image is empty")};
     if (options.bitDepth != 0 && options.bitDepth != 8 && options.bitDepth != 16)
         return Error{QStringLiteral("Unsupported PNG bit depth: %1").arg(options.bitDepth)};
     const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
 
+    // A conversion or a scan reads every row: an image still being drawn is waited for first.
+    const auto everyRow = [&] {
+        return !options.waitForRows || options.waitForRows(image.height());
+    };
+    if (!isDirect(image.format()) && !everyRow())
+        return Error{QStringLiteral("The image was not finished")};
     const Source source = normalise(image);
     if (image.isNull())
         return Error{QStringLiteral("Out of memory while converting the image")};
@@ -456,8 +390,11 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
     const bool needColourScan = options.colour == PngColour::Auto && !isGreySource(source);
     const bool needDepthScan = options.bitDepth == 0 && isDeepSource(source);
     Traits traits;
-    if (needColourScan || needDepthScan)
+    if (needColourScan || needDepthScan) {
+        if (!everyRow())
+            return Error{QStringLiteral("The image was not finished")};
         traits = scan(image, source, threads);
+    }
     PngColour colour = options.colour;
     if (colour == PngColour::Auto) {
         if (isGreySource(source) || traits.grey)
@@ -492,69 +429,117 @@ Result<QByteArray> encode(QImage image, const PngOptions& options) {
         return Error{QStringLiteral("Out of memory while encoding PNG")};
     }
 
+    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
+    // IDAT chunk a band, the header in the first and the sum in the last. Bands go to the sink in
+    // order as soon as they and those before them are done, each freed once written, so the file
+    // is on its way while the rest is still deflated.
+    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+    static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+    ChunkWriter writer(sink);
+    std::uint8_t header[13];
+    putBe32(header, std::uint32_t(width));
+    putBe32(header + 4, std::uint32_t(height));
+    header[8] = std::uint8_t(depth);
+    header[9] = colourTypeOf(colour);
+    header[10] = 0; // deflate
+    header[11] = 0; // adaptive filtering
+    header[12] = 0; // not interlaced
+    if (!sink(signature, 8) || !writer.chunk("IHDR", {{header, sizeof header}}))
+        return Error{QStringLiteral("The file could not be written")};
+
     const int count = int(bands.size());
+    std::mutex order;
+    int nextToWrite = 0;
+    std::vector<char> done(std::size_t(count), 0);
+    std::uint32_t adler = 1;
+    std::atomic<bool> stop{false};
+    QString error;
+    // Writes the finished bands that are next in line; called with `order` held.
+    const auto writeReady = [&] {
+        for (; nextToWrite < count && done[std::size_t(nextToWrite)] && !stop; ++nextToWrite) {
+            Band& band = bands[std::size_t(nextToWrite)];
+            if (band.failed) {
+                error = band.error;
+                stop = true;
+                break;
+            }
+            adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
+            std::uint8_t zlibTail[4];
+            putBe32(zlibTail, adler);
+            const bool first = nextToWrite == 0, last = nextToWrite + 1 == count;
+            if (!writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
+                                       {band.deflated.data(), band.deflated.size()},
+                                       {zlibTail, last ? sizeof zlibTail : 0}})) {
+                error = QStringLiteral("The file could not be written");
+                stop = true;
+                break;
+            }
+            band.deflated = {};
+        }
+    };
     parallelFor(count, threads, [&](int i) {
+        if (stop)
+            return;
+        Band& band = bands[std::size_t(i)];
         try {
-            encodeBand(image, convert, rowBytes, bpp, bands[i], i == count - 1, depth);
+            if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
+                band.failed = true;
+                band.error = QStringLiteral("The image was not finished");
+            } else {
+                encodeBand(image, convert, rowBytes, bpp, band, i == count - 1, depth);
+            }
         } catch (const std::bad_alloc&) {
-            bands[i].failed = true;
-            bands[i].error = QStringLiteral("Out of memory while encoding PNG");
+            band.failed = true;
+            band.error = QStringLiteral("Out of memory while encoding PNG");
+        }
+        std::lock_guard<std::mutex> lock(order);
+        done[std::size_t(i)] = 1;
+        try {
+            writeReady();
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("Out of memory while encoding PNG");
+            stop = true;
         }
     });
-
-    std::size_t deflatedBytes = 0;
-    std::uint32_t adler = 1;
-    for (const Band& band : bands) {
-        if (band.failed)
-            return Error{band.error};
-        deflatedBytes += band.deflated.size();
-        adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
-    }
-
-    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
-    // IDAT chunk a band, the header in the first and the sum in the last.
-    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
-    std::uint8_t zlibTail[4];
-    putBe32(zlibTail, adler);
-    QByteArray png;
-    try {
-        png.reserve(qsizetype(8 + 25 + 6 + deflatedBytes + 12 * bands.size() + 12));
-        static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-        png.append(signature, 8);
-        ChunkWriter writer(png);
-        std::uint8_t header[13];
-        putBe32(header, std::uint32_t(width));
-        putBe32(header + 4, std::uint32_t(height));
-        header[8] = std::uint8_t(depth);
-        header[9] = colourTypeOf(colour);
-        header[10] = 0; // deflate
-        header[11] = 0; // adaptive filtering
-        header[12] = 0; // not interlaced
-        writer.chunk("IHDR", {{header, sizeof header}});
-        for (std::size_t i = 0; i < bands.size(); ++i) {
-            const bool first = i == 0, last = i + 1 == bands.size();
-            writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
-                                  {bands[i].deflated.data(), bands[i].deflated.size()},
-                                  {zlibTail, last ? sizeof zlibTail : 0}});
-            bands[i].deflated = {};
-        }
-        writer.chunk("IEND", {});
-    } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Out of memory while encoding PNG")};
-    }
-    return png;
+    if (stop)
+        return Error{error};
+    if (!writer.chunk("IEND", {}))
+        return Error{QStringLiteral("The file could not be written")};
+    return true;
 }
 
 } // namespace
 
 Result<QByteArray> encodePng(const QImage& image, const PngOptions& options) {
-    return encode(image, options);
+    QByteArray png;
+    Result<bool> done = Error{QString()};
+    try {
+        done = encode(image, options, [&png](const char* data, std::size_t size) {
+            png.append(data, qsizetype(size));
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
+    if (!done)
+        return Error{done.error()};
+    return png;
 }
 
 Result<QByteArray> encodePng(const ImageRef& image, const PngOptions& options) {
     if (!image)
         return Error{QStringLiteral("The image is empty")};
-    return encode(image->pixels(), options);
+    return encodePng(image->pixels(), options);
+}
+
+Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const ByteSink& sink) {
+    if (!image)
+        return Error{QStringLiteral("The image is empty")};
+    try {
+        return encode(image->pixels(), options, sink);
+    } catch (const std::bad_alloc&) {
+        return Error{QStringLiteral("Out of memory while encoding PNG")};
+    }
 }
 
 } // namespace veltrane

@@ -2,11 +2,13 @@
 // PNG encoding for map export. Qt's writer spends seconds on a 2048² map at its default zlib
 // level; this one filters and deflates row bands on several cores and picks the smallest
 // lossless pixel layout, so an export stays well inside its time budget.
+#include "platform/byte_sink.h"
 #include "platform/image.h"
 #include "platform/result.h"
 
 #include <QByteArray>
 #include <QImage>
+#include <functional>
 
 namespace veltrane {
 
@@ -26,6 +28,10 @@ struct PngOptions {
     int bitDepth = 0;
     // Threads to deflate on; 0 uses every core. The bytes written do not depend on it.
     int threads = 0;
+    // For an image still being drawn: called before rows are read with how many rows from the
+    // top are needed, and returns once they are there, or false when they never will be (the
+    // encoding then fails). Without it every row is taken as there.
+    std::function<bool(int rows)> waitForRows;
 };
 
 // Encodes straight-alpha pixels. RGBA8888, RGBX8888, Grayscale8, RGBA64, RGBX64 and Grayscale16
@@ -34,5 +40,9 @@ struct PngOptions {
 // rounded. Safe to call from any thread.
 Result<QByteArray> encodePng(const QImage& image, const PngOptions& options = {});
 Result<QByteArray> encodePng(const ImageRef& image, const PngOptions& options = {});
+
+// The same file handed to `sink` as it is made (a chunk at a time, from the encoder's threads but
+// never two at once), so that writing it can start before the last band is deflated.
+Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const ByteSink& sink);
 
 } // namespace veltrane

@@ -1,0 +1,50 @@
+#pragma once
+// One map file of a run, written as it is encoded and, for the maps drawn here, encoded as it is
+// drawn: the encoder's threads take each band of rows as soon as the GPU has read it back, so the
+// file is mostly deflated and on its way to the disk when the last strip is drawn.
+#include "map_export.h"
+#include "platform/image.h"
+
+#include <QString>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace veltrane::cli {
+
+// The rows of an image being drawn, for encoder threads reading behind the drawing.
+class RowGate {
+public:
+    void advance(int rows); // rows from the top are drawn
+    void fail();            // the drawing stopped; no more rows come
+    bool failed() const;
+    // Returns once `rows` rows are drawn; false when they never will be.
+    bool waitFor(int rows);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int ready_ = 0;
+    bool failed_ = false;
+};
+
+struct MapFile {
+    QString path;
+    ImageRef image;
+    std::optional<MapKind> kind;   // none: the photo prep output
+    std::shared_ptr<RowGate> gate; // while the image is still being drawn
+};
+
+struct Written {
+    QString path;
+    QString error; // empty: written, kept or abandoned
+    bool kept = false;
+    bool abandoned = false; // its drawing failed, which is reported on its own
+};
+
+// Encodes and writes the file (the encoder spreads over every core); a failed encoding or drawing
+// leaves the target as it was.
+Written encodeAndWrite(MapFile map, int bits, bool overwrite);
+
+} // namespace veltrane::cli
