@@ -13,12 +13,14 @@
 #include "support/widgets.h"
 #include "tab_strip.h"
 #include "toggle_switch.h"
+#include "view_canvas.h"
 #include "viewport.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -204,6 +206,41 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
     const QSize sphere = screen->framedCanvas()->size();
     EXPECT_EQ(sphere.width(), sphere.height());
     EXPECT_GE(sphere.width(), 640);
+}
+
+// On screen, the view's rounded corners show the frame and the checkerboard beneath it, as they
+// show with no view at all, and inside its rounded edge the view covers them.
+TEST_F(StageWindow, TheViewsRoundedCornersShowWhatLiesBeneath) {
+    waitForBrick();
+    ViewCanvas* canvas = screen->framedCanvas()->canvas();
+    ASSERT_TRUE(canvas->isVisible());
+    const auto shot = [&] {
+        screen->repaint();
+        test::settle();
+        const QPoint at = canvas->mapTo(screen.get(), QPoint(0, 0));
+        return screen->screen()
+            ->grabWindow(screen->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage shown = shot();
+    canvas->hide();
+    const QImage beneath = shot();
+    canvas->show();
+    ASSERT_EQ(shown.size(), canvas->size());
+    const int w = canvas->width(), h = canvas->height();
+    // The corner pixel and its neighbours along the edges lie outside a 12-pixel rounding.
+    for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        for (QPoint step : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(2, 0)}) {
+            const QPoint p(corner.x() == 0 ? step.x() : corner.x() - step.x(),
+                           corner.y() == 0 ? step.y() : corner.y() - step.y());
+            EXPECT_EQ(shown.pixel(p), beneath.pixel(p)) << p.x() << "," << p.y();
+        }
+    const QRgb view = gpu->fill.rgb();
+    for (QPoint p :
+         {QPoint(w / 2, h / 2), QPoint(12, 12), QPoint(w - 13, h - 13), QPoint(w / 2, 0)})
+        EXPECT_EQ(shown.pixel(p) & 0xFFFFFF, view & 0xFFFFFF) << p.x() << "," << p.y();
+    EXPECT_NE(beneath.pixel(w / 2, h / 2) & 0xFFFFFF, view & 0xFFFFFF);
 }
 
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {

@@ -19,6 +19,14 @@ void ViewCanvas::setPainter(PainterRef painter) {
     }
 }
 
+void ViewCanvas::setShape(const QRegion& shape) {
+    if (shape == shape_)
+        return;
+    shape_ = shape;
+    dirty_ = true;
+    update();
+}
+
 void ViewCanvas::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     // A new size (or pixel ratio) needs a new picture; a resize event alone does not say so.
@@ -37,6 +45,15 @@ void ViewCanvas::paintEvent(QPaintEvent*) {
             p.setRenderHint(QPainter::SmoothPixmapTransform, false);
             ++paintCount_;
             painter_->paint(p, QSizeF(size()), render_);
+        }
+        if (!shape_.isEmpty()) {
+            const QRegion outside = QRegion(rect()) - shape_;
+            if (!outside.isEmpty()) {
+                QPainter p(&cache_);
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.setClipRegion(outside);
+                p.fillRect(rect(), Qt::transparent);
+            }
         }
     }
     QPainter p(this);

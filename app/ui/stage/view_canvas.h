@@ -17,6 +17,10 @@ public:
     // Takes the new painter; schedules a repaint only if it draws differently.
     void setPainter(PainterRef painter);
     const PainterRef& painter() const { return painter_; }
+    // The part of the canvas its picture shows (all of it unless set); the rest stays clear, so
+    // what lies beneath shows there. Cheaper than a widget mask: Qt then paints the canvas and
+    // everything beneath it through a many-rectangle clip on every frame.
+    void setShape(const QRegion& shape);
     // How many times the painter was asked to paint: tests read it to see skipped repaints.
     int paintCount() const { return paintCount_; }
 
@@ -27,6 +31,7 @@ private:
     RenderFn render_;
     PainterRef painter_;
     QImage cache_;
+    QRegion shape_;
     bool dirty_ = true;
     int paintCount_ = 0;
 };
