@@ -18,10 +18,12 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -208,10 +210,14 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
     EXPECT_GE(sphere.width(), 640);
 }
 
-// On screen, the view's rounded corners show the frame and the checkerboard beneath it, as they
-// show with no view at all, and inside its rounded edge the view covers them.
-TEST_F(StageWindow, TheViewsRoundedCornersShowWhatLiesBeneath) {
+// On screen, a half-transparent view shows the frame and the checkerboard beneath it through
+// itself, pixel for pixel as they show with no view at all, and its rounded corners show them
+// unchanged.
+TEST_F(StageWindow, TheViewShowsWhatLiesBeneathThroughItselfAndAtItsCorners) {
     waitForBrick();
+    gpu->fill = QColor(200, 40, 40, 128);
+    screen->state().setState([](StudioFields& f) { f.generator.bumpStrength += 0.5; });
+    test::settle();
     ViewCanvas* canvas = screen->framedCanvas()->canvas();
     ASSERT_TRUE(canvas->isVisible());
     const auto shot = [&] {
@@ -228,19 +234,35 @@ TEST_F(StageWindow, TheViewsRoundedCornersShowWhatLiesBeneath) {
     const QImage beneath = shot();
     canvas->show();
     ASSERT_EQ(shown.size(), canvas->size());
-    const int w = canvas->width(), h = canvas->height();
-    // The corner pixel and its neighbours along the edges lie outside a 12-pixel rounding.
-    for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
-        for (QPoint step : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(2, 0)}) {
-            const QPoint p(corner.x() == 0 ? step.x() : corner.x() - step.x(),
-                           corner.y() == 0 ? step.y() : corner.y() - step.y());
-            EXPECT_EQ(shown.pixel(p), beneath.pixel(p)) << p.x() << "," << p.y();
+    QImage view(1, 1, QImage::Format_RGBA8888);
+    view.fill(gpu->fill);
+    const auto through = [&](QRgb below) {
+        QImage px(1, 1, QImage::Format_ARGB32_Premultiplied);
+        px.fill(below);
+        QPainter(&px).drawImage(0, 0, view);
+        return px.pixel(0, 0);
+    };
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(canvas->rect()), kCanvasRadius, kCanvasRadius);
+    const QRegion shape(rounded.toFillPolygon().toPolygon());
+    // The badge and the tiling button lie above the view; they are not its to show.
+    QRegion above;
+    for (QWidget* w :
+         {static_cast<QWidget*>(screen->badge()), static_cast<QWidget*>(screen->tileToggle())})
+        if (w->isVisible())
+            above += QRect(canvas->mapFrom(screen.get(), w->mapTo(screen.get(), QPoint(0, 0))),
+                           w->size());
+    int corners = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            if (above.contains(QPoint(x, y)))
+                continue;
+            const QRgb below = beneath.pixel(x, y);
+            const bool inside = shape.contains(QPoint(x, y));
+            corners += !inside;
+            ASSERT_EQ(shown.pixel(x, y), inside ? through(below) : below) << x << "," << y;
         }
-    const QRgb view = gpu->fill.rgb();
-    for (QPoint p :
-         {QPoint(w / 2, h / 2), QPoint(12, 12), QPoint(w - 13, h - 13), QPoint(w / 2, 0)})
-        EXPECT_EQ(shown.pixel(p) & 0xFFFFFF, view & 0xFFFFFF) << p.x() << "," << p.y();
-    EXPECT_NE(beneath.pixel(w / 2, h / 2) & 0xFFFFFF, view & 0xFFFFFF);
+    EXPECT_GT(corners, 4 * 20);
 }
 
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {

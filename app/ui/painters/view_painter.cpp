@@ -5,20 +5,6 @@
 
 namespace veltrane {
 
-namespace {
-
-// Lays a picture over the whole canvas, replacing what was there: a plain copy when the picture is
-// in the canvas's own layout, where blending it over a cleared canvas gives the same pixels at
-// more cost.
-void fillWithPicture(QPainter& painter, QSizeF size, const QImage& picture) {
-    const QPainter::CompositionMode mode = painter.compositionMode();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(QRectF(QPointF(0, 0), size), picture);
-    painter.setCompositionMode(mode);
-}
-
-} // namespace
-
 QSize devicePixels(QPainter& painter, QSizeF size) {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     return QSize(std::max(1, int(std::lround(size.width() * dpr))),
@@ -32,7 +18,7 @@ void drawShader(QPainter& painter, QSizeF size, const ShaderInstance& shader,
     Result<ImageRef> image = render(shader, devicePixels(painter, size));
     if (!image || !*image)
         return;
-    fillWithPicture(painter, size, (*image)->pixels());
+    painter.drawImage(QRectF(QPointF(0, 0), size), (*image)->pixels());
 }
 
 namespace {
@@ -76,7 +62,7 @@ MapTarget mapTarget(QSizeF canvas, const MapView& view, bool repeatable) {
 void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const MapTarget& target,
                   const QImage& image) {
     if (!target.repeated) {
-        fillWithPicture(painter, canvas, image);
+        painter.drawImage(QRectF(QPointF(0, 0), canvas), image);
     } else {
         // Unscaled at whole device pixels, so each tile is a plain copy: the tiles then stand a
         // fraction of a pixel from where tileRect puts them, which no eye can tell.
