@@ -1,7 +1,8 @@
 // Offscreen renders with read-back: the normal program at export and preview sizes for each
 // kernel, the occlusion, curvature, roughness and ORM programs at export size (each should cost no
-// more than the 7×7 normal map), and the sphere view at the stage's 640×640. VELTRANE_BENCH_EGL=1
-// uses the EGL surfaceless context instead of Qt's.
+// more than the 7×7 normal map), the sphere view at the stage's 640×640, and the material view at
+// its largest, 720×720, with and without the surface maps, and their ORM preview at 768².
+// VELTRANE_BENCH_EGL=1 uses the EGL surfaceless context instead of Qt's.
 #include "map_export.h"
 #include "platform/gpu_renderer.h"
 #include "slot_fillers.h"
@@ -21,7 +22,7 @@ using namespace veltrane;
 namespace {
 
 std::shared_ptr<GpuRenderer> g_gpu;
-ProgramRef g_normal, g_lighting;
+ProgramRef g_normal, g_lighting, g_material;
 std::map<SurfaceMap, ProgramRef> g_surface;
 
 // CPU time of every thread of the process, llvmpipe's included: steadier than wall time on a
@@ -168,6 +169,53 @@ void sphereRender(benchmark::State& state) {
 }
 BENCHMARK(sphereRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What switching the surface maps on costs once: the ORM preview from a kept plane.
+void ormPreviewRender(benchmark::State& state) {
+    ImageRef plane = heightPlane(heightImage(2048), 0);
+    ShaderInstance shader(g_surface.at(SurfaceMap::Orm));
+    AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        setOrmSlots(shader, SurfaceMapSettings{}, false, plane, QSizeF(768, 768));
+        auto out = g_gpu->render(shader, QSize(768, 768));
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(ormPreviewRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// And every frame while the light turns: the material view with the maps off and on.
+void materialRender(benchmark::State& state) {
+    const bool maps = state.range(0) == 1;
+    ImageRef height = heightImage(768);
+    ShaderInstance normal(g_normal);
+    setNormalSlots(normal, NormalSlots{}, height, QSizeF(768, 768));
+    auto normals = g_gpu->render(normal, QSize(768, 768));
+    ShaderInstance orm(g_surface.at(SurfaceMap::Orm));
+    setOrmSlots(orm, SurfaceMapSettings{}, false, heightPlane(height, 0), QSizeF(768, 768));
+    auto surface = g_gpu->render(orm, QSize(768, 768));
+    if (!normals || !surface) {
+        state.SkipWithError("the inputs did not render");
+        return;
+    }
+    ShaderInstance shader(g_material);
+    double angle = 0;
+    AllThreadsCpu cpu(state);
+    for (auto _ : state) {
+        angle += 0.05;
+        setLightSlots(shader, {{0.9 * std::cos(angle), 0.9 * std::sin(angle)}, 32, 0.8},
+                      QSizeF(720, 720));
+        shader.setImageSampler(0, height);
+        shader.setImageSampler(1, *normals);
+        setSurfaceShadingSlots(shader, maps ? *surface : nullptr, *normals);
+        auto out = g_gpu->render(shader, QSize(720, 720));
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(materialRender)
+    ->DenseRange(0, 1)
+    ->ArgName("maps")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 ProgramRef load(const QString& key) {
     QFile f(QStringLiteral(":/") + key);
     f.open(QIODevice::ReadOnly);
@@ -210,6 +258,7 @@ int main(int argc, char** argv) {
                      loadMs, firstMs, static_cast<long long>(clock.restart()));
     }
     g_lighting = load(QStringLiteral("shaders/lighting_preview.frag"));
+    g_material = load(QStringLiteral("shaders/material_preview.frag"));
     for (SurfaceMap map : kSurfaceMaps)
         g_surface[map] = load(surfaceProgramKey(map));
 
@@ -218,6 +267,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     g_normal.reset();
     g_lighting.reset();
+    g_material.reset();
     g_surface.clear();
     g_gpu.reset();
     return 0;

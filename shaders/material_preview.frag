@@ -3,7 +3,8 @@
 //
 // The base image and the normal map both cover the whole rectangle, whatever their sizes. The
 // rectangle is a flat surface in view coordinates (-1..1 across, +y up) under a point light;
-// shading is done in linear light.
+// shading is done in linear light. With the surface maps on, an ORM image (occlusion in red,
+// roughness in green, covering the rectangle as the others do) shades it as the exported set will.
 
 layout(std140) uniform Slots {
     float uWidth;     // 0: view width, in the units of vPosition
@@ -13,9 +14,11 @@ layout(std140) uniform Slots {
     float uLightZ;    // 4: toward the viewer
     float uShininess; // 5: specular exponent
     float uSpecular;  // 6: factor on the specular term
+    float uSurface;   // 7: 1 shades with sampler 2's occlusion and roughness, 0 reads nothing there
 };
 uniform sampler2D uBase;
 uniform sampler2D uNormalMap;
+uniform sampler2D uSurfaceMaps;
 
 in vec2 vPosition;
 in vec2 vScreen;
@@ -39,6 +42,27 @@ vec3 mapNormal(vec2 uv) {
                       texelFetch(uNormalMap, hi, 0).rgb, f.x);
     vec3 n = mix(top, bottom, f.y) * 2.0 - 1.0;
     return length(n) > 1e-4 ? normalize(n) : vec3(0.0, 0.0, 1.0);
+}
+
+// Occlusion and roughness at uv, bilinear as the normal map (the ORM preview has its size), each
+// blend written as a + (b - a)·f so that equal texels give back their value exactly. Off: fully
+// open and perfectly smooth.
+vec2 surfaceAt(vec2 uv) {
+    if (uSurface < 0.5)
+        return vec2(1.0, 0.0);
+    ivec2 size = textureSize(uSurfaceMaps, 0);
+    vec2 t = uv * vec2(size) - 0.5;
+    vec2 base = floor(t);
+    vec2 f = t - base;
+    ivec2 lo = clamp(ivec2(base), ivec2(0), size - 1);
+    ivec2 hi = clamp(ivec2(base) + 1, ivec2(0), size - 1);
+    vec2 a = texelFetch(uSurfaceMaps, lo, 0).rg;
+    vec2 b = texelFetch(uSurfaceMaps, ivec2(hi.x, lo.y), 0).rg;
+    vec2 c = texelFetch(uSurfaceMaps, ivec2(lo.x, hi.y), 0).rg;
+    vec2 d = texelFetch(uSurfaceMaps, hi, 0).rg;
+    vec2 top = a + (b - a) * f.x;
+    vec2 bottom = c + (d - c) * f.x;
+    return top + (bottom - top) * f.y;
 }
 
 vec3 shoulder(vec3 c) {
@@ -66,12 +90,24 @@ void main() {
     vec3 V = vec3(0.0, 0.0, 1.0);
     vec3 H = normalize(L + V);
 
+    // Occlusion darkens every term: the ambient, the diffuse light and the highlight, which a
+    // crevice hides as well. Roughness r widens the highlight (the exponent falls with 1 - r,
+    // never below 1) and dims it by (1 - r)²: a rough surface shows a soft, faint highlight, not
+    // a sheen washed over its dark parts. At occlusion 1 and roughness 0 every factor is exactly
+    // 1 and the terms are those of the maps being off.
+    vec2 surface = surfaceAt(p);
+    float occlusion = surface.x;
+    float gloss = 1.0 - surface.y;
+    float shininess = max(uShininess * gloss, 1.0);
+
     // A gentle falloff pools the diffuse light under its position without blacking out the far
     // side.
     float falloff = 1.6 / (1.0 + 0.35 * d2);
     float ndl = max(dot(n, L), 0.0);
-    float specular = uSpecular * pow(max(dot(n, H), 0.0), uShininess) * smoothstep(0.0, 0.08, ndl);
-    vec3 linear = albedo * (AMBIENT + ndl * falloff * LIGHT) + specular * LIGHT;
+    float diffuse = ndl * falloff * occlusion;
+    float specular = uSpecular * (gloss * gloss * occlusion) *
+                     pow(max(dot(n, H), 0.0), shininess) * smoothstep(0.0, 0.08, ndl);
+    vec3 linear = albedo * (AMBIENT * occlusion + diffuse * LIGHT) + specular * LIGHT;
 
     fragColor = vec4(pow(shoulder(linear), vec3(1.0 / 2.2)), base.a);
 }

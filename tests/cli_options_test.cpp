@@ -214,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every setting of the table that the command line offers: named in --help with its range and
 // default, taken at both ends of its range, refused just outside it; a switch also as --no-NAME.
+// The switches it does not offer are unknown options.
 TEST(CliOptions, EveryTableSettingIsAnOptionWithItsRange) {
     const QString help = helpText();
     for (const NumberSetting& row : numberSettings()) {
@@ -240,9 +241,17 @@ TEST(CliOptions, EveryTableSettingIsAnOptionWithItsRange) {
             << row.key;
     }
     for (const SwitchSetting& row : switchSettings()) {
-        if (!row.cliHelp)
-            continue;
         const QString option = QStringLiteral("--") + QLatin1String(row.key);
+        if (!row.cliHelp) {
+            // The lit views' own switches: the tool draws no lit view, so it refuses them
+            // rather than taking them and changing nothing.
+            EXPECT_FALSE(help.contains(option)) << row.key;
+            const Result<Options> refused = parseArguments(QStringList{option, "in.png"});
+            ASSERT_FALSE(refused.ok()) << row.key;
+            EXPECT_TRUE(refused.error().contains(QStringLiteral("unknown option ") + option))
+                << refused.error().toStdString();
+            continue;
+        }
         EXPECT_TRUE(help.contains(option)) << row.key;
         const QStringList photo = row.group == SettingGroup::PhotoPrep && &row != &photoPrepSwitch()
                                       ? args({"--photo-prep"})

@@ -1,5 +1,5 @@
 // Files going out of the studio: the 16-bit switch and what it writes, and the dialogs starting
-// in the folder last used (the real Qt dialogs).
+// in the folder last used (the real Qt dialogs), Export all's folder dialog among them.
 #include "main_screen.h"
 #include "notice_host.h"
 #include "panel.h"
@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace veltrane;
@@ -173,6 +174,42 @@ TEST_F(FilesOut, ExportsWriteTheBitsTheSwitchSays) {
 class RealDialogs : public FilesOut {
 protected:
     bool realDialogs() const override { return true; }
+
+    struct Answered {
+        QString folder; // the folder the dialog opened in
+        QString name;   // what its name field proposed
+    };
+    // Opens a file dialog with `open` and answers it as a user does: `typed` into its name field
+    // and Return, or Cancel when `typed` is empty. Fails the test when no dialog comes.
+    Answered answerDialog(const std::function<void()>& open, const QString& typed = {}) {
+        bool seen = false;
+        Answered answered;
+        test::whenModal<QFileDialog>(
+            [&](QFileDialog* d) {
+                answered.folder = d->directory().absolutePath();
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (edit)
+                    answered.name = edit->text();
+                if (typed.isEmpty() || !edit) {
+                    d->reject();
+                    return;
+                }
+                // Set rather than typed: typing opens the completer, which would take the Return.
+                edit->setText(typed);
+                QTest::keyClick(edit, Qt::Key_Return);
+            },
+            &seen);
+        open();
+        // Longer than whenModal's own limit: nothing it holds is left behind on a timeout.
+        EXPECT_TRUE(test::waitUntil([&] { return seen; }, 20000)) << "no file dialog came";
+        return answered;
+    }
+    std::function<void()> pressing(int key, Qt::KeyboardModifiers keys) {
+        return [this, key, keys] { test::pressOn(screen.get(), Qt::Key(key), keys); };
+    }
+    std::function<void()> clicking(const char* name) {
+        return [this, name] { click(button(name)); };
+    }
 };
 
 TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
@@ -187,48 +224,47 @@ TEST_F(RealDialogs, TheOpenAndSaveDialogsStartInTheFolderLastUsed) {
     ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
     test::dropOn(screen.get(), at, data.get());
     ASSERT_TRUE(idleWith(QStringLiteral("rock.png")));
-
-    bool seen = false;
-    QString openedIn;
-    test::whenModal<QFileDialog>(
-        [&](QFileDialog* d) {
-            openedIn = d->directory().absolutePath();
-            d->reject();
-        },
-        &seen);
-    test::pressOn(screen.get(), Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
-    EXPECT_EQ(openedIn, sources);
+    EXPECT_EQ(answerDialog(pressing(Qt::Key_O, Qt::ControlModifier)).folder, sources);
 
     // A save typed into one folder: the next save dialog starts there, the name proposed again.
     const QString exports = dir.filePath(QStringLiteral("exports"));
     ASSERT_TRUE(QDir().mkpath(exports));
-    test::whenModal<QFileDialog>(
-        [&](QFileDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_TRUE(edit);
-            // Set rather than typed: typing opens the completer, which would take the Return.
-            edit->setText(exports + QStringLiteral("/first"));
-            QTest::keyClick(edit, Qt::Key_Return);
-        },
-        &seen);
-    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
+    answerDialog(pressing(Qt::Key_E, Qt::ControlModifier), exports + QStringLiteral("/first"));
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(exports + "/first.png"); }));
     ASSERT_TRUE(idle());
+    const Answered next =
+        answerDialog(pressing(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier));
+    EXPECT_EQ(next.folder, exports);
+    EXPECT_EQ(next.name, "rock_height.png");
+}
 
-    QString savedIn, proposed;
-    test::whenModal<QFileDialog>(
-        [&](QFileDialog* d) {
-            savedIn = d->directory().absolutePath();
-            proposed = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-            d->reject();
-        },
-        &seen);
-    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(test::waitUntil([&] { return seen; }));
-    EXPECT_EQ(savedIn, exports);
-    EXPECT_EQ(proposed, "rock_height.png");
+// Export all's folder dialog starts where the last export went, and the folder chosen in it is
+// where the next export of either kind starts.
+TEST_F(RealDialogs, ExportAllsFolderDialogStartsInTheFolderOfTheLastExport) {
+    const QString exports = dir.filePath(QStringLiteral("exports"));
+    const QString sets = dir.filePath(QStringLiteral("sets with a long folder name"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    ASSERT_TRUE(QDir().mkpath(sets));
+    showExportPanel();
+    // Nothing exported yet: the platform's default; cancelled, nothing is written.
+    answerDialog(clicking("ExportAll"));
+    ASSERT_TRUE(idle());
+
+    // One map saved into `exports`: Export all starts there. The set goes into another folder,
+    // typed as a user types it.
+    answerDialog(pressing(Qt::Key_E, Qt::ControlModifier), exports + QStringLiteral("/wall"));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(exports + "/wall.png"); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(answerDialog(clicking("ExportAll"), sets).folder, exports);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return notice().startsWith(QStringLiteral("Saved 6 maps")); }));
+    EXPECT_EQ(QDir(sets).entryList(QDir::Files).size(), 6);
+
+    // The next Export all and the next single save both start in the set's folder.
+    EXPECT_EQ(answerDialog(clicking("ExportAll")).folder, sets);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(answerDialog(pressing(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier)).folder,
+              sets);
 }
 
 } // namespace

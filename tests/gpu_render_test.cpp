@@ -612,6 +612,7 @@ TEST_F(Gpu, MaterialLightsTheBaseImage) {
         setLightSlots(shader, {light, 32, specular}, QSizeF(32, 32));
         shader.setImageSampler(0, base);
         shader.setImageSampler(1, normals);
+        setSurfaceShadingSlots(shader, nullptr, normals);
         auto out = gpu().render(shader, QSize(32, 32));
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
@@ -642,6 +643,7 @@ TEST_F(Gpu, MaterialReadsItsBaseImageWhenBothImagesAreNew) {
         setLightSlots(shader, {{0.0, 0.0}, 32, 0.0}, QSizeF(16, 16));
         shader.setImageSampler(0, flatNormals(4, 4, {200, 30, 30, 255}));
         shader.setImageSampler(1, flatNormals(6, 6));
+        setSurfaceShadingSlots(shader, nullptr, shader.samplers()[1]);
         auto out = gpu().render(shader, QSize(16, 16));
         ASSERT_TRUE(out.ok()) << out.error().toStdString();
         const Px p = at(*out, 8, 8);
@@ -671,6 +673,7 @@ TEST_F(Gpu, MaterialHighlightIsTheSpheresBlinnPhongTerm) {
         setLightSlots(shader, {c.light, c.shininess, c.specular}, QSizeF(33, 33));
         shader.setImageSampler(0, black);
         shader.setImageSampler(1, flat);
+        setSurfaceShadingSlots(shader, nullptr, flat);
         auto out = gpu().render(shader, QSize(33, 33));
         ASSERT_TRUE(out.ok()) << out.error().toStdString();
         const Px p = at(*out, 16, 16);
@@ -687,7 +690,7 @@ TEST_F(Gpu, ShippedProgramsLoadWithTheirLayouts) {
         QString key;
         int floats, samplers;
     };
-    const Case cases[] = {{kNormal, 8, 1}, {kHeight, 5, 1}, {kLighting, 7, 1}, {kMaterial, 7, 2}};
+    const Case cases[] = {{kNormal, 8, 1}, {kHeight, 5, 1}, {kLighting, 7, 1}, {kMaterial, 8, 3}};
     for (const Case& c : cases) {
         ProgramRef p = program(c.key);
         ASSERT_TRUE(p) << c.key.toStdString();

@@ -332,6 +332,8 @@ TEST_F(MapsTab, ExportAllWritesTheSetAndAsksOnceBeforeReplacing) {
     refresh();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(dialogs->folderRequests.size(), 4);
+    // The first dialog starts where the platform likes, each later one in the folder chosen.
+    EXPECT_EQ(dialogs->folderStarts, (QStringList{QString(), dir.path(), dir.path(), dir.path()}));
 }
 
 // A narrow window wraps the five tabs instead of cutting a label or widening the window.

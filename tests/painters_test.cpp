@@ -25,9 +25,9 @@ ShaderRef instance(int floats, int samplers) {
 }
 
 struct Fixture {
-    ShaderRef normalShader = instance(8, 1), materialShader = instance(7, 2),
+    ShaderRef normalShader = instance(8, 1), materialShader = instance(8, 3),
               lightShader = instance(7, 1), heightShader = instance(5, 1);
-    ImageRef height = grey(), preview = grey();
+    ImageRef height = grey(), preview = grey(), orm = grey();
 };
 
 // Each row: a change of one thing from the base painter and whether it must repaint.
@@ -78,8 +78,9 @@ TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
 TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     Fixture fx;
     const auto material = [&](QPointF light, double shininess, double specular, ImageRef image,
-                              ImageRef map) {
-        return MaterialPreviewPainter(fx.materialShader, image, map, {light, shininess, specular});
+                              ImageRef map, ImageRef orm = nullptr) {
+        return MaterialPreviewPainter(fx.materialShader, image, map, {light, shininess, specular},
+                                      {}, orm);
     };
     const MaterialPreviewPainter m0 = material({0.9, 0}, 32, 0.8, fx.height, fx.preview);
     EXPECT_FALSE(material(QPointF(0.9, 0.0), 32, 0.8, fx.height, fx.preview).shouldRepaint(m0));
@@ -88,6 +89,12 @@ TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     EXPECT_TRUE(material({0.9, 0}, 32, 0.9, fx.height, fx.preview).shouldRepaint(m0));
     EXPECT_TRUE(material({0.9, 0}, 32, 0.8, grey(), fx.preview).shouldRepaint(m0));
     EXPECT_TRUE(material({0.9, 0}, 32, 0.8, fx.height, grey()).shouldRepaint(m0));
+    // The surface maps: turned on, replaced by a new render (same pixels), turned off.
+    const MaterialPreviewPainter m1 = material({0.9, 0}, 32, 0.8, fx.height, fx.preview, fx.orm);
+    EXPECT_TRUE(m1.shouldRepaint(m0));
+    EXPECT_FALSE(material({0.9, 0}, 32, 0.8, fx.height, fx.preview, fx.orm).shouldRepaint(m1));
+    EXPECT_TRUE(material({0.9, 0}, 32, 0.8, fx.height, fx.preview, grey()).shouldRepaint(m1));
+    EXPECT_TRUE(m0.shouldRepaint(m1));
 
     const LightingPreviewPainter l0(fx.lightShader, fx.preview, {{0.9, 0}, 32, 0.8});
     EXPECT_FALSE(LightingPreviewPainter(instance(7, 1), fx.preview, {QPointF(0.9, 0), 32, 0.8})
@@ -130,22 +137,28 @@ TEST(Painters, PaintSetsTheWholeLayoutAndBindsTheImages) {
             .paint(p, QSizeF(100, 50), render);
         MaterialPreviewPainter(fx.materialShader, fx.height, fx.preview, {{0.5, -0.25}, 16, 1.5})
             .paint(p, QSizeF(100, 50), render);
+        MaterialPreviewPainter(fx.materialShader, fx.height, fx.preview, {{0.5, -0.25}, 16, 1.5},
+                               {}, fx.orm)
+            .paint(p, QSizeF(100, 50), render);
         LightingPreviewPainter(fx.lightShader, fx.preview, {{0.9, 0}, 32, 0.8})
             .paint(p, QSizeF(100, 50), render);
         DisplacementShaderPainter(fx.heightShader, fx.height, {2, 0.5, true})
             .paint(p, QSizeF(100, 50), render);
     }
-    ASSERT_EQ(gpu.calls.size(), 4u);
+    ASSERT_EQ(gpu.calls.size(), 5u);
     for (const auto& call : gpu.calls)
         EXPECT_EQ(call.pixels, QSize(200, 100));
     EXPECT_EQ(gpu.calls[0].floats, (std::vector<float>{100, 50, 4, -1, 1, 3, 2, 1}));
     EXPECT_EQ(gpu.calls[0].samplers[0], fx.height);
-    EXPECT_EQ(gpu.calls[1].floats, (std::vector<float>{100, 50, 0.5f, -0.25f, 1.2f, 16, 1.5f}));
-    EXPECT_EQ(gpu.calls[1].samplers[0], fx.height);
-    EXPECT_EQ(gpu.calls[1].samplers[1], fx.preview);
-    EXPECT_EQ(gpu.calls[2].floats, (std::vector<float>{100, 50, 0.9f, 0, 1.2f, 32, 0.8f}));
-    EXPECT_EQ(gpu.calls[2].samplers[0], fx.preview);
-    EXPECT_EQ(gpu.calls[3].floats, (std::vector<float>{100, 50, 2, 0.5f, 1}));
+    // Without surface maps float 7 is 0 and the normal map stands in on sampler 2, which the
+    // program then does not read; with them 1 and the ORM image.
+    EXPECT_EQ(gpu.calls[1].floats, (std::vector<float>{100, 50, 0.5f, -0.25f, 1.2f, 16, 1.5f, 0}));
+    EXPECT_EQ(gpu.calls[1].samplers, (std::vector<ImageRef>{fx.height, fx.preview, fx.preview}));
+    EXPECT_EQ(gpu.calls[2].floats, (std::vector<float>{100, 50, 0.5f, -0.25f, 1.2f, 16, 1.5f, 1}));
+    EXPECT_EQ(gpu.calls[2].samplers, (std::vector<ImageRef>{fx.height, fx.preview, fx.orm}));
+    EXPECT_EQ(gpu.calls[3].floats, (std::vector<float>{100, 50, 0.9f, 0, 1.2f, 32, 0.8f}));
+    EXPECT_EQ(gpu.calls[3].samplers[0], fx.preview);
+    EXPECT_EQ(gpu.calls[4].floats, (std::vector<float>{100, 50, 2, 0.5f, 1}));
 }
 
 TEST(Painters, CheckerboardCellsOn100By50) {

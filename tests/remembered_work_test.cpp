@@ -98,6 +98,25 @@ TEST_F(RememberedWorkTest, ANewWindowStartsWithWhatTheLastOneLeft) {
     EXPECT_EQ(static_cast<const Settings&>(fields()), expected);
 }
 
+// A window left on the material view with its surface maps on opens shaded with them: the plane
+// and the ORM preview are made for the first image without a click.
+TEST_F(RememberedWorkTest, TheMaterialViewsSurfaceMapsComeBackOn) {
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Material)), Qt::LeftButton);
+    refresh();
+    QTest::mouseClick(switchRow("Use surface maps")->toggle(), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(fields().lighting.useSurfaceMaps);
+    reopen();
+    EXPECT_EQ(fields().activeTab, Tab::Material);
+    EXPECT_TRUE(switchRow("Use surface maps")->toggle()->isChecked());
+    EXPECT_TRUE(test::waitUntil([&] {
+        return std::any_of(gpu->calls.begin(), gpu->calls.end(), [&](const auto& call) {
+            return call.key == "shaders/material_preview.frag" && call.floats.at(7) == 1.0f &&
+                   call.samplers.at(2) == fields().ormPreview;
+        });
+    }));
+}
+
 TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAndClearsTheFile) {
     changeThroughTheSidebar();
     QTest::mouseClick(test::need<QPushButton>(screen.get(), "TutorialButton"), Qt::LeftButton);

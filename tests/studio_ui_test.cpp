@@ -167,8 +167,8 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
               "or Space+drag on the material view). Double-click or 0 fits the view, 1 shows it "
               "at 1:1.\n"
               "\n"
-              "Roughness and AO maps in the examples are reference inputs; this build generates "
-              "height and normal maps.");
+              "Roughness and AO maps in the examples are reference inputs; the Maps tab makes AO, "
+              "curvature, roughness and ORM maps from your image.");
     EXPECT_EQ(test::need<QLabel>(dialog, "QuickTourBody")->width(), 430);
     EXPECT_EQ(test::pixelAt(test::grabImage(dialog), 4, dialog->height() - 4),
               palette::raised.rgba());

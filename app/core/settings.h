@@ -54,6 +54,8 @@ struct LightingSettings {
     double specularIntensity = 0.8;
     QPointF lightPosition{0.9, 0.0};
     bool autoRotate = true;
+    // The material view shaded with the occlusion and roughness maps, as the set will look.
+    bool useSurfaceMaps = false;
     bool operator==(const LightingSettings&) const = default;
 };
 

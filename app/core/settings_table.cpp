@@ -83,6 +83,10 @@ constexpr SwitchSetting kSwitches[] = {
     {"invert-height", "Invert height map", "Swap peaks and valleys", nullptr,
      [](Settings& s) -> bool& { return s.heightView.invert; }, G::HeightView, F::None,
      "swap peaks and valleys", nullptr},
+    // Not on the command line: it draws no lit view.
+    {"use-surface-maps", "Use surface maps", "Shade with occlusion and roughness", nullptr,
+     [](Settings& s) -> bool& { return s.lighting.useSurfaceMaps; }, G::Lighting, F::None, nullptr,
+     nullptr},
     {"auto-rotate-light", "Auto-rotate light", "Or drag the preview to aim it", nullptr,
      [](Settings& s) -> bool& { return s.lighting.autoRotate; }, G::Lighting, F::None, nullptr,
      nullptr},

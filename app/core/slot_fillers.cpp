@@ -23,7 +23,7 @@ std::optional<ProgramLayout> programLayout(const QString& key) {
          {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
-        {"shaders/material_preview.frag", {7, 2}},
+        {"shaders/material_preview.frag", {8, 3}},
         // The rest of a PBR set; each reads a height plane (height_plane.h).
         {"shaders/ao_map.frag", {5, 1}},
         {"shaders/curvature_map.frag", {5, 1}},
@@ -80,6 +80,11 @@ void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size) {
     shader.setFloat(4, float(kLightDepth));
     shader.setFloat(5, float(s.shininess));
     shader.setFloat(6, float(s.specularIntensity));
+}
+
+void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageRef standIn) {
+    shader.setFloat(7, onOff(bool(surfaceMaps)));
+    shader.setImageSampler(2, surfaceMaps ? std::move(surfaceMaps) : std::move(standIn));
 }
 
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {

@@ -41,6 +41,11 @@ struct LightSlots {
 LightSlots lightSlots(const Settings& s);
 void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size);
 
+// Float 7 and sampler 2 of the material program: the ORM image it is shaded with (occlusion in
+// red, roughness in green), or none. Without one the program reads nothing from sampler 2, and
+// `standIn` (an image the draw binds anyway) fills it, since every sampler must be bound.
+void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageRef standIn);
+
 // Floats 0..7 and sampler 0 of the normal program from the settings as they are now.
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
 // Floats 0..4 and sampler 0 of the height program.

@@ -76,8 +76,9 @@ public:
         co_return std::optional(path);
     }
 
-    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title) override {
-        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title);
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
+                                                             const QString& folder) override {
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title, folder);
         dialog->setObjectName(QStringLiteral("FolderDialog"));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
@@ -123,7 +124,8 @@ private:
 } // namespace
 
 // Services without folders or questions cancel.
-QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&) {
+QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&,
+                                                                      const QString&) {
     co_return std::optional<QString>();
 }
 QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {

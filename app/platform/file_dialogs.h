@@ -32,8 +32,10 @@ public:
     // without the dot ("png").
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
-    // A folder to write several files into; nothing when the user cancels.
-    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title);
+    // A folder to write several files into, the dialog starting in `folder` (empty: the
+    // platform's default); nothing when the user cancels.
+    virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
+                                                                     const QString& folder);
     // One question for all the files of `names` that exist already: true to replace them.
     virtual QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names);
 };

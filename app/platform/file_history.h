@@ -9,6 +9,8 @@
 
 namespace veltrane {
 
+// Open: the open dialog's. Save: the exports', one file's save dialog and Export all's folder
+// dialog alike.
 enum class FolderKind { Open, Save };
 
 class FileHistory {

@@ -68,6 +68,7 @@ void MainScreenState::end() {
     f_.sourceImage.reset();
     f_.heightImage.reset();
     f_.normalPreview.reset();
+    f_.ormPreview.reset();
     disposeQueue_.clear();
 }
 

@@ -171,10 +171,26 @@ private:
     // normal and height maps; the others at 8). After the screen went, the
     // result means nothing; the caller checks.
     QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
-    // Starts picking the height plane when the Maps view shows and the plane is not current.
+    // Starts picking the height plane when the Maps view shows, or the material view with its
+    // surface maps, and the plane is not current.
     void refreshHeightPlane();
     QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
     bool pickingPlane_ = false;
+    // What an ORM preview is made from: the plane and the settings that reach its red and green.
+    struct OrmSource {
+        std::uint64_t plane = 0;
+        AoSettings ao;
+        RoughnessSettings roughness;
+        bool seamless = false;
+        bool operator==(const OrmSource&) const = default;
+    };
+    // Starts rendering the ORM preview when the material view shades with the surface maps and
+    // none has been asked for from the current plane and settings. Each source is rendered once:
+    // a failed render is not retried until the plane or a setting changes.
+    void refreshOrmPreview();
+    QCoro::Task<> rebuildOrmPreview(OrmSource source);
+    std::optional<OrmSource> ormRequested_;
+    int ormPreviewGeneration_ = 0;
     QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
     void restoreSettings(const Settings& settings);
     void restoreRemembered();

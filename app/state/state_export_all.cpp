@@ -26,7 +26,9 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
     }
     const WaitGuard guard(this);
     const QString title = QStringLiteral("Export all maps");
-    QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->chooseFolder(title);
+    // Where the last export went, one file or a set: the next set usually goes beside it.
+    QCoro::Task<Result<std::optional<QString>>> asking =
+        platform_.dialogs->chooseFolder(title, lastFolder(FolderKind::Save));
     Result<std::optional<QString>> folder = co_await asking;
     if (!guard.present())
         co_return;
@@ -36,6 +38,7 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
     }
     if (!*folder)
         co_return; // cancelled: nothing written, nothing said
+    rememberFolderOf(FolderKind::Save, **folder);
     const QDir dir(**folder);
 
     std::vector<ExportJob> jobs{mapJob(MapKind::Normal), mapJob(MapKind::Height)};

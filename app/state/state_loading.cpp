@@ -149,6 +149,8 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     ImageRef image = std::move(*decoded);
     disposeImageLater(std::move(f_.normalPreview));
     f_.normalPreview.reset();
+    disposeImageLater(std::move(f_.ormPreview)); // of the old image: never shown over the new one
+    f_.ormPreview.reset();
     if (f_.heightImage != f_.sourceImage)
         disposeImageLater(f_.heightImage);
     disposeImageLater(f_.sourceImage);

@@ -1,7 +1,10 @@
-// The Maps view's side of the state: which surface map it shows and the height plane it reads,
-// picked on the thread pool once per image and channel.
+// The surface maps' side of the state: which map the Maps view shows, the height plane the maps
+// read, picked on the thread pool once per image and channel, and the ORM preview the material
+// view is shaded with.
 #include "height_plane.h"
 #include "main_screen_state.h"
+#include "slot_fillers.h"
+#include "surface_slot_fillers.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>
@@ -13,10 +16,60 @@ void MainScreenState::showSurfaceMap(SurfaceMap map) {
     setState([map](StudioFields& f) { f.shownMap = map; });
 }
 
+namespace {
+bool shadesWithSurfaceMaps(const StudioFields& f) {
+    return f.activeTab == Tab::Material && f.lighting.useSurfaceMaps;
+}
+} // namespace
+
 void MainScreenState::refreshHeightPlane() {
-    if (f_.activeTab != Tab::Maps || !f_.heightImage || pickingPlane_ || f_.heightPlaneCurrent())
+    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
+        if (f_.heightImage && !pickingPlane_ && !f_.heightPlaneCurrent())
+            pickHeightPlane(f_.heightImage, f_.normalChannel());
+    refreshOrmPreview();
+}
+
+void MainScreenState::refreshOrmPreview() {
+    constexpr std::size_t kOrm = std::size_t(SurfaceMap::Orm);
+    if (!shadesWithSurfaceMaps(f_) || !f_.heightPlane || !f_.heightPlaneCurrent() ||
+        !f_.surfacePrograms[kOrm])
         return;
-    pickHeightPlane(f_.heightImage, f_.normalChannel());
+    const OrmSource wanted{f_.heightPlane->id(), f_.maps.ao, f_.maps.roughness,
+                           f_.generator.seamless};
+    if (ormRequested_ == wanted)
+        return;
+    ormRequested_ = wanted;
+    rebuildOrmPreview(wanted);
+}
+
+QCoro::Task<> MainScreenState::rebuildOrmPreview(OrmSource source) {
+    const int generation = ++ormPreviewGeneration_;
+    const ImageRef plane = f_.heightPlane;
+    const WaitGuard guard(this);
+    ShaderInstance instance(f_.surfacePrograms[std::size_t(SurfaceMap::Orm)]);
+    // The settings the source names, not those of the moment of the render: a later change asks
+    // for a render of its own.
+    const Configure configure = [plane, source](ShaderInstance& s, QSizeF size) {
+        SurfaceMapSettings maps;
+        maps.ao = source.ao;
+        maps.roughness = source.roughness;
+        setOrmSlots(s, maps, source.seamless, plane, size);
+    };
+    QCoro::Task<Result<ImageRef>> rendering =
+        renderShader(instance, fitSize(plane->size()), configure);
+    Result<ImageRef> result = co_await rendering;
+    if (!guard.present() || generation != ormPreviewGeneration_)
+        co_return;
+    if (!result) {
+        showMessage(QStringLiteral("Could not build the surface maps of the material preview: %1")
+                        .arg(result.error()));
+        co_return;
+    }
+    ImageRef image = std::move(*result);
+    setState([&](StudioFields& f) {
+        disposeImageLater(std::move(f.ormPreview));
+        f.ormPreview = std::move(image);
+    });
 }
 
 QCoro::Task<> MainScreenState::pickHeightPlane(ImageRef image, Channel channel) {

@@ -29,6 +29,9 @@ struct StudioFields : Settings {
     ImageRef sourceImage;
     ImageRef heightImage;
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
+    // The ORM map of the height plane at the normal preview's size, which the material view is
+    // shaded with while the surface maps are on. Rendered for the image loaded; until then, none.
+    ImageRef ormPreview;
     std::optional<QString> imageName;
     std::optional<QString> selectedExample;
 
@@ -44,8 +47,9 @@ struct StudioFields : Settings {
     SurfaceMap shownMap = SurfaceMap::Ao; // the map the Maps view shows
 
     // The height plane of heightImage and the channel the normal map reads, picked on the thread
-    // pool when the Maps view needs it; kept while neither changes. Absent after a pick that ran
-    // out of memory, which is not tried again for the same image and channel.
+    // pool when the Maps view or the material view's surface maps need it; kept while neither
+    // changes. Absent after a pick that ran out of memory, which is not tried again for the same
+    // image and channel.
     ImageRef heightPlane;
     std::uint64_t heightPlaneImage = 0; // the id of the image it was picked from; 0: none
     Channel heightPlaneChannel = Channel::Luminance;

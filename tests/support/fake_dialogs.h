@@ -36,8 +36,9 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<SaveAnswer> chooseFolder(const QString& title) override {
+    QCoro::Task<SaveAnswer> chooseFolder(const QString& title, const QString& folder) override {
         folderRequests.push_back(title);
+        folderStarts.push_back(folder);
         SaveAnswer answer = folderAnswer;
         co_return answer;
     }
@@ -56,6 +57,7 @@ public:
     SaveAnswer folderAnswer{std::optional<QString>()};
     bool replaceAnswer = false;
     QStringList folderRequests;
+    QStringList folderStarts; // the folder each one started in
     std::vector<QStringList> replaceQuestions;
     // Run while the dialog is "open", before it answers.
     std::function<void()> onOpen;

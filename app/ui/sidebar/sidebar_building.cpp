@@ -319,12 +319,15 @@ Panel* MainScreen::buildLightingPanel(QWidget* host) {
     const auto add = [lighting](QWidget* row) { lighting->add(row); };
     addSettingSliders(SettingGroup::Lighting, lighting, add);
     const SwitchSetting* autoRotate = findSwitchSetting(QStringLiteral("auto-rotate-light"));
+    const SwitchSetting* surfaceShading = findSwitchSetting(QStringLiteral("use-surface-maps"));
     for (const SwitchSetting& def : switchSettings()) {
         if (def.group != SettingGroup::Lighting)
             continue;
         SwitchRow* row = settingSwitch(def, lighting);
         if (&def == autoRotate)
             sw_->autoRotate = row; // its subtitle names the view of the tab
+        if (&def == surfaceShading)
+            sw_->surfaceShading = row;
         add(row);
     }
     return lighting;
@@ -435,6 +438,7 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
         refresh(f);
     w.autoRotate->setSubtitle(tab == Tab::Sphere ? QStringLiteral("Or drag the sphere to aim it")
                                                  : QStringLiteral("Or drag the preview to aim it"));
+    w.surfaceShading->setVisible(tab != Tab::Sphere);
     {
         const QSignalBlocker block(w.heightSource);
         w.heightSource->setCurrentIndex(w.heightSource->findData(int(f.generator.heightSource)));

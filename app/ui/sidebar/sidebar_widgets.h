@@ -31,6 +31,7 @@ struct MainScreen::SidebarWidgets {
     QComboBox* heightSource = nullptr;
     std::vector<std::pair<Chip*, Kernel>> kernelChips;
     SwitchRow* autoRotate = nullptr;
+    SwitchRow* surfaceShading = nullptr; // the material view's alone: hidden on the sphere's tab
     ElidedLabel* exportSummary = nullptr;
     QPushButton* exportNormal = nullptr;
     QPushButton* exportHeight = nullptr;

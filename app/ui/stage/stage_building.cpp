@@ -199,9 +199,9 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
-        return std::make_shared<MaterialPreviewPainter>(f.materialShader, f.heightImage,
-                                                        f.normalPreview, lightSlots(f),
-                                                        framed_->paintedView());
+        return std::make_shared<MaterialPreviewPainter>(
+            f.materialShader, f.heightImage, f.normalPreview, lightSlots(f), framed_->paintedView(),
+            f.lighting.useSurfaceMaps ? f.ormPreview : nullptr);
     case Tab::Sphere:
         if (!f.normalPreview)
             return nullptr;
@@ -358,8 +358,9 @@ void MainScreen::showHelp() {
                            "(middle button or Space+drag on the material view). Double-click "
                            "or 0 fits the view, 1 shows it at 1:1."),
             QString(),
-            QStringLiteral("Roughness and AO maps in the examples are reference inputs; this build "
-                           "generates height and normal maps."),
+            // The examples' AO and roughness images were made elsewhere; say where ours come from.
+            QStringLiteral("Roughness and AO maps in the examples are reference inputs; the Maps "
+                           "tab makes AO, curvature, roughness and ORM maps from your image."),
         }
             .join(QLatin1Char('\n'));
     auto* text = textLabel(body, palette::text, 13, QFont::Normal, dialog);
