@@ -19,9 +19,12 @@ bool ViewCanvas::event(QEvent* e) {
 }
 
 void ViewCanvas::changeEvent(QEvent* e) {
-    // What lies beneath may paint otherwise.
-    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange)
+    // What lies beneath may paint otherwise (an inactive window may take other colours).
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange ||
+        e->type() == QEvent::ActivationChange) {
         backdropPlaces_.clear();
+        update();
+    }
     QWidget::changeEvent(e);
 }
 
