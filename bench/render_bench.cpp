@@ -1,7 +1,8 @@
 // Offscreen renders with read-back: the normal program at export and preview sizes for each
 // kernel, the occlusion, curvature, roughness and ORM programs at export size (each should cost no
-// more than the 7×7 normal map), the sphere view at the stage's 640×640, and the material view at
-// its largest, 720×720, with and without the surface maps, and their ORM preview at 768².
+// more than the 7×7 normal map), the sphere view at 640×640 and the material view at 720×720 (the
+// least each box grows to: in a 1600×1000 window the stage gives both 748×748, as
+// stage_frame_bench reports), with and without the surface maps, and their ORM preview at 768².
 // VELTRANE_BENCH_EGL=1 uses the EGL surfaceless context instead of Qt's.
 #include "map_export.h"
 #include "platform/gpu_renderer.h"

@@ -200,4 +200,31 @@ TEST(Painters, TheCanvasRepaintsOnlyWhenThePainterSaysSo) {
     EXPECT_EQ(canvas.paintCount(), 3);
 }
 
+// The canvas keeps its picture inside its shape and leaves the rest clear for what lies beneath.
+TEST(ViewCanvasShape, OutsideTheShapeStaysClear) {
+    struct Solid final : ViewPainter {
+        void paint(QPainter& p, QSizeF size, const RenderFn&) const override {
+            p.fillRect(QRectF(QPointF(0, 0), size), QColor(10, 200, 30));
+        }
+        bool shouldRepaint(const ViewPainter&) const override { return true; }
+    };
+    QWidget parent;
+    parent.setAutoFillBackground(true);
+    QPalette pal = parent.palette();
+    pal.setColor(QPalette::Window, QColor(250, 0, 250));
+    parent.setPalette(pal);
+    parent.resize(40, 30);
+    auto* canvas = new ViewCanvas(&parent);
+    canvas->setGeometry(0, 0, 40, 30);
+    canvas->setShape(QRegion(QRect(5, 4, 30, 20), QRegion::Ellipse));
+    canvas->setPainter(std::make_shared<Solid>());
+    const QImage shot = parent.grab().toImage();
+    const QRegion shape(QRect(5, 4, 30, 20), QRegion::Ellipse);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(shot.pixel(x, y),
+                      shape.contains(QPoint(x, y)) ? qRgb(10, 200, 30) : qRgb(250, 0, 250))
+                << x << "," << y;
+}
+
 } // namespace

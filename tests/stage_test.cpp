@@ -13,13 +13,17 @@
 #include "support/widgets.h"
 #include "tab_strip.h"
 #include "toggle_switch.h"
+#include "view_canvas.h"
 #include "viewport.h"
 
 #include <QDialog>
 #include <QLabel>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -204,6 +208,86 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
     const QSize sphere = screen->framedCanvas()->size();
     EXPECT_EQ(sphere.width(), sphere.height());
     EXPECT_GE(sphere.width(), 640);
+}
+
+// On screen, a half-transparent view shows the frame and the checkerboard beneath it through
+// itself, pixel for pixel as they show with no view at all, and its rounded corners show them
+// unchanged: in a large window and a small one (where the sphere's box is the whole viewport and
+// the viewport's own rounding cuts its corners), and after the view has moved.
+TEST_F(StageWindow, TheViewShowsWhatLiesBeneathThroughItselfAndAtItsCorners) {
+    waitForBrick();
+    gpu->fill = QColor(200, 40, 40, 128);
+    // A still light: a turning one rebuilds the stage, which shows the view again.
+    screen->state().setState([](StudioFields& f) { f.lighting.autoRotate = false; });
+    ViewCanvas* canvas = screen->framedCanvas()->canvas();
+    auto* viewport = screen->findChild<QWidget*>(QStringLiteral("Viewport"));
+    ASSERT_NE(viewport, nullptr);
+    QImage view(1, 1, QImage::Format_RGBA8888);
+    view.fill(gpu->fill);
+    const auto through = [&](QRgb below) {
+        QImage px(1, 1, QImage::Format_ARGB32_Premultiplied);
+        px.fill(below);
+        QPainter(&px).drawImage(0, 0, view);
+        return px.pixel(0, 0);
+    };
+    const struct {
+        Tab tab;
+        QSize window;
+    } cases[] = {{Tab::Normal, {1400, 900}},
+                 {Tab::Normal, {1480, 900}},
+                 {Tab::Sphere, {1400, 900}},
+                 {Tab::Sphere, {960, 600}},
+                 {Tab::Normal, {960, 600}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.tab) << " " << c.window.width());
+        screen->resize(c.window);
+        screen->state().selectTab(c.tab);
+        screen->state().setState([](StudioFields& f) { f.generator.bumpStrength += 0.5; });
+        ASSERT_TRUE(test::waitUntil([&] {
+            const StudioFields& f = screen->state().fields();
+            return !f.buildingNormals && !f.busy && canvas->isVisible();
+        }));
+        test::settle();
+        const auto shot = [&] {
+            screen->repaint();
+            test::settle();
+            const QPoint at = canvas->mapTo(screen.get(), QPoint(0, 0));
+            return screen->screen()
+                ->grabWindow(screen->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage shown = shot();
+        canvas->hide();
+        const QImage beneath = shot();
+        canvas->show();
+        ASSERT_EQ(shown.size(), canvas->size());
+        const QPoint offset = canvas->mapFrom(screen.get(), QPoint(0, 0));
+        const auto place = [&](QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)) + offset, w->size());
+        };
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(canvas->rect()), kCanvasRadius, kCanvasRadius);
+        const QRegion visible = QRegion(rounded.toFillPolygon().toPolygon()) &
+                                viewport->mask().translated(place(viewport).topLeft());
+        // The badge and the tiling button lie above the view; they are not its to show.
+        QRegion above;
+        for (QWidget* w :
+             {static_cast<QWidget*>(screen->badge()), static_cast<QWidget*>(screen->tileToggle())})
+            if (w->isVisible())
+                above += place(w);
+        int corners = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                if (above.contains(QPoint(x, y)))
+                    continue;
+                const QRgb below = beneath.pixel(x, y);
+                const bool inside = visible.contains(QPoint(x, y));
+                corners += !inside;
+                ASSERT_EQ(shown.pixel(x, y), inside ? through(below) : below) << x << "," << y;
+            }
+        EXPECT_GT(corners, 4 * 20);
+    }
 }
 
 TEST_F(StageWindow, AReferenceTileOpensTheViewerAndLoadsNothing) {

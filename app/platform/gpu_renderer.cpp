@@ -20,6 +20,8 @@ QImage::Format imageFormatOf(RenderFormat format) {
         return QImage::Format_RGBA64;
     case RenderFormat::Float32:
         return QImage::Format_RGBA32FPx4;
+    case RenderFormat::Screen:
+        return QImage::Format_ARGB32_Premultiplied;
     default:
         return QImage::Format_RGBA8888;
     }
@@ -59,6 +61,9 @@ void setTextureParameters() {
 // A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
 // active unit.
 GLuint uploadTexture(const QImage& px) {
+    // A view's picture sampled again: in the byte order and straight alpha of every other image.
+    if (px.format() == QImage::Format_ARGB32_Premultiplied)
+        return uploadTexture(px.convertToFormat(QImage::Format_RGBA8888));
     const TextureFormat format = textureFormatOf(px.format());
     const int pixelBytes = format == TextureFormat::Grey16    ? 2
                            : format == TextureFormat::Rgba16  ? 8
@@ -140,7 +145,10 @@ struct GpuRenderer::Gl {
         GLuint colour = 0;
         QSize size;
     };
-    Target targets[3]; // by RenderFormat
+    Target targets[4]; // by RenderFormat
+    // The last view picture's pixels, written again by the next view render of its size once no
+    // one holds that picture: a new 2 MB image every frame costs its page faults.
+    QImage spareScreen;
 
     struct Texture {
         std::weak_ptr<const Image> image;
@@ -457,7 +465,12 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
 Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format) {
     const QSize size = clampedSize(pixels);
-    QImage out(size, imageFormatOf(format));
+    const bool screen = format == RenderFormat::Screen;
+    QImage out;
+    if (screen && gl_ && gl_->spareScreen.size() == size && gl_->spareScreen.isDetached())
+        out = std::move(gl_->spareScreen);
+    else
+        out = QImage(size, imageFormatOf(format));
     if (out.isNull())
         return Error{
             QStringLiteral("out of memory for a %1×%2 image").arg(size.width()).arg(size.height())};
@@ -471,6 +484,14 @@ Result<ImageRef> GpuRenderer::render(const ShaderInstance& shader, QSize pixels,
                 drawRows(shader, size, format, top, std::min(strip, size.height() - top), out);
             !drawn)
             return Error{drawn.error()};
+    if (screen) {
+        // Read back as Rgba8 is, then premultiplied in place by the conversion that painting an
+        // Rgba8 image makes on every paint: the same pixels, converted once.
+        out.reinterpretAsFormat(QImage::Format_RGBA8888);
+        out.convertTo(QImage::Format_ARGB32_Premultiplied);
+        gl_->spareScreen = out;
+        return Image::forScreen(std::move(out));
+    }
     return Image::create(std::move(out));
 }
 
@@ -487,7 +508,17 @@ Result<bool> GpuRenderer::renderStrip(const ShaderInstance& shader, QSize pixels
     if (into.size() != size || into.format() != imageFormatOf(format) || top < 0 || rows < 1 ||
         top + rows > size.height())
         return Error{QStringLiteral("a strip must lie inside an image of the render's size")};
-    return drawRows(shader, size, format, top, rows, into);
+    Result<bool> drawn = drawRows(shader, size, format, top, rows, into);
+    if (drawn && format == RenderFormat::Screen) {
+        // The strip's rows converted as a whole render's are.
+        const QImage straight(into.scanLine(top), into.width(), rows, into.bytesPerLine(),
+                              QImage::Format_RGBA8888);
+        const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(into.scanLine(top + y), premultiplied.constScanLine(y),
+                        std::size_t(into.width()) * 4);
+    }
+    return drawn;
 }
 
 Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, RenderFormat format,

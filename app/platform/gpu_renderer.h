@@ -19,6 +19,10 @@ enum class RenderFormat {
     Rgba8,   // RGBA8888 image: views, previews, 8-bit exports
     Rgba16,  // RGBA64 image: 16-bit exports
     Float32, // RGBA32FPx4 image: intermediate results drawn again later (a view's gradients)
+    // ARGB32_Premultiplied image: a view's picture, in the layout the raster paint engine draws
+    // without a conversion on every paint. The same bytes as Rgba8 after Qt's own
+    // premultiplication, which is what painting an Rgba8 image did.
+    Screen,
 };
 // The QImage layout of a render in the format.
 QImage::Format imageFormatOf(RenderFormat format);

@@ -33,6 +33,12 @@ ImageRef Image::create(QImage pixels) {
     return ImageRef(new Image(std::move(pixels)));
 }
 
+ImageRef Image::forScreen(QImage premultiplied) {
+    if (premultiplied.format() != QImage::Format_ARGB32_Premultiplied)
+        premultiplied.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return ImageRef(new Image(std::move(premultiplied)));
+}
+
 Image::Image(QImage pixels)
     : pixels_(std::move(pixels))
     , id_(g_nextId++) {

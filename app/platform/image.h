@@ -16,8 +16,12 @@ public:
     // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit colour RGBA64 (straight
     // alpha), and 16-bit grey stays Grayscale16, a quarter of the memory for the most common
     // 16-bit height maps. Every consumer sees one of these three layouts, or RGBA32FPx4: float
-    // data the renderer drew for its own later use, kept as it is.
+    // data the renderer drew for its own later use, kept as it is (and the pictures of
+    // forScreen).
     static ImageRef create(QImage pixels);
+    // A view's picture as the renderer read it back for the screen (ARGB32_Premultiplied), kept
+    // as it is: painted as it stands, converted if it is ever uploaded.
+    static ImageRef forScreen(QImage premultiplied);
 
     ~Image();
     Image(const Image&) = delete;

@@ -132,7 +132,7 @@ void FramedCanvas::resizeEvent(QResizeEvent*) {
     placeholder_->setGeometry(rect());
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCanvasRadius, kCanvasRadius);
-    canvas_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    canvas_->setShape(QRegion(path.toFillPolygon().toPolygon()));
     cache_.invalidate();
 }
 

@@ -95,7 +95,7 @@ QWidget* MainScreen::buildStageArea() {
     framed_->canvas()->setRenderer([this](const ShaderInstance& s, QSize px) -> Result<ImageRef> {
         if (!state_->platform().gpu)
             return Error{QStringLiteral("no OpenGL renderer is available")};
-        return state_->platform().gpu->render(s, px);
+        return state_->platform().gpu->render(s, px, RenderFormat::Screen);
     });
     normalViewCache_ = std::make_shared<NormalViewCache>();
     if (const auto& gpu = state_->platform().gpu; gpu && gpu->drawsFloatImages())
