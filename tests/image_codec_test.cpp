@@ -321,6 +321,28 @@ bool sameSamples(const QImage& a, const QImage& b) {
     return true;
 }
 
+// Qt 6.4's reader leaves the key-colour pixels of 16-bit RGB files with a tRNS chunk
+// uninitialised: garbage colour and alpha, different at each load.
+TEST(PngSuite, KeyColourPixelsAreClearAndTheRestOpaque) {
+    // The key's pixels are clear, every other pixel opaque.
+    for (const char* name : {"transparency/tbbn2c16.png", "transparency/tbgn2c16.png"}) {
+        SCOPED_TRACE(name);
+        const auto image = decodeImage(readFile(kPngSuite + u'/' + QLatin1String(name)));
+        ASSERT_TRUE(image.ok()) << image.error().toStdString();
+        const QImage& px = (*image)->pixels();
+        ASSERT_TRUE(px.hasAlphaChannel());
+        int clear = 0, opaque = 0;
+        for (int y = 0; y < px.height(); ++y)
+            for (int x = 0; x < px.width(); ++x) {
+                const QRgba64 c = px.pixelColor(x, y).rgba64();
+                clear += c.alpha() == 0;
+                opaque += c.alpha() == 0xffff;
+            }
+        EXPECT_GT(clear, 0);
+        EXPECT_EQ(clear + opaque, px.width() * px.height());
+    }
+}
+
 // Grey files go a quicker road than Qt's reader; it must not change one sample. PngSuite's grey
 // files have every filter type and split image data, gamma, significant-bit and text chunks,
 // transparent grey and depths below 8 (those two left to Qt), odd sizes down to 1 × 1.

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QTransform>
+#include <QtEndian>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -58,6 +59,24 @@ bool isInterlacedPng(const QByteArray& bytes) {
 
 bool isDeepPng(const QByteArray& bytes) {
     return bytes.size() > 24 && bytes[24] == 16;
+}
+
+// A 16-bit grey or RGB PNG with a transparent key colour (a tRNS chunk before the image data).
+// Qt 6.4's reader leaves such pixels uninitialised, so two loads of one file differ.
+bool hasDeepKeyColour(const QByteArray& bytes) {
+    if (bytes.size() <= 28 || !isDeepPng(bytes) || (bytes[25] != 0 && bytes[25] != 2))
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    for (qsizetype pos = 8; pos + 8 <= bytes.size();) {
+        const qsizetype length = qsizetype(qFromBigEndian<quint32>(data + pos));
+        const QByteArrayView type(bytes.constData() + pos + 4, 4);
+        if (type == "tRNS")
+            return true;
+        if (type == "IDAT" || type == "IEND" || length > bytes.size() - pos - 12)
+            return false;
+        pos += 12 + length;
+    }
+    return false;
 }
 
 // What decoding `bytes` at full size holds beyond the scaled result. Measured with Qt 6.4: its GIF
@@ -265,7 +284,10 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     const QSize upright = swapsSides(r.reader) ? stored.transposed() : stored;
     const QSize target = cappedSize(upright, maxSide);
     if (target == upright) {
-        auto image = readFrame(r, *format, QSize(), maxSide);
+        auto image =
+            *format == ImageFormat::Png && hasDeepKeyColour(bytes) && !isInterlacedPng(bytes)
+                ? readPngScaled(r, bytes, target)
+                : readFrame(r, *format, QSize(), maxSide);
         if (!image)
             return Error{image.error()};
         return finish(std::move(*image));

@@ -143,6 +143,15 @@ bool run(Decode* d) {
                                  : (deep ? QImage::Format_RGBA64 : QImage::Format_RGBA8888));
     if (d->out.isNull())
         png_error(png, "not enough memory");
+    if (target == QSize(width, height)) {
+        // At full size every row goes straight into the image: no box to average, and a clear
+        // pixel keeps its colour, as Qt's reader gives it.
+        if (png_get_rowbytes(png, info) > size_t(d->out.bytesPerLine()))
+            png_error(png, "unexpected row size");
+        for (int y = 0; y < height; ++y)
+            png_read_row(png, d->out.scanLine(y), nullptr);
+        return true;
+    }
     d->row.resize(png_get_rowbytes(png, info));
     BoxRow box(width, target.width(), channels, !grey);
     int outY = 0;

@@ -12,7 +12,8 @@ namespace veltrane {
 
 // Decodes a non-interlaced PNG at `target`, at most its stored size on each side. 16-bit files stay
 // 16-bit (Grayscale16 for grey, RGBA64 otherwise), 8-bit ones become Grayscale8 or RGBA8888;
-// colour is averaged weighted by alpha. Samples are taken as stored: no gamma or profile applied.
+// colour is averaged weighted by alpha (at the stored size, every pixel is as stored, a clear one
+// keeping its colour). Samples are taken as stored: no gamma or profile applied.
 Result<QImage> decodePngScaled(const QByteArray& bytes, QSize target);
 
 } // namespace veltrane
