@@ -174,8 +174,8 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength, doubl
         longestStallNs = std::max(longestStallNs, sinceTurn.nsecsElapsed());
     }
     bench.counters["longest_stall_ms"] = double(longestStallNs) / 1e6;
-    const QString expected =
-        QStringLiteral("Saved Noise_field_%1.png").arg(normal ? "normal" : "height");
+    // The notice names the file written.
+    const QString expected = QStringLiteral("Saved %1").arg(QFileInfo(path).fileName());
     for (const QString& m : messages) {
         if (m != expected) {
             bench.SkipWithError(qPrintable(m));

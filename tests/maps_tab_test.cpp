@@ -129,15 +129,16 @@ TEST_F(MapsTab, ALookChipSetsTheMapsAtOnceAsOneUndoStep) {
     const SurfaceMapSettings before = f().maps;
     const SurfaceMapSettings defaults{};
     ASSERT_GE(kMapsPresets.size(), 3u);
-    for (const MapsPreset& p : kMapsPresets) {
+    for (std::size_t i = 0; i < kMapsPresets.size(); ++i) {
+        const MapsPreset& p = kMapsPresets[i];
         SCOPED_TRACE(p.name);
         Chip* look = chip(QString::fromUtf8(p.name));
         EXPECT_FALSE(look->toolTip().isEmpty());
         // Looks differ from each other and, but for the first, from the starting values.
-        if (&p != &kMapsPresets[0]) {
+        if (i > 0) {
             EXPECT_FALSE(p.ao == defaults.ao && p.curvature == defaults.curvature &&
                          p.roughness == defaults.roughness);
-            EXPECT_FALSE(p.ao == (&p - 1)->ao);
+            EXPECT_FALSE(p.ao == kMapsPresets[i - 1].ao);
         }
         const SurfaceMapSettings was = f().maps;
         QTest::mouseClick(look, Qt::LeftButton);

@@ -253,7 +253,9 @@ TEST_F(SidebarPlace, PhotoPrepSwitchStaysUnderThePointer) {
                 centreInList(toggle);
             const int before = onScreen(toggle);
             QTest::mouseClick(toggle, Qt::LeftButton);
-            refresh();
+            // The panels' layouts settle over several turns of the event loop, more of them on a
+            // loaded machine; only where the switch ends up counts.
+            test::waitUntil([&] { return onScreen(toggle) == before; }, 2000);
             EXPECT_EQ(onScreen(toggle), before) << "end " << scrolledToEnd << " click " << click;
         }
     }
