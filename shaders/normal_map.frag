@@ -33,12 +33,6 @@ vec4 gPick;
 // as the grey image photo prep would make of it.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
-int edge(int i, int n) {
-    if (gWrap)
-        return i - n * int(floor(float(i) / float(n)));
-    return clamp(i, 0, n - 1);
-}
-
 float heightAt(int x, int y) {
     return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
@@ -65,18 +59,42 @@ const float NORM = 8.0;
 #endif
 const int TAPS = 2 * KERNEL_RADIUS + 1;
 
+// The index of the neighbour at offset o (at most KERNEL_RADIUS either way) of the texel c in
+// 0..n-1, wrapped or clamped into 0..n-1. Only the side the offset points to can be crossed, and
+// wrapping adds or takes n, once more for each time a map narrower than the kernel leaves it still
+// outside. Compares and selects, worked out once per column and row: llvmpipe runs both edge
+// modes whichever is set, so a divide here was paid on every draw.
+int edge(int c, int o, int n) {
+    int i = c + o;
+    int w = i;
+    for (int k = 0; k < KERNEL_RADIUS; ++k) { // a constant count, so that it unrolls
+        if (k < -o)
+            w = w < 0 ? w + n : w;
+        if (k < o)
+            w = w >= n ? w - n : w;
+    }
+    return gWrap ? w : o < 0 ? max(i, 0) : o > 0 ? min(i, n - 1) : i;
+}
+
 // A ramp of slope g (height per texel) at strength s tilts the normal to atan(RELIEF * s * g).
 // Applied with the kernel's divisor, so the two-pass gradients carry it too.
 const float RELIEF = 4.0;
 
-// (d/dx, d/dy) with y up, in loops of constant length that the compiler unrolls.
+// (d/dx, d/dy) with y up, in loops of constant length that the compiler unrolls. The centre tap
+// is left out: its derivative weight is zero, and its smoothing sum is scaled by the middle row's
+// zero derivative weight; leaving out terms of exactly zero changes no sum.
 vec2 sobel(ivec2 c) {
+    int xs[TAPS];
+    for (int i = 0; i < TAPS; ++i)
+        xs[i] = edge(c.x, i - KERNEL_RADIUS, gSize.x);
     vec2 g = vec2(0.0);
     for (int j = 0; j < TAPS; ++j) {
-        int y = edge(c.y + j - KERNEL_RADIUS, gSize.y);
+        int y = edge(c.y, j - KERNEL_RADIUS, gSize.y);
         vec2 row = vec2(0.0); // (derivative along the row, smoothing along the row)
-        for (int i = 0; i < TAPS; ++i)
-            row += heightAt(edge(c.x + i - KERNEL_RADIUS, gSize.x), y) * vec2(D[i], S[i]);
+        for (int i = 0; i < TAPS; ++i) {
+            if (j != KERNEL_RADIUS || i != KERNEL_RADIUS)
+                row += heightAt(xs[i], y) * vec2(D[i], S[i]);
+        }
         // Rows further down the image are lower in y, hence the minus.
         g += vec2(S[j] * row.x, -D[j] * row.y);
     }

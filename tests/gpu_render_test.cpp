@@ -116,6 +116,24 @@ TEST_P(NormalKernel, SeamlessOutputRollsWithItsInput) {
                 << x << "," << y;
 }
 
+// A map narrower than the kernel wraps round more than once: it gives what the same map tiled
+// four times each way gives, which the kernel crosses only once.
+TEST_P(NormalKernel, SeamlessNarrowMapWrapsLikeItsTiling) {
+    auto pattern = [](int x, int y) { return (x * 97 + y * 61 + x * y * 29 + 17) % 256; };
+    for (QSize size : {QSize(1, 1), QSize(2, 3), QSize(3, 2), QSize(1, 5), QSize(4, 1)}) {
+        const int w = size.width(), h = size.height();
+        ImageRef narrow = normal(grey8(w, h, pattern), slots(3, GetParam(), true));
+        ImageRef tiled =
+            normal(grey8(4 * w, 4 * h, [&](int x, int y) { return pattern(x % w, y % h); }),
+                   slots(3, GetParam(), true));
+        ASSERT_TRUE(narrow && tiled);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                ASSERT_EQ(at(narrow, x, y), at(tiled, x + w, y + 2 * h))
+                    << w << "×" << h << " at " << x << "," << y;
+    }
+}
+
 // A mirrored input gives the mirrored normal: same green and blue, red reflected about 127.5.
 TEST_P(NormalKernel, MirrorSymmetricInputGivesMirrorSymmetricOutput) {
     const int w = 10, h = 7;
