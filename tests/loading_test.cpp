@@ -158,35 +158,51 @@ protected:
 
 // ---- Programs at start-up -------------------------------------------------------------------
 
-TEST_F(Loading, StartLoadsTheProgramsInOrderThenTheBrickExample) {
+bool allSurfacePrograms(const StudioFields& f) {
+    return std::all_of(f.surfacePrograms.begin(), f.surfacePrograms.end(),
+                       [](const ProgramRef& p) { return bool(p); }) &&
+           std::all_of(f.surfaceShaders.begin(), f.surfaceShaders.end(),
+                       [](const ShaderRef& s) { return bool(s); });
+}
+
+// The first view's four programs, then the example, then (the view drawn) the surface maps' four.
+TEST_F(Loading, StartLoadsTheViewProgramsThenTheBrickExampleThenTheSurfacePrograms) {
     struct AtRead {
-        bool programsSet, allSix, busy;
+        bool programsSet, viewPrograms, surfacePrograms, busy;
         QString message;
     };
     std::map<QString, AtRead> atRead;
     assets->onRead = [&](const QString& key) {
         atRead[key] = {anyProgramField(f()),
-                       f().shadersReady() && f().normalProgram && f().displacementProgram &&
-                           std::all_of(f().surfacePrograms.begin(), f().surfacePrograms.end(),
-                                       [](const ProgramRef& p) { return bool(p); }),
-                       f().busy, f().busyMessage};
+                       f().shadersReady() && f().normalProgram && f().displacementProgram,
+                       allSurfacePrograms(f()), f().busy, f().busyMessage};
     };
     state->start();
     ASSERT_TRUE(test::waitUntil([&] { return f().imageName && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return allSurfacePrograms(f()); }));
     test::settle();
 
     std::vector<QString> expectedReads;
     for (const char* key : test::kProgramKeys)
         expectedReads.push_back(QString::fromUtf8(key));
-    expectedReads.push_back(kBrickKey);
+    expectedReads.insert(expectedReads.begin() + 4, kBrickKey);
     EXPECT_EQ(assets->reads, expectedReads);
     EXPECT_EQ(gpu->loads, int(std::size(test::kProgramKeys)));
-    // Nothing is stored while the programs come in; all six are there before the example.
-    for (const char* key : test::kProgramKeys)
-        EXPECT_FALSE(atRead[QString::fromUtf8(key)].programsSet) << key;
-    EXPECT_TRUE(atRead[kBrickKey].allSix);
+    // Nothing is stored while the first four come in; they are all there before the example,
+    // and the surface programs only after it has been shown.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(atRead[QString::fromUtf8(test::kProgramKeys[i])].programsSet) << i;
+    EXPECT_TRUE(atRead[kBrickKey].viewPrograms);
+    EXPECT_FALSE(atRead[kBrickKey].surfacePrograms);
     EXPECT_TRUE(atRead[kBrickKey].busy);
     EXPECT_EQ(atRead[kBrickKey].message, "Loading Brick height…");
+    const AtRead& firstSurface = atRead[QString::fromUtf8(test::kProgramKeys[4])];
+    EXPECT_TRUE(firstSurface.viewPrograms);
+    EXPECT_FALSE(firstSurface.busy);
+    for (std::size_t i = 0; i < f().surfacePrograms.size(); ++i) {
+        EXPECT_EQ(f().surfacePrograms[i]->key(), QString::fromUtf8(test::kProgramKeys[4 + i]));
+        EXPECT_EQ(f().surfaceShaders[i]->program(), f().surfacePrograms[i]);
+    }
 
     ASSERT_TRUE(f().normalProgram && f().displacementProgram);
     EXPECT_EQ(f().normalProgram->key(), "shaders/normal_map.frag");
@@ -258,9 +274,60 @@ INSTANTIATE_TEST_SUITE_P(Startup, ProgramLoadFailure,
                                            ProgramFailure{"shaders/displacement_map.frag", true},
                                            ProgramFailure{"shaders/normal_map.frag", false},
                                            ProgramFailure{"shaders/lighting_preview.frag", false},
-                                           ProgramFailure{"shaders/displacement_map.frag", false},
-                                           ProgramFailure{"shaders/orm_map.frag", true},
+                                           ProgramFailure{"shaders/displacement_map.frag", false}));
+
+// A surface map's program that fails is logged once; the views, the example and the other maps'
+// exports are untouched, and the Maps view draws nothing rather than crash.
+class SurfaceProgramFailure : public Loading,
+                              public ::testing::WithParamInterface<ProgramFailure> {};
+
+TEST_P(SurfaceProgramFailure, LogsOnceAndLeavesTheViewsAndTheExample) {
+    const ProgramFailure c = GetParam();
+    const QString key = QString::fromUtf8(c.key);
+    if (c.missing)
+        assets->missing.insert(key);
+    else
+        gpu->failLoadOf = key;
+    state->start();
+    ASSERT_TRUE(test::waitUntil([&] { return !loadErrors().isEmpty(); }));
+    QTest::qWait(20);
+    ASSERT_EQ(loadErrors().size(), 1);
+    EXPECT_TRUE(loadErrors()[0].contains(key)) << loadErrors()[0].toStdString();
+    EXPECT_TRUE(f().shadersReady());
+    EXPECT_EQ(f().imageName, "Brick height");
+    EXPECT_FALSE(std::any_of(f().surfacePrograms.begin(), f().surfacePrograms.end(),
+                             [](const ProgramRef& p) { return bool(p); }));
+    EXPECT_FALSE(f().busy);
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, SurfaceProgramFailure,
+                         ::testing::Values(ProgramFailure{"shaders/orm_map.frag", true},
                                            ProgramFailure{"shaders/ao_map.frag", false}));
+
+// A first view that needs them (the Maps tab kept from the last run, or the shaded material)
+// does not wait for the example to show before the surface programs load.
+enum class Wanting { MapsTab, ShadedMaterial };
+class SurfaceProgramsWanted : public Loading, public ::testing::WithParamInterface<Wanting> {};
+
+TEST_P(SurfaceProgramsWanted, ByTheFirstViewLoadWithoutWaitingForIt) {
+    state->setState([c = GetParam()](StudioFields& s) {
+        s.activeTab = c == Wanting::MapsTab ? Tab::Maps : Tab::Material;
+        s.lighting.useSurfaceMaps = c == Wanting::ShadedMaterial;
+    });
+    std::optional<bool> imageShownAtFirstSurfaceRead;
+    assets->onRead = [&](const QString& key) {
+        if (key == QString::fromUtf8(test::kProgramKeys[4]))
+            imageShownAtFirstSurfaceRead = f().sourceImage && !f().busy;
+    };
+    state->start();
+    ASSERT_TRUE(test::waitUntil([&] { return allSurfacePrograms(f()) && f().imageName; }));
+    ASSERT_TRUE(imageShownAtFirstSurfaceRead.has_value());
+    EXPECT_FALSE(*imageShownAtFirstSurfaceRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, SurfaceProgramsWanted,
+                         ::testing::Values(Wanting::MapsTab, Wanting::ShadedMaterial));
 
 TEST_F(Loading, AScreenGoneWhileProgramsLoadGetsNothing) {
     for (bool destroy : {false, true}) {

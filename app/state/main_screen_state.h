@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace veltrane {
@@ -75,6 +76,8 @@ public:
 
     // Loading. Each catches its own failures and reports them as notices.
     QCoro::Task<> loadShaders();
+    // Waits for the surface maps' programs, asking for them at once if they are still to come.
+    QCoro::Task<> surfaceProgramsLoaded();
     QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
@@ -174,6 +177,12 @@ private:
     // Starts picking the height plane when the Maps view shows, or the material view with its
     // surface maps, and the plane is not current.
     void refreshHeightPlane();
+    // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
+    // or empty.
+    QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
+    QCoro::Task<> loadSurfacePrograms();
+    bool surfaceProgramsPending_ = false;
+    bool hurrySurfacePrograms_ = false;
     QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
     bool pickingPlane_ = false;
     // What an ORM preview is made from: the plane and the settings that reach its red and green.

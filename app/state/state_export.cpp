@@ -84,6 +84,11 @@ QCoro::Task<> MainScreenState::exportMap(bool normal) {
 }
 
 QCoro::Task<> MainScreenState::exportSurfaceMap(SurfaceMap map) {
+    const WaitGuard guard(this);
+    QCoro::Task<> programs = surfaceProgramsLoaded();
+    co_await programs;
+    if (!guard.present())
+        co_return;
     QCoro::Task<> running = runExport(surfaceMapJob(map));
     co_await running;
 }

@@ -40,6 +40,10 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
         co_return; // cancelled: nothing written, nothing said
     rememberFolderOf(FolderKind::Save, **folder);
     const QDir dir(**folder);
+    QCoro::Task<> programs = surfaceProgramsLoaded();
+    co_await programs;
+    if (!guard.present())
+        co_return;
 
     std::vector<ExportJob> jobs{mapJob(MapKind::Normal), mapJob(MapKind::Height)};
     for (SurfaceMap map : kSurfaceMaps)

@@ -17,48 +17,61 @@
 namespace veltrane {
 namespace {
 
-struct ProgramSlot {
-    const char* key;
+// The programs of the first views, loaded before anything is shown.
+constexpr const char* kCorePrograms[] = {
+    "shaders/normal_map.frag",
+    "shaders/lighting_preview.frag",
+    "shaders/material_preview.frag",
+    "shaders/displacement_map.frag",
 };
-constexpr ProgramSlot kPrograms[] = {
-    {"shaders/normal_map.frag"},       {"shaders/lighting_preview.frag"},
-    {"shaders/material_preview.frag"}, {"shaders/displacement_map.frag"},
-    {"shaders/ao_map.frag"},           {"shaders/curvature_map.frag"},
-    {"shaders/roughness_map.frag"},    {"shaders/orm_map.frag"},
+// The surface maps' programs (in SurfaceMap order), loaded once the first view is up: with an
+// empty shader cache llvmpipe spends about 100 ms on each, which would hold back that view.
+constexpr const char* kSurfacePrograms[] = {
+    "shaders/ao_map.frag",
+    "shaders/curvature_map.frag",
+    "shaders/roughness_map.frag",
+    "shaders/orm_map.frag",
 };
-constexpr int kProgramCount = int(std::size(kPrograms));
+// How long the surface programs wait for the first image to show, unless asked for sooner.
+constexpr int kSurfaceProgramsWaitMs = 5000;
+constexpr int kSurfaceProgramsPollMs = 20;
+// Time enough for the first view to render and paint once the image is in.
+constexpr int kSurfaceProgramsAfterImageMs = 200;
 
 } // namespace
 
-QCoro::Task<> MainScreenState::loadShaders() {
+QCoro::Task<QString> MainScreenState::loadPrograms(std::span<const char* const> keys,
+                                                   std::span<ProgramRef> out) {
     const WaitGuard guard(this);
-    ProgramRef programs[kProgramCount];
-    QString error;
-    for (int i = 0; i < kProgramCount && error.isEmpty(); ++i) {
-        const QString key = QString::fromUtf8(kPrograms[i].key);
-        if (!platform_.assets || !platform_.gpu) {
-            error = QStringLiteral("no %1 is available")
-                        .arg(platform_.gpu ? QStringLiteral("asset bundle")
-                                           : QStringLiteral("OpenGL renderer"));
-            break;
-        }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const QString key = QString::fromUtf8(keys[i]);
+        if (!platform_.assets || !platform_.gpu)
+            co_return QStringLiteral("no %1 is available")
+                .arg(platform_.gpu ? QStringLiteral("asset bundle")
+                                   : QStringLiteral("OpenGL renderer"));
         Result<QByteArray> source = platform_.assets->read(key);
-        if (!source) {
-            error = source.error();
-            break;
-        }
+        if (!source)
+            co_return source.error();
         Result<ProgramRef> program = platform_.gpu->loadProgram(key, *source, programLayout(key));
-        if (!program) {
-            error = QStringLiteral("%1: %2").arg(key, program.error());
-            break;
-        }
-        programs[i] = *program;
+        if (!program)
+            co_return QStringLiteral("%1: %2").arg(key, program.error());
+        out[i] = *program;
         // One program a turn of the event loop: the window stays live while llvmpipe compiles.
         QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
         co_await yielding;
         if (!guard.alive())
-            co_return;
+            co_return QString();
     }
+    co_return QString();
+}
+
+QCoro::Task<> MainScreenState::loadShaders() {
+    const WaitGuard guard(this);
+    ProgramRef programs[std::size(kCorePrograms)];
+    QCoro::Task<QString> loading = loadPrograms(kCorePrograms, programs);
+    const QString error = co_await loading;
+    if (!guard.alive())
+        co_return;
     if (!error.isEmpty()) {
         qWarning().noquote() << messages::assetLoadError(error);
         if (guard.present())
@@ -74,10 +87,11 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.lightingShader = std::make_shared<ShaderInstance>(programs[1]);
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
-        f.surfacePrograms = {programs[4], programs[5], programs[6], programs[7]};
-        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
-            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
     });
+    // A first view that shows the surface maps asks for their programs at once.
+    surfaceProgramsPending_ = true;
+    hurrySurfacePrograms_ = f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_);
+    loadSurfacePrograms();
     // An image dropped, pasted or picked while the programs loaded is the user's choice.
     if (f_.busy || f_.sourceImage)
         co_return;
@@ -88,9 +102,53 @@ QCoro::Task<> MainScreenState::loadShaders() {
     }
     // Calls are made before co_await, never inside it: g++ 12 may destroy temporaries of a
     // co_await expression twice.
-    QCoro::Task<> loading =
+    QCoro::Task<> loadingBrick =
         loadAsset(QString::fromUtf8(kBrickExample.path), QString::fromUtf8(kBrickExample.label));
-    co_await loading;
+    co_await loadingBrick;
+}
+
+QCoro::Task<> MainScreenState::loadSurfacePrograms() {
+    const WaitGuard guard(this);
+    // Until the first image is in and a moment has passed for its view to be drawn.
+    int waited = 0, shownFor = 0;
+    while (!hurrySurfacePrograms_ && waited < kSurfaceProgramsWaitMs &&
+           shownFor < kSurfaceProgramsAfterImageMs) {
+        shownFor = !f_.busy && f_.sourceImage ? shownFor + kSurfaceProgramsPollMs : 0;
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(kSurfaceProgramsPollMs));
+        co_await pause;
+        if (!guard.alive())
+            co_return;
+        waited += kSurfaceProgramsPollMs;
+    }
+    std::array<ProgramRef, std::size(kSurfacePrograms)> programs;
+    QCoro::Task<QString> loading = loadPrograms(kSurfacePrograms, programs);
+    const QString error = co_await loading;
+    if (!guard.alive())
+        co_return;
+    surfaceProgramsPending_ = false;
+    if (!error.isEmpty()) {
+        qWarning().noquote() << messages::assetLoadError(error);
+        co_return;
+    }
+    if (!present_)
+        co_return;
+    setState([&](StudioFields& f) {
+        f.surfacePrograms = programs;
+        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
+            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
+    });
+    refreshHeightPlane(); // the Maps view or the shaded material may be waiting for them
+}
+
+QCoro::Task<> MainScreenState::surfaceProgramsLoaded() {
+    const WaitGuard guard(this);
+    hurrySurfacePrograms_ = true;
+    while (surfaceProgramsPending_) {
+        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(kSurfaceProgramsPollMs));
+        co_await pause;
+        if (!guard.alive())
+            co_return;
+    }
 }
 
 QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo) {

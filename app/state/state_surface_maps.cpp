@@ -16,13 +16,9 @@ void MainScreenState::showSurfaceMap(SurfaceMap map) {
     setState([map](StudioFields& f) { f.shownMap = map; });
 }
 
-namespace {
-bool shadesWithSurfaceMaps(const StudioFields& f) {
-    return f.activeTab == Tab::Material && f.lighting.useSurfaceMaps;
-}
-} // namespace
-
 void MainScreenState::refreshHeightPlane() {
+    if ((f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_)) && surfaceProgramsPending_)
+        hurrySurfacePrograms_ = true; // wanted now, not after the first view's wait
     if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
         if (f_.heightImage && !pickingPlane_ && !f_.heightPlaneCurrent())
             pickHeightPlane(f_.heightImage, f_.normalChannel());

@@ -69,4 +69,9 @@ struct StudioFields : Settings {
     }
 };
 
+// The material view shaded with the occlusion and roughness maps.
+inline bool shadesWithSurfaceMaps(const StudioFields& f) {
+    return f.activeTab == Tab::Material && f.lighting.useSurfaceMaps;
+}
+
 } // namespace veltrane

@@ -208,8 +208,8 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
         return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
                                                         lightSlots(f));
     case Tab::Maps:
-        if (!f.heightPlane || !f.heightPlaneCurrent())
-            return nullptr; // the plane is being picked
+        if (!f.heightPlane || !f.heightPlaneCurrent() || !f.surfaceShaders[std::size_t(f.shownMap)])
+            return nullptr; // the plane is being picked, or the programs are still to come
         return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[std::size_t(f.shownMap)],
                                                    f.heightPlane, f.shownMap, f.maps,
                                                    f.generator.seamless);
