@@ -243,17 +243,31 @@ TEST_F(StageWindow, TheViewShowsWhatLiesBeneathThroughItselfAndAtItsCorners) {
         screen->resize(c.window);
         screen->state().selectTab(c.tab);
         screen->state().setState([](StudioFields& f) { f.generator.bumpStrength += 0.5; });
+        // On a lit tab the strength change is drawn after the preview's debounce: wait for it.
         ASSERT_TRUE(test::waitUntil([&] {
             const StudioFields& f = screen->state().fields();
-            return !f.buildingNormals && !f.busy && canvas->isVisible();
+            return !f.buildingNormals && !f.busy && canvas->isVisible() &&
+                   (!isLitTab(c.tab) || (f.normalPreview && !f.normalsStale));
         }));
-        test::settle();
+        // The boxes and the viewport's rounding settle over a few layout passes after a resize
+        // or a tab change, more of them on a loaded machine.
+        const auto layoutNow = [&] {
+            return std::tuple(canvas->mapTo(screen.get(), QPoint()), canvas->size(),
+                              viewport->mapTo(screen.get(), QPoint()), viewport->size(),
+                              viewport->mask());
+        };
+        for (auto was = layoutNow();;) {
+            test::settle(100);
+            const auto now = layoutNow();
+            if (now == was)
+                break;
+            was = now;
+        }
+        // The window as Qt composes it (the X server's copy lags on a loaded machine).
         const auto shot = [&] {
-            screen->repaint();
             test::settle();
             const QPoint at = canvas->mapTo(screen.get(), QPoint(0, 0));
-            return screen->screen()
-                ->grabWindow(screen->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+            return screen->grab(QRect(at, canvas->size()))
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         };
