@@ -180,9 +180,13 @@ private:
     // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
     // or empty.
     QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
+    // The surface maps' programs: loaded once the first image has been shown a moment, or at
+    // once when hurried (a view or an export wants them).
+    void waitForSurfacePrograms();
+    void hurrySurfacePrograms();
     QCoro::Task<> loadSurfacePrograms();
     bool surfaceProgramsPending_ = false;
-    bool hurrySurfacePrograms_ = false;
+    QTimer* surfaceProgramsTimer_ = nullptr;
     QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
     bool pickingPlane_ = false;
     // What an ORM preview is made from: the plane and the settings that reach its red and green.

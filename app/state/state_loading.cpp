@@ -11,6 +11,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
@@ -88,10 +89,13 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
     });
-    // A first view that shows the surface maps asks for their programs at once.
+    // A first view that shows the surface maps asks for their programs at once; otherwise they
+    // wait until the first image has been shown.
     surfaceProgramsPending_ = true;
-    hurrySurfacePrograms_ = f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_);
-    loadSurfacePrograms();
+    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
+        loadSurfacePrograms();
+    else
+        waitForSurfacePrograms();
     // An image dropped, pasted or picked while the programs loaded is the user's choice.
     if (f_.busy || f_.sourceImage)
         co_return;
@@ -107,19 +111,32 @@ QCoro::Task<> MainScreenState::loadShaders() {
     co_await loadingBrick;
 }
 
+void MainScreenState::waitForSurfacePrograms() {
+    // A timer of this object's, not a sleeping coroutine: it goes with the screen.
+    auto* timer = new QTimer(this);
+    timer->setInterval(kSurfaceProgramsPollMs);
+    surfaceProgramsTimer_ = timer;
+    int waited = 0, shownFor = 0;
+    connect(timer, &QTimer::timeout, this, [this, timer, waited, shownFor]() mutable {
+        waited += kSurfaceProgramsPollMs;
+        shownFor = !f_.busy && f_.sourceImage ? shownFor + kSurfaceProgramsPollMs : 0;
+        if (waited < kSurfaceProgramsWaitMs && shownFor < kSurfaceProgramsAfterImageMs)
+            return;
+        timer->stop();
+        loadSurfacePrograms();
+    });
+    timer->start();
+}
+
+void MainScreenState::hurrySurfacePrograms() {
+    if (!surfaceProgramsTimer_ || !surfaceProgramsTimer_->isActive())
+        return;
+    surfaceProgramsTimer_->stop();
+    loadSurfacePrograms();
+}
+
 QCoro::Task<> MainScreenState::loadSurfacePrograms() {
     const WaitGuard guard(this);
-    // Until the first image is in and a moment has passed for its view to be drawn.
-    int waited = 0, shownFor = 0;
-    while (!hurrySurfacePrograms_ && waited < kSurfaceProgramsWaitMs &&
-           shownFor < kSurfaceProgramsAfterImageMs) {
-        shownFor = !f_.busy && f_.sourceImage ? shownFor + kSurfaceProgramsPollMs : 0;
-        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(kSurfaceProgramsPollMs));
-        co_await pause;
-        if (!guard.alive())
-            co_return;
-        waited += kSurfaceProgramsPollMs;
-    }
     std::array<ProgramRef, std::size(kSurfacePrograms)> programs;
     QCoro::Task<QString> loading = loadPrograms(kSurfacePrograms, programs);
     const QString error = co_await loading;
@@ -142,7 +159,7 @@ QCoro::Task<> MainScreenState::loadSurfacePrograms() {
 
 QCoro::Task<> MainScreenState::surfaceProgramsLoaded() {
     const WaitGuard guard(this);
-    hurrySurfacePrograms_ = true;
+    hurrySurfacePrograms();
     while (surfaceProgramsPending_) {
         QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(kSurfaceProgramsPollMs));
         co_await pause;

@@ -17,8 +17,8 @@ void MainScreenState::showSurfaceMap(SurfaceMap map) {
 }
 
 void MainScreenState::refreshHeightPlane() {
-    if ((f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_)) && surfaceProgramsPending_)
-        hurrySurfacePrograms_ = true; // wanted now, not after the first view's wait
+    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
+        hurrySurfacePrograms(); // wanted now, not after the first view's wait
     if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
         if (f_.heightImage && !pickingPlane_ && !f_.heightPlaneCurrent())
             pickHeightPlane(f_.heightImage, f_.normalChannel());
