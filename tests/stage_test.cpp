@@ -1,4 +1,5 @@
 #include "busy_veil.h"
+#include "elided_label.h"
 #include "example_grid.h"
 #include "framed_canvas.h"
 #include "main_screen.h"
@@ -182,9 +183,29 @@ TEST_F(StageWindow, StartsOnTheBrickExampleWithItsBadgeAndTile) {
     auto* tile = test::need<ExampleTile>(screen, QStringLiteral("Tile:Brick height"));
     ASSERT_NE(tile, nullptr);
     EXPECT_TRUE(tile->selected());
-    EXPECT_EQ(screen->footer()->text(), QStringLiteral("Sobel gradients → RGB surface normals."));
+    EXPECT_EQ(screen->footer()->fullText(),
+              QStringLiteral("Sobel gradients → RGB surface normals."));
     EXPECT_FALSE(screen->veil()->isVisible());
     EXPECT_TRUE(screen->framedCanvas()->isVisible());
+}
+
+// In a 960 × 600 window the longer footers are cut with an ellipsis, the whole line in the
+// tooltip, and "Local processing · no uploads" keeps its room.
+TEST_F(StageWindow, FootersFitASmallWindow) {
+    waitForBrick();
+    screen->resize(960, 600);
+    auto* local = test::need<QLabel>(screen, "FooterLocal");
+    for (int tab : {1, 4}) {
+        QTest::mouseClick(screen->tabs()->button(tab), Qt::LeftButton);
+        test::settle();
+        ElidedLabel* footer = screen->footer();
+        SCOPED_TRACE(footer->fullText().toStdString());
+        EXPECT_TRUE(footer->elided());
+        EXPECT_TRUE(footer->text().endsWith(QChar(0x2026)));
+        EXPECT_EQ(footer->toolTip(), footer->fullText());
+        EXPECT_GE(local->width(), local->sizeHint().width());
+        EXPECT_LE(footer->geometry().right(), local->geometry().left());
+    }
 }
 
 TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
@@ -198,7 +219,7 @@ TEST_F(StageWindow, TabsSwitchTheViewTheFooterAndTheBadge) {
         test::waitUntil([&] { return !screen->state().fields().buildingNormals; });
         test::settle();
         EXPECT_EQ(screen->state().fields().activeTab, Tab(tab));
-        EXPECT_EQ(screen->footer()->text(), QString::fromUtf8(footers[tab]));
+        EXPECT_EQ(screen->footer()->fullText(), QString::fromUtf8(footers[tab]));
         EXPECT_TRUE(screen->tabs()->button(tab)->selected());
         EXPECT_EQ(screen->badge()->text(), renderBadgeText(screen->state().fields()));
     }

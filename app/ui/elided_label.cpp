@@ -19,6 +19,11 @@ void ElidedLabel::setText(const QString& text) {
     refit();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    mode_ = mode;
+    refit();
+}
+
 QSize ElidedLabel::minimumSizeHint() const {
     return {0, QLabel::minimumSizeHint().height()};
 }
@@ -42,7 +47,7 @@ void ElidedLabel::changeEvent(QEvent* e) {
 
 void ElidedLabel::refit() {
     const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, room));
+    const QString shown = fontMetrics().elidedText(full_, mode_, std::max(0, room));
     if (shown != QLabel::text())
         QLabel::setText(shown);
     setToolTip(shown == full_ ? QString() : full_);

@@ -1,7 +1,8 @@
 #pragma once
-// A one-line label for texts that come from the user (file names): it shows as much of the text
-// as its width allows, ending in "…", and never asks for more width than its layout gives it.
-// The whole text is its tooltip while it is cut.
+// A one-line label for texts that may not fit (file names, captions): it shows as much of the text
+// as its width allows, cut with "…" (in the middle unless told otherwise, so that a file name keeps
+// its ending), and never asks for more width than its layout gives it. The whole text is its
+// tooltip while it is cut.
 #include <QLabel>
 
 namespace veltrane {
@@ -13,6 +14,7 @@ public:
     // Hides QLabel::setText: the label keeps the whole text and shows what fits.
     void setText(const QString& text);
     QString fullText() const { return full_; }
+    void setElideMode(Qt::TextElideMode mode);
     bool elided() const { return QLabel::text() != full_; }
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -24,6 +26,7 @@ protected:
 private:
     void refit();
     QString full_;
+    Qt::TextElideMode mode_ = Qt::ElideMiddle;
 };
 
 } // namespace veltrane

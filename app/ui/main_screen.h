@@ -25,6 +25,7 @@ namespace veltrane {
 class BusyVeil;
 class Chip;
 class DropFrame;
+class ElidedLabel;
 class FramedCanvas;
 class NoticeHost;
 class Panel;
@@ -66,7 +67,7 @@ public:
     DropFrame* dropFrame() const { return dropFrame_; }
     PillLabel* badge() const { return badge_; }
     QToolButton* tileToggle() const { return tileToggle_; }
-    QLabel* footer() const { return footerText_; }
+    ElidedLabel* footer() const { return footerText_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -156,7 +157,7 @@ private:
     BusyVeil* veil_ = nullptr;
     PillLabel* badge_ = nullptr;
     QToolButton* tileToggle_ = nullptr;
-    QLabel* footerText_ = nullptr;
+    ElidedLabel* footerText_ = nullptr;
     struct SidebarWidgets;
     std::unique_ptr<SidebarWidgets> sw_;
     DropFrame* dropFrame_ = nullptr;

@@ -128,8 +128,10 @@ QWidget* MainScreen::buildStageArea() {
     });
 
     auto* footer = new QHBoxLayout;
+    // Cut to fit a narrow window, the whole line in its tooltip, so "Local processing" stays.
     footerText_ =
-        textLabel(footerDescription(Tab::Normal), palette::faintText, 12, QFont::Normal, stage);
+        elidedLabel(footerDescription(Tab::Normal), palette::faintText, 12, QFont::Normal, stage);
+    footerText_->setElideMode(Qt::ElideRight);
     footerText_->setObjectName(QStringLiteral("FooterDescription"));
     footer->addWidget(footerText_, 1);
     auto* local = textLabel(QStringLiteral("Local processing · no uploads"), palette::faintText, 12,
