@@ -33,9 +33,22 @@ vec4 gPick;
 // as the grey image photo prep would make of it.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
+#ifdef NORMAL_PACKED_GREY
+// A 16-bit grey map comes two samples a texel, low byte first (the renderer's packed form), and
+// each sample is scaled as a 16-bit texel would be, so the heights are the same floats.
+uniform int uPackedWidth;
+
+float heightAt(int x, int y) {
+    vec4 t = texelFetch(uHeightMap, ivec2(x >> 1, y), 0);
+    vec2 b = (x & 1) == 1 ? t.zw : t.xy;
+    float h = (round(b.y * 255.0) * 256.0 + round(b.x * 255.0)) * (1.0 / 65535.0);
+    return dot(vec4(h, h, h, 1.0), gPick);
+}
+#else
 float heightAt(int x, int y) {
     return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
 }
+#endif
 
 // The kernel size is fixed when the program is built (KERNEL_RADIUS 1, 2 or 3 for 3×3, 5×5 and
 // 7×7), so each size pays only for its own taps. The binomial Sobel family: smoothing weights
@@ -106,6 +119,9 @@ vec2 sobel(ivec2 c) {
 // pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
 void main() {
     gSize = textureSize(uHeightMap, 0);
+#ifdef NORMAL_PACKED_GREY
+    gSize.x = uPackedWidth;
+#endif
 #ifdef NORMAL_GRADIENTS_IN
     // The gradients were drawn for this target, so they are read where the fragment is on it.
     vec2 p = vScreen / vec2(uWidth, uHeight);

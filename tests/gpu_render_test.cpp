@@ -487,6 +487,47 @@ TEST_F(Gpu, SixteenBitHeightsKeepTheirPrecision) {
     EXPECT_EQ(at(normal(plane, slots(10, 1, false, 4)), 6, 2).r, 128);
 }
 
+// The normal program reads a 16-bit grey plane two samples a texel: it must draw what the same
+// heights in the colour layout draw, byte for byte, at odd widths (the last texel half padding),
+// at the edges of every kernel, wrapped or not, from every channel, into both target formats.
+TEST_F(Gpu, PackedGreyPlaneDrawsWhatItsColourLayoutDraws) {
+    std::uint32_t seed = 12345;
+    const auto noise = [&seed](int, int) {
+        return int((seed = seed * 1664525u + 1013904223u) >> 16);
+    };
+    for (const QSize size : {QSize(1, 1), QSize(2, 3), QSize(5, 4), QSize(13, 7), QSize(32, 9)}) {
+        QImage values(size, QImage::Format_Grayscale16);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                reinterpret_cast<std::uint16_t*>(values.scanLine(y))[x] =
+                    std::uint16_t(noise(x, y));
+        const auto value = [&](int x, int y) {
+            return int(reinterpret_cast<const std::uint16_t*>(values.constScanLine(y))[x]);
+        };
+        const ImageRef plane = grey16Plane(size.width(), size.height(), value);
+        const ImageRef colour = grey16(size.width(), size.height(), value);
+        for (double kernel : {1.0, 2.0, 3.0})
+            for (bool seamless : {false, true})
+                for (int channel : {0, 1, 4})
+                    for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << size.width() << "×" << size.height() << " kernel " << kernel
+                                     << " seamless " << seamless << " channel " << channel
+                                     << " deep " << (format == RenderFormat::Rgba16));
+                        const NormalSlots s = slots(7.5, kernel, seamless, channel);
+                        const ImageRef packed = normal(plane, s, format);
+                        const ImageRef expected = normal(colour, s, format);
+                        ASSERT_TRUE(packed && expected);
+                        EXPECT_EQ(packed->pixels(), expected->pixels());
+                    }
+        // The same image keeps its one-sample texture for the programs that read it so.
+        const ImageRef planeHeight = heightView(plane, HeightSlots{}, QSizeF(size), size);
+        const ImageRef colourHeight = heightView(colour, HeightSlots{}, QSizeF(size), size);
+        ASSERT_TRUE(planeHeight && colourHeight);
+        EXPECT_EQ(planeHeight->pixels(), colourHeight->pixels());
+    }
+}
+
 // ---------------------------------------------------------------- height program
 
 // Settings in the documented order: h^e, then (h - 0.5)·c + 0.5 clamped, then 1 - h.

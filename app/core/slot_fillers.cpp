@@ -20,7 +20,8 @@ std::optional<ProgramLayout> programLayout(const QString& key) {
         ProgramLayout layout;
     } table[] = {
         {"shaders/normal_map.frag",
-         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN"}},
+         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN",
+          "NORMAL_PACKED_GREY"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {8, 3}},

@@ -17,7 +17,8 @@ namespace veltrane::gl {
 struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
-    GLint viewLocation = -1; // the part of the map the target shows
+    GLint viewLocation = -1;        // the part of the map the target shows
+    GLint packedWidthLocation = -1; // uPackedWidth of a build that reads packed grey
 };
 using Variants = std::vector<Variant>;
 
@@ -32,7 +33,8 @@ QStringList declaredSamplers(const QByteArray& source);
 std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSize);
 // The per-program state that is set once: block binding, sampler i on texture unit i.
 Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock);
-// The source of variant `index` (0-based) of a program with the layout.
+// How many builds a program with the layout can have, and the source of build `index` (0-based).
+std::size_t variantCount(const ProgramLayout& layout);
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index);
 
 } // namespace veltrane::gl

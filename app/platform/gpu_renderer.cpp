@@ -59,8 +59,8 @@ void setTextureParameters() {
 }
 
 // A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
-// active unit.
-GLuint uploadTexture(const QImage& px) {
+// active unit. `packed` takes Grayscale16 as ProgramLayout::packedGreyMacro describes.
+GLuint uploadTexture(const QImage& px, bool packed = false) {
     // A view's picture sampled again: in the byte order and straight alpha of every other image.
     if (px.format() == QImage::Format_ARGB32_Premultiplied)
         return uploadTexture(px.convertToFormat(QImage::Format_RGBA8888));
@@ -77,7 +77,13 @@ GLuint uploadTexture(const QImage& px) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
     // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
     // ones take one channel, read back as (g, g, g, 1) like any grey image.
-    if (format == TextureFormat::Grey16) {
+    if (format == TextureFormat::Grey16 && packed) {
+        // The rows' bytes as they are: QImage pads each line to four bytes, so an odd width's
+        // last texel holds its last sample and padding, which no fetch picks.
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / 4));
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (px.width() + 1) / 2, px.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, px.constBits());
+    } else if (format == TextureFormat::Grey16) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
                      GL_UNSIGNED_SHORT, px.constBits());
         const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
@@ -100,10 +106,21 @@ public:
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
-    // The variant a draw with these floats, into this target, from a float first image or not,
-    // uses (variantSource tells the index's builds apart).
-    std::size_t variantFor(const float* floats, int count, RenderFormat target,
-                           bool floatInput) const {
+    // Whether a draw from this first image reads it packed.
+    bool readsPacked(const QImage& first) const {
+        return layout.packedGreyMacro && first.format() == QImage::Format_Grayscale16;
+    }
+
+    // The variant a draw with these floats, into this target, from a float first image, a packed
+    // one or neither, uses (variantSource tells the index's builds apart).
+    std::size_t variantFor(const float* floats, int count, RenderFormat target, bool floatInput,
+                           bool packedInput) const {
+        const std::size_t unpacked = variantCount(layout) / (layout.packedGreyMacro ? 2 : 1);
+        return (packedInput ? unpacked : 0) + unpackedVariantFor(floats, count, target, floatInput);
+    }
+
+    std::size_t unpackedVariantFor(const float* floats, int count, RenderFormat target,
+                                   bool floatInput) const {
         const int n = std::max(1, layout.variants);
         int kernel = 0;
         if (layout.variantSlot >= 0 && layout.variantSlot < count && n > 1) {
@@ -154,7 +171,7 @@ struct GpuRenderer::Gl {
         std::weak_ptr<const Image> image;
         GLuint id = 0;
     };
-    std::unordered_map<std::uint64_t, Texture> textures;
+    std::unordered_map<std::uint64_t, Texture> textures; // by image id · 2 + packed
 
     struct Program {
         std::weak_ptr<const GlProgram> program;
@@ -189,12 +206,13 @@ struct GpuRenderer::Gl {
         variants.clear();
     }
 
-    GLuint textureFor(const ImageRef& image) {
-        auto found = textures.find(image->id());
+    GLuint textureFor(const ImageRef& image, bool packed = false) {
+        const std::uint64_t key = image->id() * 2 + (packed ? 1 : 0);
+        auto found = textures.find(key);
         if (found != textures.end())
             return found->second.id;
-        const GLuint id = uploadTexture(image->pixels());
-        textures.emplace(image->id(), Texture{image, id});
+        const GLuint id = uploadTexture(image->pixels(), packed);
+        textures.emplace(key, Texture{image, id});
         return id;
     }
 
@@ -245,9 +263,12 @@ struct GpuRenderer::Gl {
 
     // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
-              QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1)) {
+              QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1),
+              int packedWidth = 0) {
         glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
+        if (variant.packedWidthLocation >= 0)
+            glUniform1i(variant.packedWidthLocation, packedWidth);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
@@ -402,7 +423,10 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return Error{initError_};
 
     const ProgramLayout layout = expected.value_or(ProgramLayout{});
-    const std::size_t warmVariant = 0; // every float of the warm-up draw is 1
+    // Every float of the warm-up draw is 1; a program that reads 16-bit grey packed warms up so
+    // when the draws will be from such images.
+    const bool warmPacked = layout.packedGreyMacro && warmTexture_ == TextureFormat::Grey16;
+    const std::size_t warmVariant = warmPacked ? variantCount(layout) / 2 : 0;
     auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
@@ -433,8 +457,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     program->source = fragmentSource;
     program->samplerNames = samplers;
     program->layout = layout;
-    program->variants =
-        std::make_shared<Variants>(std::max(1, layout.variants) * (layout.splitOutMacro ? 3 : 1));
+    program->variants = std::make_shared<Variants>(variantCount(layout));
     program->blockSize = blockSize;
     program->owner = gl_->serial;
     const Variant built = finishVariant(id, samplers, blockSize > 0);
@@ -445,7 +468,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     auto target = gl_->targetFor(warmTarget_, QSize(4, 4));
     if (!target)
         return fail(target.error());
-    const GLuint blank = gl_->blankTexture(warmTexture_);
+    const GLuint blank = gl_->blankTexture(warmPacked ? TextureFormat::Rgba8 : warmTexture_);
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, blank);
@@ -453,7 +476,8 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     std::vector<float> warm(floats, 1.0f);
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
-    gl_->draw(*program, built, warm.data(), floats, QSize(4, 4));
+    gl_->draw(*program, built, warm.data(), floats, QSize(4, 4), 0, QRectF(0, 0, 1, 1),
+              warmPacked ? 6 : 0); // the 3×3 blank, read packed
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
@@ -535,8 +559,9 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     const auto& images = shader.samplers();
     const bool floatInput =
         !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
-    Variant& variant =
-        (*program->variants)[program->variantFor(floats.data(), floatCount, format, floatInput)];
+    const bool packed = !images.empty() && images[0] && program->readsPacked(images[0]->pixels());
+    Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount, format,
+                                                                floatInput, packed)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked = link(gl_->vertexShader,
@@ -551,7 +576,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
-        textures.push_back(gl_->textureFor(images[i]));
+        textures.push_back(gl_->textureFor(images[i], packed && i == 0));
     }
     // Units are bound only after every upload: an upload binds its texture on the active unit,
     // which would replace the image an earlier sampler was given.
@@ -564,7 +589,8 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     auto target = gl_->targetFor(format, QSize(size.width(), rows));
     if (!target)
         return Error{target.error()};
-    gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view());
+    gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view(),
+              packed ? images[0]->width() : 0);
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16

@@ -51,6 +51,13 @@ inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
 // Float32 target it is built with `splitOutMacro` defined and writes what the second pass needs;
 // drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
 // it. The normal program splits so: its gradients do not change while the strength moves.
+//
+// A program that reads 16-bit grey heights with texelFetch alone may take them packed
+// (`packedGreyMacro`): drawn from a 16-bit grey first image it is built with the macro defined
+// and that image is bound as an RGBA8 texture of half the width, two samples a texel as their
+// bytes lie in memory, with the image's width in `uniform int uPackedWidth`. llvmpipe fetches
+// four-byte texels on a fast path and two-byte ones one lane at a time: a 2048² normal map draws
+// in two thirds of the time, from the same 8 MB.
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
@@ -59,6 +66,7 @@ struct ProgramLayout {
     const char* variantMacro = nullptr;
     const char* splitOutMacro = nullptr;
     const char* splitInMacro = nullptr;
+    const char* packedGreyMacro = nullptr;
 };
 
 // What the studio needs of a renderer; tests hand in a stand-in.
