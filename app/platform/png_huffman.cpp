@@ -103,6 +103,50 @@ public:
         put(value, bits);
         flush();
     }
+    // Writes the bytes through a local cursor and bit buffer, with one table word (code, then its
+    // length from bit 16) a byte: the member writes above go through the vector, whose pointer
+    // the compiler must load again after every byte stored, as a byte store may change anything.
+    // Needs room for them reserved, and `longest` the longest code.
+    void putBytes(const std::uint8_t* __restrict data, std::size_t length,
+                  const std::uint32_t* __restrict table, int longest) {
+        std::uint8_t* __restrict at = out_.data() + at_;
+        std::uint64_t buffer = buffer_;
+        int count = count_;
+        const auto add = [&](std::uint32_t entry) {
+            buffer |= std::uint64_t(entry & 0xFFFF) << count;
+            count += int(entry >> 16);
+        };
+        // Whole bytes leave after each group; at most 7 bits stay, so a group may add 57.
+        const auto flush = [&] {
+            std::memcpy(at, &buffer, 8);
+            at += count >> 3;
+            buffer >>= count & ~7; // under 64: a group never fills eight bytes
+            count &= 7;
+        };
+        std::size_t i = 0;
+        if (4 * longest <= 56) {
+            for (; i + 4 <= length; i += 4) {
+                add(table[data[i]]);
+                add(table[data[i + 1]]);
+                add(table[data[i + 2]]);
+                add(table[data[i + 3]]);
+                flush();
+            }
+        }
+        for (; i + 3 <= length; i += 3) {
+            add(table[data[i]]);
+            add(table[data[i + 1]]);
+            add(table[data[i + 2]]);
+            flush();
+        }
+        for (; i < length; ++i) {
+            add(table[data[i]]);
+            flush();
+        }
+        at_ = std::size_t(at - out_.data());
+        buffer_ = buffer;
+        count_ = count;
+    }
     // Pads to a byte boundary and trims the vector to the bytes written.
     void finish() {
         flush();
@@ -215,15 +259,14 @@ void writeBlock(const std::uint8_t* data, std::size_t length, bool final, BitWri
         w.put(tokenCodes[t.symbol], tokenLengths[t.symbol]);
         w.putFlushed(t.extra, t.extraBits);
     }
-    std::size_t i = 0;
-    for (; i + 3 <= length; i += 3) { // 3 × 15 bits fit beside the 7 a flush may leave
-        w.put(litCodes[data[i]], litLengths[data[i]]);
-        w.put(litCodes[data[i + 1]], litLengths[data[i + 1]]);
-        w.put(litCodes[data[i + 2]], litLengths[data[i + 2]]);
-        w.flush();
+    std::uint32_t table[256];
+    int longest = 0;
+    for (int b = 0; b < 256; ++b) {
+        table[b] = std::uint32_t(litCodes[std::size_t(b)]) |
+                   (std::uint32_t(litLengths[std::size_t(b)]) << 16);
+        longest = std::max(longest, int(litLengths[std::size_t(b)]));
     }
-    for (; i < length; ++i)
-        w.putFlushed(litCodes[data[i]], litLengths[data[i]]);
+    w.putBytes(data, length, table, longest);
     w.putFlushed(litCodes[kEndOfBlock], litLengths[kEndOfBlock]);
 }
 
