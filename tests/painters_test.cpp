@@ -4,6 +4,7 @@
 #include "normal_shader_painter.h"
 #include "support/fake_gpu.h"
 #include "view_canvas.h"
+#include "viewport.h"
 
 #include <QPainter>
 #include <cmath>
@@ -225,6 +226,37 @@ TEST(ViewCanvasShape, OutsideTheShapeStaysClear) {
             ASSERT_EQ(shot.pixel(x, y),
                       shape.contains(QPoint(x, y)) ? qRgb(10, 200, 30) : qRgb(250, 0, 250))
                 << x << "," << y;
+}
+
+// The viewport's shadow lies beneath a view, and it comes and goes with a page without the view
+// moving: the view's corners must show it as it now is, not as it was when last drawn.
+TEST(ViewCanvasShape, ItsCornersFollowTheShadowBeneath) {
+    struct Solid final : ViewPainter {
+        void paint(QPainter& p, QSizeF size, const RenderFn&) const override {
+            p.fillRect(QRectF(QPointF(0, 0), size), QColor(10, 200, 30));
+        }
+        bool shouldRepaint(const ViewPainter&) const override { return false; }
+    };
+    Viewport viewport;
+    viewport.resize(120, 100);
+    auto* canvas = new ViewCanvas(&viewport);
+    const QRect place(20, 20, 80, 60);
+    canvas->setGeometry(place);
+    canvas->setShape(QRegion(QRect(0, 0, 80, 60), QRegion::Ellipse));
+    canvas->setPainter(std::make_shared<Solid>());
+    viewport.grab(); // drawn without a shadow
+    for (const QRect frame : {place, QRect()}) {
+        viewport.setCanvasFrame(frame);
+        const QImage shown = viewport.grab(place).toImage();
+        canvas->hide();
+        const QImage beneath = viewport.grab(place).toImage();
+        canvas->show();
+        const QRegion shape(QRect(0, 0, 80, 60), QRegion::Ellipse);
+        for (int y = 0; y < place.height(); ++y)
+            for (int x = 0; x < place.width(); ++x)
+                if (!shape.contains(QPoint(x, y)))
+                    ASSERT_EQ(shown.pixel(x, y), beneath.pixel(x, y)) << x << "," << y;
+    }
 }
 
 } // namespace

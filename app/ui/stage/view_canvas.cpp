@@ -18,13 +18,16 @@ bool ViewCanvas::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void ViewCanvas::backdropChanged() {
+    backdropPlaces_.clear();
+    update();
+}
+
 void ViewCanvas::changeEvent(QEvent* e) {
     // What lies beneath may paint otherwise (an inactive window may take other colours).
     if (e->type() == QEvent::StyleChange || e->type() == QEvent::PaletteChange ||
-        e->type() == QEvent::ActivationChange) {
-        backdropPlaces_.clear();
-        update();
-    }
+        e->type() == QEvent::ActivationChange)
+        backdropChanged();
     QWidget::changeEvent(e);
 }
 

@@ -26,6 +26,8 @@ public:
     // the rest. Cheaper than a widget mask, which makes Qt paint through a clip of many
     // rectangles on every frame.
     void setShape(const QRegion& shape);
+    // What lies beneath paints otherwise without the canvas moving: its kept copy is redrawn.
+    void backdropChanged();
     // How many times the painter was asked to paint: tests read it to see skipped repaints.
     int paintCount() const { return paintCount_; }
 

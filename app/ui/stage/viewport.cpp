@@ -2,6 +2,7 @@
 
 #include "framed_canvas.h"
 #include "palette.h"
+#include "view_canvas.h"
 #include "view_painter.h"
 
 #include <QPainter>
@@ -24,6 +25,9 @@ void Viewport::setCanvasFrame(const QRect& frame) {
     canvasFrame_ = frame;
     cache_.invalidate();
     update();
+    // The shadow lies beneath the views, and it moves without them when a page comes or goes.
+    for (ViewCanvas* canvas : findChildren<ViewCanvas*>())
+        canvas->backdropChanged();
 }
 
 void Viewport::resizeEvent(QResizeEvent*) {
