@@ -292,10 +292,19 @@ TEST_F(StageWindow, TheViewShowsWhatLiesBeneathThroughItselfAndAtItsCorners) {
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         };
-        const QImage shown = shot();
-        canvas->hide();
-        const QImage beneath = shot();
-        canvas->show();
+        // What lies beneath is the window with the view hidden. The stage shows its view again
+        // whenever it is rebuilt, which a late state change on a loaded machine does between
+        // the shots: such a pair is taken again.
+        QImage shown, beneath;
+        for (int tries = 0; tries < 20; ++tries) {
+            shown = shot();
+            canvas->hide();
+            beneath = shot();
+            const bool stayedHidden = canvas->isHidden();
+            canvas->show();
+            if (stayedHidden && shot() == shown)
+                break;
+        }
         ASSERT_EQ(shown.size(), canvas->size());
         const QPoint offset = canvas->mapFrom(screen.get(), QPoint(0, 0));
         const auto place = [&](QWidget* w) {
