@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QtEndian>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -186,19 +187,33 @@ struct Needs {
     }
 };
 
-// The texture format the first input will have on the GPU, from its PNG header alone (16-bit
-// files are PNGs): the programs' warm-up draws then compile what the real draws use while that
-// input decodes.
-TextureFormat expectedTexture(const Options& options, const QString& firstInput) {
-    if (options.settings.photoPrep.enabled || firstInput.isEmpty())
-        return TextureFormat::Rgba8; // photo prep makes 8-bit images
+// The texture format and size the first input will have on the GPU, from its PNG header alone
+// (16-bit files are PNGs): the programs' warm-up draws then compile what the real draws use while
+// that input decodes. The size is invalid where the header does not tell it.
+struct ExpectedTexture {
+    TextureFormat format = TextureFormat::Rgba8;
+    QSize size;
+};
+
+ExpectedTexture expectedTexture(const Options& options, const QString& firstInput) {
+    if (firstInput.isEmpty())
+        return {};
     // Never a blocking open: the input may be a pipe, which the decode then refuses.
     const Result<QByteArray> read = readInputFileHead(firstInput, 26);
     const QByteArray head = read ? *read : QByteArray();
-    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR" ||
-        head[24] != 16)
-        return TextureFormat::Rgba8;
-    return head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16; // colour type 0: grey
+    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+        return {};
+    const auto be32 = [&](int at) {
+        return int(qFromBigEndian<quint32>(head.constData() + at) & 0x7fffffff);
+    };
+    ExpectedTexture expected{TextureFormat::Rgba8, QSize(be32(16), be32(20))};
+    // Photo prep makes 8-bit images. Colour type 0 is grey.
+    if (!options.settings.photoPrep.enabled && head[24] == 16)
+        expected.format = head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16;
+    // A larger image is decoded at a size of its own under the cap.
+    if (std::max(expected.size.width(), expected.size.height()) > options.maxSize)
+        expected.size = QSize();
+    return expected;
 }
 
 // The renderer and the programs the maps need; the error text is printed as it is.
@@ -212,8 +227,9 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
                            "one: %1")
                 .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
     gpu.renderer->setMaxRasterSide(options.maxSize);
-    gpu.renderer->setWarmUpFormats(expectedTexture(options, firstInput),
-                                   options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
+    const ExpectedTexture first = expectedTexture(options, firstInput);
+    gpu.renderer->setWarmUpFormats(
+        first.format, options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8, first.size);
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const QString& k, ProgramRef& into) -> std::optional<QString> {
         Result<QByteArray> source = bundle->read(k);

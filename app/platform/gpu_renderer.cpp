@@ -45,6 +45,10 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextOwner{1};
 
+bool isPowerOfTwo(int n) {
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
 QString glErrorText(GLenum e) {
     return QStringLiteral("OpenGL error 0x%1").arg(e, 4, 16, QLatin1Char('0'));
 }
@@ -155,7 +159,8 @@ struct GpuRenderer::Gl {
     GLuint vertexShader = 0;
     GLuint vao = 0;
     GLuint ubo = 0;
-    GLuint blankTextures[4] = {0, 0, 0, 0}; // by TextureFormat: on every unit of a warm-up draw
+    // On every unit of a warm-up draw, by TextureFormat and which sides are powers of two.
+    GLuint blankTextures[4][4] = {};
 
     struct Target {
         GLuint fbo = 0;
@@ -216,17 +221,19 @@ struct GpuRenderer::Gl {
         return id;
     }
 
-    // A 3×3 mid-grey texture of the format: 3×3, not 1×1, since measured here a 1×1 texture
-    // leaves llvmpipe to compile again (about 450 ms) on the first draw from a real image.
-    GLuint blankTexture(TextureFormat format) {
-        GLuint& id = blankTextures[static_cast<int>(format)];
+    // A mid-grey texture of the format whose sides are powers of two where those of a texture of
+    // `like` are: 4 or 3 texels. llvmpipe builds a program again for a texture that differs so.
+    GLuint blankTexture(TextureFormat format, QSize like) {
+        const bool potWidth = isPowerOfTwo(like.width()), potHeight = isPowerOfTwo(like.height());
+        GLuint& id =
+            blankTextures[static_cast<int>(format)][(potWidth ? 1 : 0) + (potHeight ? 2 : 0)];
         if (!id) {
             const QImage::Format layout =
                 format == TextureFormat::Grey16    ? QImage::Format_Grayscale16
                 : format == TextureFormat::Rgba16  ? QImage::Format_RGBA64
                 : format == TextureFormat::Float32 ? QImage::Format_RGBA32FPx4
                                                    : QImage::Format_RGBA8888;
-            QImage grey(3, 3, layout);
+            QImage grey(potWidth ? 4 : 3, potHeight ? 4 : 3, layout);
             grey.fill(QColor(128, 128, 128));
             id = uploadTexture(grey);
         }
@@ -364,7 +371,7 @@ void GpuRenderer::cleanup() {
             glDeleteFramebuffers(1, &t.fbo);
             glDeleteRenderbuffers(1, &t.colour);
         }
-        glDeleteTextures(4, gl_->blankTextures);
+        glDeleteTextures(16, &gl_->blankTextures[0][0]);
         glDeleteBuffers(1, &gl_->ubo);
         glDeleteVertexArrays(1, &gl_->vao);
         glDeleteShader(gl_->vertexShader);
@@ -412,9 +419,10 @@ Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixe
     return true;
 }
 
-void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target) {
+void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize) {
     warmTexture_ = texture;
     warmTarget_ = target;
+    warmImageSize_ = imageSize;
 }
 
 Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource,
@@ -468,7 +476,11 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     auto target = gl_->targetFor(warmTarget_, QSize(4, 4));
     if (!target)
         return fail(target.error());
-    const GLuint blank = gl_->blankTexture(warmPacked ? TextureFormat::Rgba8 : warmTexture_);
+    // Sides of 3 unless told: the studio's images are seldom powers of two.
+    const QSize image = warmImageSize_.isValid() ? warmImageSize_ : QSize(3, 3);
+    const GLuint blank = warmPacked ? gl_->blankTexture(TextureFormat::Rgba8,
+                                                        {(image.width() + 1) / 2, image.height()})
+                                    : gl_->blankTexture(warmTexture_, image);
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, blank);
@@ -477,7 +489,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
     gl_->draw(*program, built, warm.data(), floats, QSize(4, 4), 0, QRectF(0, 0, 1, 1),
-              warmPacked ? 6 : 0); // the 3×3 blank, read packed
+              warmPacked ? 6 : 0); // the blank, read packed: 6 samples, the last texels unread
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));

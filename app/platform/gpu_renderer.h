@@ -123,8 +123,10 @@ public:
 
     // The formats of the warm-up draw: llvmpipe compiles a program again for each texture and
     // target format it meets, so a warm-up is worth its time only in the formats real draws use.
-    // Rgba8 → Rgba8 unless set (the studio's views).
-    void setWarmUpFormats(TextureFormat texture, RenderFormat target);
+    // Rgba8 → Rgba8 unless set (the studio's views). It also builds apart textures whose sides
+    // are powers of two: `imageSize`, the first real image's, gives the warm-up's texture sides
+    // of the same kind (a 2048² map drew 70 ms later on a cold cache without it).
+    void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize());
 
     int stripRows(QSize pixels) const override;
     bool drawsFloatImages() const override { return true; }
@@ -151,6 +153,7 @@ private:
     bool initTried_ = false;
     int maxRasterSide_;
     TextureFormat warmTexture_ = TextureFormat::Rgba8;
+    QSize warmImageSize_;
     RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
     Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,
