@@ -35,11 +35,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     StderrReporter reporter(isatty(STDERR_FILENO) == 1);
-    const int status = runBatch(*parsed, reporter);
-    // Every file is written and flushed to disk by now, the renderer gone. What an ordinary return
-    // would add is the teardown of the GL driver's and Qt's libraries, 10–20 ms of a 200 ms run
-    // on two cores, for nothing. Sanitizer builds return, so that the leak check at exit runs.
+    // The renderer is held here too, so that its context and threads are not taken down while the
+    // last files are written, only for the process to end.
+    std::shared_ptr<veltrane::GpuRenderer> renderer;
+    const int status = runBatch(*parsed, reporter,
+                                [&] { return renderer = veltrane::GpuRenderer::withEglContext(); });
+    // Every file is written and flushed to disk by now. What an ordinary return would add is the
+    // teardown of the GL driver's and Qt's libraries, 10–20 ms of a 200 ms run on two cores, for
+    // nothing. Sanitizer builds return, so that the leak check at exit runs.
 #ifdef __SANITIZE_ADDRESS__
+    renderer.reset();
     return status;
 #else
     std::fflush(stdout);
