@@ -253,9 +253,11 @@ TEST(ViewCanvasShape, ItsCornersFollowTheShadowBeneath) {
         canvas->show();
         const QRegion shape(QRect(0, 0, 80, 60), QRegion::Ellipse);
         for (int y = 0; y < place.height(); ++y)
-            for (int x = 0; x < place.width(); ++x)
-                if (!shape.contains(QPoint(x, y)))
-                    ASSERT_EQ(shown.pixel(x, y), beneath.pixel(x, y)) << x << "," << y;
+            for (int x = 0; x < place.width(); ++x) {
+                if (shape.contains(QPoint(x, y)))
+                    continue;
+                ASSERT_EQ(shown.pixel(x, y), beneath.pixel(x, y)) << x << "," << y;
+            }
     }
 }
 

@@ -142,7 +142,7 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
             glUniform1i(location, i);
     }
     return Variant{id, glGetUniformLocation(id, "uTargetSize"), glGetUniformLocation(id, "uView"),
-                   glGetUniformLocation(id, "uPackedWidth")};
+                   glGetUniformLocation(id, "uPacked")};
 }
 
 namespace {

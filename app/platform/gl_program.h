@@ -17,8 +17,8 @@ namespace veltrane::gl {
 struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
-    GLint viewLocation = -1;        // the part of the map the target shows
-    GLint packedWidthLocation = -1; // uPackedWidth of a build that reads packed grey
+    GLint viewLocation = -1;   // the part of the map the target shows
+    GLint packedLocation = -1; // uPacked of a build that reads packed grey
 };
 using Variants = std::vector<Variant>;
 

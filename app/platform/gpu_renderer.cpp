@@ -63,8 +63,8 @@ void setTextureParameters() {
 }
 
 // A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
-// active unit. `packed` takes Grayscale16 as ProgramLayout::packedGreyMacro describes.
-GLuint uploadTexture(const QImage& px, bool packed = false) {
+// active unit.
+GLuint uploadTexture(const QImage& px) {
     // A view's picture sampled again: in the byte order and straight alpha of every other image.
     if (px.format() == QImage::Format_ARGB32_Premultiplied)
         return uploadTexture(px.convertToFormat(QImage::Format_RGBA8888));
@@ -81,13 +81,7 @@ GLuint uploadTexture(const QImage& px, bool packed = false) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
     // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
     // ones take one channel, read back as (g, g, g, 1) like any grey image.
-    if (format == TextureFormat::Grey16 && packed) {
-        // The rows' bytes as they are: QImage pads each line to four bytes, so an odd width's
-        // last texel holds its last sample and padding, which no fetch picks.
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / 4));
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (px.width() + 1) / 2, px.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, px.constBits());
-    } else if (format == TextureFormat::Grey16) {
+    if (format == TextureFormat::Grey16) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
                      GL_UNSIGNED_SHORT, px.constBits());
         const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
@@ -104,15 +98,63 @@ GLuint uploadTexture(const QImage& px, bool packed = false) {
     return id;
 }
 
+// The packed form of a Grayscale16 image (ProgramLayout::packedGreyMacro): a buffer texture over
+// its rows as they lie in memory. QImage pads each row to four bytes, so an odd width's last
+// texel holds its last sample and padding, which no fetch picks. `pinned` lets the GL read the
+// image's own memory (GL_AMD_pinned_memory), which must then outlive the texture, instead of a
+// copy: no upload, about 5 ms of a 2048² map on two cores.
+struct PackedTexture {
+    GLuint texture = 0;
+    GLuint buffer = 0;
+};
+
+PackedTexture uploadPacked(const QImage& px, bool pinned) {
+    PackedTexture t;
+    const auto bytes = static_cast<GLsizeiptr>(px.bytesPerLine()) * px.height();
+    if (pinned) {
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenBuffers(1, &t.buffer);
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, t.buffer);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, px.constBits(), GL_STREAM_DRAW);
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+        if (glGetError() != GL_NO_ERROR) { // a driver may want other memory: then a copy
+            glDeleteBuffers(1, &t.buffer);
+            t.buffer = 0;
+        }
+    }
+    if (!t.buffer) {
+        glGenBuffers(1, &t.buffer);
+        glBindBuffer(GL_TEXTURE_BUFFER, t.buffer);
+        glBufferData(GL_TEXTURE_BUFFER, bytes, px.constBits(), GL_STATIC_DRAW);
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    }
+    glGenTextures(1, &t.texture);
+    glBindTexture(GL_TEXTURE_BUFFER, t.texture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA8, t.buffer);
+    return t;
+}
+
+// What a packed read needs to know of the image: uPacked.
+struct PackedShape {
+    int width = 0, height = 0, rowTexels = 0;
+};
+
+PackedShape packedShapeOf(const QImage& px) {
+    return {px.width(), px.height(), static_cast<int>(px.bytesPerLine() / 4)};
+}
+
 class GlProgram final : public FragmentProgram {
 public:
     QString key() const override { return key_; }
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
-    // Whether a draw from this first image reads it packed.
-    bool readsPacked(const QImage& first) const {
-        return layout.packedGreyMacro && first.format() == QImage::Format_Grayscale16;
+    // Whether a draw from this first image reads it packed: the whole image must fit one buffer
+    // texture of the GL's.
+    bool readsPacked(const QImage& first, GLint maxBufferTexels) const {
+        return layout.packedGreyMacro && first.format() == QImage::Format_Grayscale16 &&
+               first.bytesPerLine() / 4 * first.height() <= maxBufferTexels;
     }
 
     // The variant a draw with these floats, into this target, from a float first image, a packed
@@ -161,6 +203,9 @@ struct GpuRenderer::Gl {
     GLuint ubo = 0;
     // On every unit of a warm-up draw, by TextureFormat and which sides are powers of two.
     GLuint blankTextures[4][4] = {};
+    PackedTexture blankPacked[2]; // by whether its size in bytes is a power of two
+    bool pinnedMemory = false;    // GL_AMD_pinned_memory
+    GLint maxBufferTexels = 0;
 
     struct Target {
         GLuint fbo = 0;
@@ -175,6 +220,8 @@ struct GpuRenderer::Gl {
     struct Texture {
         std::weak_ptr<const Image> image;
         GLuint id = 0;
+        GLuint buffer = 0; // a packed image's
+        GLenum target = GL_TEXTURE_2D;
     };
     std::unordered_map<std::uint64_t, Texture> textures; // by image id · 2 + packed
 
@@ -190,6 +237,7 @@ struct GpuRenderer::Gl {
         for (auto it = textures.begin(); it != textures.end();) {
             if (it->second.image.expired()) {
                 glDeleteTextures(1, &it->second.id);
+                glDeleteBuffers(1, &it->second.buffer);
                 it = textures.erase(it);
             } else {
                 ++it;
@@ -211,14 +259,34 @@ struct GpuRenderer::Gl {
         variants.clear();
     }
 
-    GLuint textureFor(const ImageRef& image, bool packed = false) {
+    const Texture& textureFor(const ImageRef& image, bool packed = false) {
         const std::uint64_t key = image->id() * 2 + (packed ? 1 : 0);
         auto found = textures.find(key);
         if (found != textures.end())
-            return found->second.id;
-        const GLuint id = uploadTexture(image->pixels(), packed);
-        textures.emplace(key, Texture{image, id});
-        return id;
+            return found->second;
+        Texture t{image};
+        if (packed) {
+            const PackedTexture made = uploadPacked(image->pixels(), pinnedMemory);
+            t.id = made.texture;
+            t.buffer = made.buffer;
+            t.target = GL_TEXTURE_BUFFER;
+        } else {
+            t.id = uploadTexture(image->pixels());
+        }
+        return textures.emplace(key, t).first->second;
+    }
+
+    // A mid-grey packed texture whose size in bytes is a power of two or not as `like`'s is:
+    // llvmpipe builds a program again for a texture that differs so. Always a copy.
+    GLuint blankPackedTexture(const PackedShape& like) {
+        const bool pot = isPowerOfTwo(like.rowTexels * 4 * like.height);
+        PackedTexture& t = blankPacked[pot ? 1 : 0];
+        if (!t.texture) {
+            QImage grey(pot ? 4 : 3, pot ? 4 : 3, QImage::Format_Grayscale16);
+            grey.fill(QColor(128, 128, 128));
+            t = uploadPacked(grey, false);
+        }
+        return t.texture;
     }
 
     // A mid-grey texture of the format whose sides are powers of two where those of a texture of
@@ -271,11 +339,11 @@ struct GpuRenderer::Gl {
     // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
               QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1),
-              int packedWidth = 0) {
+              const PackedShape& packed = {}) {
         glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
-        if (variant.packedWidthLocation >= 0)
-            glUniform1i(variant.packedWidthLocation, packedWidth);
+        if (variant.packedLocation >= 0)
+            glUniform3i(variant.packedLocation, packed.width, packed.height, packed.rowTexels);
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
@@ -349,6 +417,14 @@ bool GpuRenderer::ready() {
     glGenBuffers(1, &gl->ubo);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &gl->maxBufferTexels);
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i)
+        if (const auto* name =
+                reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+            name && std::strcmp(name, "GL_AMD_pinned_memory") == 0)
+            gl->pinnedMemory = true;
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
         gl_ = std::move(gl);
         cleanup();
@@ -363,8 +439,14 @@ void GpuRenderer::cleanup() {
     if (!gl_)
         return;
     if (gl_->context->makeCurrent()) {
-        for (auto& [id, t] : gl_->textures)
+        for (auto& [id, t] : gl_->textures) {
             glDeleteTextures(1, &t.id);
+            glDeleteBuffers(1, &t.buffer);
+        }
+        for (PackedTexture& t : gl_->blankPacked) {
+            glDeleteTextures(1, &t.texture);
+            glDeleteBuffers(1, &t.buffer);
+        }
         for (auto& p : gl_->programs)
             Gl::deletePrograms(*p.variants);
         for (auto& t : gl_->targets) {
@@ -478,18 +560,21 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return fail(target.error());
     // Sides of 3 unless told: the studio's images are seldom powers of two.
     const QSize image = warmImageSize_.isValid() ? warmImageSize_ : QSize(3, 3);
-    const GLuint blank = warmPacked ? gl_->blankTexture(TextureFormat::Rgba8,
-                                                        {(image.width() + 1) / 2, image.height()})
-                                    : gl_->blankTexture(warmTexture_, image);
+    // The shape a packed image of that size would have: rows of whole four-byte texels.
+    const PackedShape warmShape{image.width(), image.height(), (image.width() + 1) / 2};
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, blank);
+        if (warmPacked && i == 0)
+            glBindTexture(GL_TEXTURE_BUFFER, gl_->blankPackedTexture(warmShape));
+        else
+            glBindTexture(GL_TEXTURE_2D, gl_->blankTexture(warmTexture_, image));
     }
     std::vector<float> warm(floats, 1.0f);
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
+    // Read packed, the blank holds at least 3×3 samples.
     gl_->draw(*program, built, warm.data(), floats, QSize(4, 4), 0, QRectF(0, 0, 1, 1),
-              warmPacked ? 6 : 0); // the blank, read packed: 6 samples, the last texels unread
+              warmPacked ? PackedShape{3, 3, 2} : PackedShape{});
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
@@ -571,7 +656,8 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     const auto& images = shader.samplers();
     const bool floatInput =
         !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
-    const bool packed = !images.empty() && images[0] && program->readsPacked(images[0]->pixels());
+    const bool packed = !images.empty() && images[0] &&
+                        program->readsPacked(images[0]->pixels(), gl_->maxBufferTexels);
     Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount, format,
                                                                 floatInput, packed)];
     if (!variant.id) {
@@ -583,18 +669,19 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
         variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);
     }
 
-    std::vector<GLuint> textures;
+    std::vector<std::pair<GLenum, GLuint>> textures; // target, name
     textures.reserve(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
-        textures.push_back(gl_->textureFor(images[i], packed && i == 0));
+        const Gl::Texture& t = gl_->textureFor(images[i], packed && i == 0);
+        textures.emplace_back(t.target, t.id);
     }
     // Units are bound only after every upload: an upload binds its texture on the active unit,
     // which would replace the image an earlier sampler was given.
     for (std::size_t i = 0; i < textures.size(); ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, textures[i]);
+        glBindTexture(textures[i].first, textures[i].second);
     }
 
     // The target holds the strip's rows only; the viewport places the whole render around it.
@@ -602,7 +689,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     if (!target)
         return Error{target.error()};
     gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view(),
-              packed ? images[0]->width() : 0);
+              packed ? packedShapeOf(images[0]->pixels()) : PackedShape{});
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16

@@ -54,10 +54,11 @@ inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
 //
 // A program that reads 16-bit grey heights with texelFetch alone may take them packed
 // (`packedGreyMacro`): drawn from a 16-bit grey first image it is built with the macro defined
-// and that image is bound as an RGBA8 texture of half the width, two samples a texel as their
-// bytes lie in memory, with the image's width in `uniform int uPackedWidth`. llvmpipe fetches
-// four-byte texels on a fast path and two-byte ones one lane at a time: a 2048² normal map draws
-// in two thirds of the time, from the same 8 MB.
+// and that image is bound as an RGBA8 buffer texture (a samplerBuffer) over its rows as they lie
+// in memory, two samples a texel, with `uniform ivec3 uPacked` its width, height and texels a row.
+// llvmpipe fetches four-byte texels on a fast path and two-byte ones one lane at a time: a 2048²
+// normal map draws in two thirds of the time, and the GL reads the image's own memory where it
+// can (GL_AMD_pinned_memory).
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
