@@ -10,6 +10,7 @@
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
 #include "platform/native_path.h"
+#include "platform/picked_heights.h"
 #include "slot_fillers.h"
 
 #include <QDir>
@@ -155,19 +156,32 @@ std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, Ru
 
 // --- The stages --------------------------------------------------------------------------------
 
+// A decoded input and, for a 16-bit grey one whose normal map is drawn, the heights the normal
+// program reads from it, picked on the decode's thread (which has a core to itself while the GPU
+// starts) rather than on the drawing thread.
+struct Decoded {
+    Result<ImageRef> image = Error{QString()};
+    std::shared_ptr<const PickedHeights> heights;
+};
+
 // Read and decode on a worker thread; the error is the studio's text for the same failure.
-Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
+Decoded readAndDecode(const QString& path, int maxSide, std::optional<GreyPick> pick) {
+    Decoded d;
     try {
         const Result<QByteArray> bytes = readInputFile(path);
-        if (!bytes)
-            return Error{messages::couldNotOpenImage(bytes.error())};
-        Result<ImageRef> image = decodeImage(*bytes, maxSide);
-        if (!image)
-            return Error{messages::couldNotDecodeImage(image.error())};
-        return image;
+        if (!bytes) {
+            d.image = Error{messages::couldNotOpenImage(bytes.error())};
+            return d;
+        }
+        d.image = decodeImage(*bytes, maxSide);
+        if (!d.image)
+            d.image = Error{messages::couldNotDecodeImage(d.image.error())};
     } catch (const std::bad_alloc&) {
-        return Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
+        d.image = Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
+    if (d.image && pick)
+        d.heights = pickHeights(*d.image, *pick); // nothing unless 16-bit grey
+    return d;
 }
 
 struct Gpu {
@@ -298,13 +312,15 @@ std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& prog
 // The maps of one input from its decoded image: photo prep first when it is on, then each map on
 // the GPU, each file's encoding and writing begun through `start`. Failures are added to
 // `failures`; the other maps still go on.
-void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<ImageRef> source,
+void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Decoded source,
               QStringList& failures, const Starter& start) {
-    if (!source) {
-        failures << QStringLiteral("%1: %2").arg(job.input, source.error());
+    if (!source.image) {
+        failures << QStringLiteral("%1: %2").arg(job.input, source.image.error());
         return;
     }
-    ImageRef height = std::move(*source);
+    ImageRef height = std::move(*source.image);
+    if (gpu.renderer && source.heights)
+        gpu.renderer->adoptPickedHeights(height, std::move(source.heights));
     if (options.settings.photoPrep.enabled) {
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
@@ -486,8 +502,17 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     }
 
     std::vector<Job> jobs = plan(options, reporter, options.quiet, totals);
+    // Photo prep makes an 8-bit image of its own, which needs no picking.
+    const std::optional<GreyPick> pick =
+        options.settings.photoPrep.enabled
+            ? std::nullopt
+            : std::optional(greyPickOf(float(int(options.settings.normalChannel()))));
     const auto decodeAsync = [&](const Job& job) {
-        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize);
+        const bool normal =
+            std::any_of(job.outputs.begin(), job.outputs.end(),
+                        [](const PlannedOutput& o) { return o.map == MapChoice::Normal; });
+        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize,
+                          normal ? pick : std::nullopt);
     };
     // The next input that has something to make, from index i on.
     const auto nextWork = [&](std::size_t i) {
@@ -496,7 +521,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         return i;
     };
     // The first decode runs while the GPU starts and compiles.
-    std::future<Result<ImageRef>> decoding;
+    std::future<Decoded> decoding;
     std::size_t following = nextWork(0);
     if (following < jobs.size())
         decoding = decodeAsync(jobs[following]);
@@ -511,7 +536,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     std::vector<std::future<Written>> writing; // the files of the input before
     std::size_t writingFor = 0;
     for (std::size_t i = following; i < jobs.size(); i = following) {
-        Result<ImageRef> source = decoding.get();
+        Decoded source = decoding.get();
         following = nextWork(i + 1);
         if (following < jobs.size())
             decoding = decodeAsync(jobs[following]); // overlaps this input's work

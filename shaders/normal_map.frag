@@ -19,11 +19,11 @@ layout(std140) uniform Slots {
     float uFilterScale; // 6: 1 → 3×3, 2 → 5×5, 3 → 7×7; picks the built variant, unread here
     float uSeamless;    // 7: 1 wraps the neighbours across the edges, 0 repeats the edge texel
 };
-#ifdef NORMAL_PACKED_GREY
-// A 16-bit grey map as the renderer's packed form: a buffer of its rows as they lie in memory,
-// two samples a texel, low byte first; uPacked is its width, height and texels a row.
+#ifdef NORMAL_PICKED_HEIGHTS
+// A 16-bit grey map as the heights this program would read from it, picked by the renderer: a
+// buffer of one float a pixel, rows of uPicked.x, uPicked.y rows.
 uniform samplerBuffer uHeightMap;
-uniform ivec3 uPacked;
+uniform ivec2 uPicked;
 #else
 uniform sampler2D uHeightMap;
 #endif
@@ -40,13 +40,9 @@ vec4 gPick;
 // as the grey image photo prep would make of it.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
-#ifdef NORMAL_PACKED_GREY
-// Each sample is scaled as a 16-bit texel's would be, so the heights are the same floats.
+#ifdef NORMAL_PICKED_HEIGHTS
 float heightAt(int x, int y) {
-    vec4 t = texelFetch(uHeightMap, y * uPacked.z + (x >> 1));
-    vec2 b = (x & 1) == 1 ? t.zw : t.xy;
-    float h = (round(b.y * 255.0) * 256.0 + round(b.x * 255.0)) * (1.0 / 65535.0);
-    return dot(vec4(h, h, h, 1.0), gPick);
+    return texelFetch(uHeightMap, y * uPicked.x + x).r;
 }
 #else
 float heightAt(int x, int y) {
@@ -122,8 +118,8 @@ vec2 sobel(ivec2 c) {
 // (NORMAL_GRADIENTS_OUT) and then finishes from them, read back from its image sampler at the same
 // pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
 void main() {
-#ifdef NORMAL_PACKED_GREY
-    gSize = uPacked.xy;
+#ifdef NORMAL_PICKED_HEIGHTS
+    gSize = uPicked;
 #else
     gSize = textureSize(uHeightMap, 0);
 #endif

@@ -88,6 +88,20 @@ QImage heightField(int w, int h) {
     return img;
 }
 
+// The same field in 16-bit grey, an odd width across: the normal program reads such heights as
+// the renderer picks them.
+QImage heightField16(int w, int h) {
+    QImage img(w, h, QImage::Format_Grayscale16);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double v = 0.5 + 0.3 * std::sin(x * 0.21) * std::cos(y * 0.17) +
+                             (std::abs(x - y) < 3 ? 0.2 : 0.0);
+            reinterpret_cast<std::uint16_t*>(img.scanLine(y))[x] =
+                std::uint16_t(std::clamp(int(std::lround(v * 65535)), 0, 65535));
+        }
+    return img;
+}
+
 // A "photo": a lit gradient across the image, detail in every channel, some translucent pixels.
 QImage photo(int w, int h) {
     QImage img(w, h, QImage::Format_RGBA8888);
@@ -123,6 +137,7 @@ struct StudioCase {
     bool photoPrep;  // loaded as a photo: photo prep runs
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
+    bool deepGrey = false;                      // the 16-bit grey field instead of the others
 };
 
 void PrintTo(const StudioCase& c, std::ostream* os) {
@@ -133,8 +148,9 @@ class CliMatchesStudio : public CliBatch, public ::testing::WithParamInterface<S
 
 TEST_P(CliMatchesStudio, ByteForByte) {
     const StudioCase& c = GetParam();
-    const QString input = c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
-                                       : save(QStringLiteral("ridge.png"), heightField(96, 64));
+    const QString input = c.deepGrey ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
+                          : c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
+                                         : save(QStringLiteral("ridge.png"), heightField(96, 64));
     const QString name = QFileInfo(input).fileName();
 
     // The studio: its own start-up, a picked file, the sidebar settings, the export button. Its
@@ -196,7 +212,9 @@ TEST_P(CliMatchesStudio, ByteForByte) {
 
     // Not trivially equal: the map is not the flat colour of an empty render.
     const QImage map(studioFile);
-    ASSERT_EQ(map.size(), c.photoInput ? QSize(80, 56) : QSize(96, 64));
+    ASSERT_EQ(map.size(), c.deepGrey     ? QSize(97, 64)
+                          : c.photoInput ? QSize(80, 56)
+                                         : QSize(96, 64));
     QSet<QRgb> colours;
     for (int x = 0; x < map.width(); ++x)
         colours.insert(map.pixel(x, map.height() / 3));
@@ -242,6 +260,17 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         StudioCase{"sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
                    [](StudioFields& f) { f.export16Bit = true; }},
+        StudioCase{"sixteen_bit_grey_source_normal", false, "normal", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, true},
+        StudioCase{"grey_source_blue_5x5_seamless_normal", false, "normal", false,
+                   args({"--kernel", "5", "--channel", "blue", "--seamless"}),
+                   [](StudioFields& f) {
+                       f.export16Bit = false;
+                       f.generator.kernel = Kernel::Medium;
+                       f.generator.heightSource = Channel::Blue;
+                       f.generator.seamless = true;
+                   },
+                   true},
         StudioCase{"sixteen_bit_reshaped_height", false, "height", false,
                    args({"--bits", "16", "--depth-exponent", "1.4"}),
                    [](StudioFields& f) {
@@ -262,12 +291,12 @@ INSTANTIATE_TEST_SUITE_P(
                        f.export16Bit = true;
                        f.maps.ao.radius = 7;
                    }},
-        StudioCase{"sixteen_bit_orm", false, "orm", false,
-                   args({"--bits", "16", "--metallic", "0.5"}),
-                   [](StudioFields& f) {
-                       f.export16Bit = true;
-                       f.maps.orm.metallic = 0.5;
-                   }},
+        StudioCase{
+            "sixteen_bit_orm", false, "orm", false, args({"--bits", "16", "--metallic", "0.5"}),
+            [](StudioFields& f) {
+                f.export16Bit = true;
+                f.maps.orm.metallic = 0.5;
+            }},
         StudioCase{"look_then_settings_orm", false, "orm", false,
                    args({"--metallic", "0.3", "--ao-radius", "5", "--maps-look", "crisp cavities"}),
                    [](StudioFields& f) {

@@ -142,29 +142,29 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
             glUniform1i(location, i);
     }
     return Variant{id, glGetUniformLocation(id, "uTargetSize"), glGetUniformLocation(id, "uView"),
-                   glGetUniformLocation(id, "uPacked")};
+                   glGetUniformLocation(id, "uPicked")};
 }
 
 namespace {
-std::size_t unpackedCount(const ProgramLayout& layout) {
+std::size_t unpickedCount(const ProgramLayout& layout) {
     return std::size_t(std::max(1, layout.variants)) * (layout.splitOutMacro ? 3 : 1);
 }
 } // namespace
 
 std::size_t variantCount(const ProgramLayout& layout) {
-    return unpackedCount(layout) * (layout.packedGreyMacro ? 2 : 1);
+    return unpickedCount(layout) * (layout.pickedHeightsMacro ? 2 : 1);
 }
 
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index) {
-    // Index = packed · unpacked builds + pass · kernels + kernel, passes being the whole program,
+    // Index = picked · unpicked builds + pass · kernels + kernel, passes being the whole program,
     // its first half and its second half.
-    const std::size_t packed = index / unpackedCount(layout);
-    index %= unpackedCount(layout);
+    const std::size_t picked = index / unpickedCount(layout);
+    index %= unpickedCount(layout);
     const std::size_t kernels = std::size_t(std::max(1, layout.variants));
     const std::size_t pass = index / kernels, kernel = index % kernels;
     QByteArray built = source;
-    if (packed && layout.packedGreyMacro)
-        built = withDefine(built, layout.packedGreyMacro, 1);
+    if (picked && layout.pickedHeightsMacro)
+        built = withDefine(built, layout.pickedHeightsMacro, 1);
     if (layout.variantMacro)
         built = withDefine(built, layout.variantMacro, static_cast<int>(kernel) + 1);
     if (pass == 1 && layout.splitOutMacro)

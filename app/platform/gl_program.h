@@ -18,7 +18,7 @@ struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
     GLint viewLocation = -1;   // the part of the map the target shows
-    GLint packedLocation = -1; // uPacked of a build that reads packed grey
+    GLint pickedLocation = -1; // uPicked of a build that reads picked heights
 };
 using Variants = std::vector<Variant>;
 

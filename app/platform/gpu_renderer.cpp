@@ -2,6 +2,7 @@
 
 #include "platform/gl.h"
 #include "platform/gl_program.h"
+#include "platform/picked_heights.h"
 
 #include <QFile>
 #include <algorithm>
@@ -98,25 +99,24 @@ GLuint uploadTexture(const QImage& px) {
     return id;
 }
 
-// The packed form of a Grayscale16 image (ProgramLayout::packedGreyMacro): a buffer texture over
-// its rows as they lie in memory. QImage pads each row to four bytes, so an odd width's last
-// texel holds its last sample and padding, which no fetch picks. `pinned` lets the GL read the
-// image's own memory (GL_AMD_pinned_memory), which must then outlive the texture, instead of a
-// copy: no upload, about 5 ms of a 2048² map on two cores.
-struct PackedTexture {
+// The heights a program with ProgramLayout::pickedHeightsMacro reads: a buffer texture of one
+// float a pixel. `pinned` lets the GL read the floats where they are (GL_AMD_pinned_memory),
+// which must then outlive the texture, instead of a copy: no upload, 16 MB at 2048².
+struct BufferTexture {
     GLuint texture = 0;
     GLuint buffer = 0;
 };
 
-PackedTexture uploadPacked(const QImage& px, bool pinned) {
-    PackedTexture t;
-    const auto bytes = static_cast<GLsizeiptr>(px.bytesPerLine()) * px.height();
+BufferTexture uploadPicked(const PickedHeights& heights, bool pinned) {
+    BufferTexture t;
+    const auto bytes = static_cast<GLsizeiptr>(heights.values.size() * sizeof(float));
     if (pinned) {
         while (glGetError() != GL_NO_ERROR) {
         }
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, t.buffer);
-        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, px.constBits(), GL_STREAM_DRAW);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, heights.values.data(),
+                     GL_STREAM_DRAW);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
         if (glGetError() != GL_NO_ERROR) { // a driver may want other memory: then a copy
             glDeleteBuffers(1, &t.buffer);
@@ -126,22 +126,13 @@ PackedTexture uploadPacked(const QImage& px, bool pinned) {
     if (!t.buffer) {
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_TEXTURE_BUFFER, t.buffer);
-        glBufferData(GL_TEXTURE_BUFFER, bytes, px.constBits(), GL_STATIC_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER, bytes, heights.values.data(), GL_STATIC_DRAW);
         glBindBuffer(GL_TEXTURE_BUFFER, 0);
     }
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_BUFFER, t.texture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA8, t.buffer);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, t.buffer);
     return t;
-}
-
-// What a packed read needs to know of the image: uPacked.
-struct PackedShape {
-    int width = 0, height = 0, rowTexels = 0;
-};
-
-PackedShape packedShapeOf(const QImage& px) {
-    return {px.width(), px.height(), static_cast<int>(px.bytesPerLine() / 4)};
 }
 
 class GlProgram final : public FragmentProgram {
@@ -150,22 +141,26 @@ public:
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
-    // Whether a draw from this first image reads it packed: the whole image must fit one buffer
-    // texture of the GL's.
-    bool readsPacked(const QImage& first, GLint maxBufferTexels) const {
-        return layout.packedGreyMacro && first.format() == QImage::Format_Grayscale16 &&
-               first.bytesPerLine() / 4 * first.height() <= maxBufferTexels;
+    // What a draw with these floats from this first image reads picked, if it does: the whole
+    // image must fit one buffer texture of the GL's.
+    std::optional<GreyPick> picks(const QImage& first, const float* floats, int count,
+                                  GLint maxBufferTexels) const {
+        if (!layout.pickedHeightsMacro || layout.pickSlot < 0 || layout.pickSlot >= count ||
+            first.format() != QImage::Format_Grayscale16 ||
+            qint64(first.width()) * first.height() > maxBufferTexels)
+            return std::nullopt;
+        return greyPickOf(floats[layout.pickSlot]);
     }
 
-    // The variant a draw with these floats, into this target, from a float first image, a packed
-    // one or neither, uses (variantSource tells the index's builds apart).
+    // The variant a draw with these floats, into this target, from a float first image, picked
+    // heights or neither, uses (variantSource tells the index's builds apart).
     std::size_t variantFor(const float* floats, int count, RenderFormat target, bool floatInput,
-                           bool packedInput) const {
-        const std::size_t unpacked = variantCount(layout) / (layout.packedGreyMacro ? 2 : 1);
-        return (packedInput ? unpacked : 0) + unpackedVariantFor(floats, count, target, floatInput);
+                           bool picked) const {
+        const std::size_t unpicked = variantCount(layout) / (layout.pickedHeightsMacro ? 2 : 1);
+        return (picked ? unpicked : 0) + unpickedVariantFor(floats, count, target, floatInput);
     }
 
-    std::size_t unpackedVariantFor(const float* floats, int count, RenderFormat target,
+    std::size_t unpickedVariantFor(const float* floats, int count, RenderFormat target,
                                    bool floatInput) const {
         const int n = std::max(1, layout.variants);
         int kernel = 0;
@@ -203,7 +198,7 @@ struct GpuRenderer::Gl {
     GLuint ubo = 0;
     // On every unit of a warm-up draw, by TextureFormat and which sides are powers of two.
     GLuint blankTextures[4][4] = {};
-    PackedTexture blankPacked[2]; // by whether its size in bytes is a power of two
+    BufferTexture blankPicked[2]; // by whether its size is a power of two
     bool pinnedMemory = false;    // GL_AMD_pinned_memory
     GLint maxBufferTexels = 0;
 
@@ -220,10 +215,17 @@ struct GpuRenderer::Gl {
     struct Texture {
         std::weak_ptr<const Image> image;
         GLuint id = 0;
-        GLuint buffer = 0; // a packed image's
+        GLuint buffer = 0;                           // of picked heights
+        std::shared_ptr<const PickedHeights> picked; // the memory a pinned buffer reads
         GLenum target = GL_TEXTURE_2D;
     };
-    std::unordered_map<std::uint64_t, Texture> textures; // by image id · 2 + packed
+    std::unordered_map<std::uint64_t, Texture> textures; // by image id · 4 + picked (1 + pick)
+    // Heights picked elsewhere ahead of their first draw (GpuRenderer::adoptPickedHeights).
+    struct Ahead {
+        std::weak_ptr<const Image> image;
+        std::shared_ptr<const PickedHeights> heights;
+    };
+    std::vector<Ahead> pickedAhead;
 
     struct Program {
         std::weak_ptr<const GlProgram> program;
@@ -234,6 +236,7 @@ struct GpuRenderer::Gl {
     std::vector<float> blockData;
 
     void sweep() {
+        std::erase_if(pickedAhead, [](const Ahead& a) { return a.image.expired(); });
         for (auto it = textures.begin(); it != textures.end();) {
             if (it->second.image.expired()) {
                 glDeleteTextures(1, &it->second.id);
@@ -259,32 +262,49 @@ struct GpuRenderer::Gl {
         variants.clear();
     }
 
-    const Texture& textureFor(const ImageRef& image, bool packed = false) {
-        const std::uint64_t key = image->id() * 2 + (packed ? 1 : 0);
-        auto found = textures.find(key);
+    const Texture& textureFor(const ImageRef& image) {
+        auto found = textures.find(image->id() * 4);
         if (found != textures.end())
             return found->second;
-        Texture t{image};
-        if (packed) {
-            const PackedTexture made = uploadPacked(image->pixels(), pinnedMemory);
-            t.id = made.texture;
-            t.buffer = made.buffer;
-            t.target = GL_TEXTURE_BUFFER;
-        } else {
-            t.id = uploadTexture(image->pixels());
-        }
-        return textures.emplace(key, t).first->second;
+        Texture t;
+        t.image = image;
+        t.id = uploadTexture(image->pixels());
+        return textures.emplace(image->id() * 4, t).first->second;
     }
 
-    // A mid-grey packed texture whose size in bytes is a power of two or not as `like`'s is:
-    // llvmpipe builds a program again for a texture that differs so. Always a copy.
-    GLuint blankPackedTexture(const PackedShape& like) {
-        const bool pot = isPowerOfTwo(like.rowTexels * 4 * like.height);
-        PackedTexture& t = blankPacked[pot ? 1 : 0];
+    // The image's heights as `pick` picks them; nothing when memory runs out.
+    const Texture* pickedTextureFor(const ImageRef& image, GreyPick pick) {
+        const std::uint64_t key = image->id() * 4 + 1 + std::uint64_t(pick);
+        auto found = textures.find(key);
+        if (found != textures.end())
+            return &found->second;
+        std::shared_ptr<const PickedHeights> heights;
+        for (auto it = pickedAhead.begin(); it != pickedAhead.end(); ++it)
+            if (it->heights->imageId == image->id() && it->heights->pick == pick) {
+                heights = std::move(it->heights);
+                pickedAhead.erase(it);
+                break;
+            }
+        if (!heights)
+            heights = pickHeights(image, pick);
+        if (!heights)
+            return nullptr;
+        const BufferTexture made = uploadPicked(*heights, pinnedMemory);
+        Texture t{image, made.texture, made.buffer, std::move(heights), GL_TEXTURE_BUFFER};
+        return &textures.emplace(key, std::move(t)).first->second;
+    }
+
+    // Mid-grey picked heights whose count is a power of two or not as `count` is: llvmpipe
+    // builds a program again for a texture that differs so. Always a copy.
+    GLuint blankPickedTexture(qint64 count) {
+        const bool pot = count > 0 && (count & (count - 1)) == 0;
+        BufferTexture& t = blankPicked[pot ? 1 : 0];
         if (!t.texture) {
-            QImage grey(pot ? 4 : 3, pot ? 4 : 3, QImage::Format_Grayscale16);
-            grey.fill(QColor(128, 128, 128));
-            t = uploadPacked(grey, false);
+            PickedHeights blank;
+            blank.width = pot ? 4 : 3;
+            blank.height = pot ? 4 : 3;
+            blank.values.assign(std::size_t(blank.width * blank.height), 0.5f);
+            t = uploadPicked(blank, false);
         }
         return t.texture;
     }
@@ -339,11 +359,11 @@ struct GpuRenderer::Gl {
     // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
               QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1),
-              const PackedShape& packed = {}) {
+              QSize picked = QSize()) {
         glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
-        if (variant.packedLocation >= 0)
-            glUniform3i(variant.packedLocation, packed.width, packed.height, packed.rowTexels);
+        if (variant.pickedLocation >= 0)
+            glUniform2i(variant.pickedLocation, picked.width(), picked.height());
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
@@ -443,7 +463,7 @@ void GpuRenderer::cleanup() {
             glDeleteTextures(1, &t.id);
             glDeleteBuffers(1, &t.buffer);
         }
-        for (PackedTexture& t : gl_->blankPacked) {
+        for (BufferTexture& t : gl_->blankPicked) {
             glDeleteTextures(1, &t.texture);
             glDeleteBuffers(1, &t.buffer);
         }
@@ -501,6 +521,12 @@ Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixe
     return true;
 }
 
+void GpuRenderer::adoptPickedHeights(const ImageRef& image,
+                                     std::shared_ptr<const PickedHeights> heights) {
+    if (image && heights && heights->imageId == image->id() && ready())
+        gl_->pickedAhead.push_back({image, std::move(heights)});
+}
+
 void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize) {
     warmTexture_ = texture;
     warmTarget_ = target;
@@ -513,10 +539,10 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return Error{initError_};
 
     const ProgramLayout layout = expected.value_or(ProgramLayout{});
-    // Every float of the warm-up draw is 1; a program that reads 16-bit grey packed warms up so
-    // when the draws will be from such images.
-    const bool warmPacked = layout.packedGreyMacro && warmTexture_ == TextureFormat::Grey16;
-    const std::size_t warmVariant = warmPacked ? variantCount(layout) / 2 : 0;
+    // Every float of the warm-up draw is 1; a program that reads 16-bit grey as picked heights
+    // warms up so when the draws will be from such images.
+    const bool warmPicked = layout.pickedHeightsMacro && warmTexture_ == TextureFormat::Grey16;
+    const std::size_t warmVariant = warmPicked ? variantCount(layout) / 2 : 0;
     auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
@@ -560,21 +586,19 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return fail(target.error());
     // Sides of 3 unless told: the studio's images are seldom powers of two.
     const QSize image = warmImageSize_.isValid() ? warmImageSize_ : QSize(3, 3);
-    // The shape a packed image of that size would have: rows of whole four-byte texels.
-    const PackedShape warmShape{image.width(), image.height(), (image.width() + 1) / 2};
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        if (warmPacked && i == 0)
-            glBindTexture(GL_TEXTURE_BUFFER, gl_->blankPackedTexture(warmShape));
+        if (warmPicked && i == 0)
+            glBindTexture(GL_TEXTURE_BUFFER,
+                          gl_->blankPickedTexture(qint64(image.width()) * image.height()));
         else
             glBindTexture(GL_TEXTURE_2D, gl_->blankTexture(warmTexture_, image));
     }
     std::vector<float> warm(floats, 1.0f);
     if (floats >= 2)
         warm[0] = warm[1] = 4.0f;
-    // Read packed, the blank holds at least 3×3 samples.
     gl_->draw(*program, built, warm.data(), floats, QSize(4, 4), 0, QRectF(0, 0, 1, 1),
-              warmPacked ? PackedShape{3, 3, 2} : PackedShape{});
+              warmPicked ? QSize(3, 3) : QSize()); // the blank holds at least 3×3
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
@@ -656,10 +680,14 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     const auto& images = shader.samplers();
     const bool floatInput =
         !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
-    const bool packed = !images.empty() && images[0] &&
-                        program->readsPacked(images[0]->pixels(), gl_->maxBufferTexels);
+    // Picked heights for the first image where the program reads them and they can be made.
+    const Gl::Texture* picked = nullptr;
+    if (!images.empty() && images[0])
+        if (const auto pick = program->picks(images[0]->pixels(), floats.data(), floatCount,
+                                             gl_->maxBufferTexels))
+            picked = gl_->pickedTextureFor(images[0], *pick);
     Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount, format,
-                                                                floatInput, packed)];
+                                                                floatInput, picked != nullptr)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked = link(gl_->vertexShader,
@@ -674,7 +702,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
-        const Gl::Texture& t = gl_->textureFor(images[i], packed && i == 0);
+        const Gl::Texture& t = i == 0 && picked ? *picked : gl_->textureFor(images[i]);
         textures.emplace_back(t.target, t.id);
     }
     // Units are bound only after every upload: an upload binds its texture on the active unit,
@@ -689,7 +717,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     if (!target)
         return Error{target.error()};
     gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view(),
-              packed ? packedShapeOf(images[0]->pixels()) : PackedShape{});
+              picked ? images[0]->size() : QSize());
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16

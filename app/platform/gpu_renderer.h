@@ -3,6 +3,7 @@
 // given pixel size and reads the result back as an Image (row 0 is the top of the map). It owns
 // its GL context and every GL object it makes; all of them go in one cleanup, context current.
 #include "platform/gl_context.h"
+#include "platform/picked_heights.h"
 #include "platform/result.h"
 #include "platform/shader_instance.h"
 
@@ -52,13 +53,12 @@ inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
 // drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
 // it. The normal program splits so: its gradients do not change while the strength moves.
 //
-// A program that reads 16-bit grey heights with texelFetch alone may take them packed
-// (`packedGreyMacro`): drawn from a 16-bit grey first image it is built with the macro defined
-// and that image is bound as an RGBA8 buffer texture (a samplerBuffer) over its rows as they lie
-// in memory, two samples a texel, with `uniform ivec3 uPacked` its width, height and texels a row.
-// llvmpipe fetches four-byte texels on a fast path and two-byte ones one lane at a time: a 2048²
-// normal map draws in two thirds of the time, and the GL reads the image's own memory where it
-// can (GL_AMD_pinned_memory).
+// A program that reads the heights of its first image through `heightAt`-style texel fetches and
+// weighs a channel by a slot may take a 16-bit grey image's heights picked on the CPU
+// (`pickedHeightsMacro`, `pickSlot` the slot of the channel, picked_heights.h): it is then built
+// with the macro defined and that sampler is a samplerBuffer of one float a pixel, with
+// `uniform ivec2 uPicked` the image's width and height. The floats are where the GL reads them
+// where it can (GL_AMD_pinned_memory).
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
@@ -67,7 +67,8 @@ struct ProgramLayout {
     const char* variantMacro = nullptr;
     const char* splitOutMacro = nullptr;
     const char* splitInMacro = nullptr;
-    const char* packedGreyMacro = nullptr;
+    const char* pickedHeightsMacro = nullptr;
+    int pickSlot = -1;
 };
 
 // What the studio needs of a renderer; tests hand in a stand-in.
@@ -128,6 +129,9 @@ public:
     // are powers of two: `imageSize`, the first real image's, gives the warm-up's texture sides
     // of the same kind (a 2048² map drew 70 ms later on a cold cache without it).
     void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize());
+    // Heights picked ahead of their image's first draw (on another thread, say), used then
+    // instead of picking them on the drawing thread.
+    void adoptPickedHeights(const ImageRef& image, std::shared_ptr<const PickedHeights> heights);
 
     int stripRows(QSize pixels) const override;
     bool drawsFloatImages() const override { return true; }
