@@ -75,14 +75,16 @@ std::string joined(const QStringList& lines) {
 }
 
 // A height field with slopes in both directions and a sharp ridge: every kernel and switch of
-// the normal program changes some of its pixels.
+// the normal program changes some of its pixels. 0..1.
+double ridge(int x, int y) {
+    return 0.5 + 0.3 * std::sin(x * 0.21) * std::cos(y * 0.17) + (std::abs(x - y) < 3 ? 0.2 : 0.0);
+}
+
 QImage heightField(int w, int h) {
     QImage img(w, h, QImage::Format_RGBA8888);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const double v = 0.5 + 0.3 * std::sin(x * 0.21) * std::cos(y * 0.17) +
-                             (std::abs(x - y) < 3 ? 0.2 : 0.0);
-            const int g = std::clamp(int(std::lround(v * 255)), 0, 255);
+            const int g = std::clamp(int(std::lround(ridge(x, y) * 255)), 0, 255);
             img.setPixel(x, y, qRgba(g, g, g, 255));
         }
     return img;
@@ -93,12 +95,9 @@ QImage heightField(int w, int h) {
 QImage heightField16(int w, int h) {
     QImage img(w, h, QImage::Format_Grayscale16);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double v = 0.5 + 0.3 * std::sin(x * 0.21) * std::cos(y * 0.17) +
-                             (std::abs(x - y) < 3 ? 0.2 : 0.0);
+        for (int x = 0; x < w; ++x)
             reinterpret_cast<std::uint16_t*>(img.scanLine(y))[x] =
-                std::uint16_t(std::clamp(int(std::lround(v * 65535)), 0, 65535));
-        }
+                std::uint16_t(std::clamp(int(std::lround(ridge(x, y) * 65535)), 0, 65535));
     return img;
 }
 

@@ -201,14 +201,16 @@ TEST(Painters, TheCanvasRepaintsOnlyWhenThePainterSaysSo) {
     EXPECT_EQ(canvas.paintCount(), 3);
 }
 
+// A view of one colour over all of its canvas.
+struct Solid final : ViewPainter {
+    void paint(QPainter& p, QSizeF size, const RenderFn&) const override {
+        p.fillRect(QRectF(QPointF(0, 0), size), QColor(10, 200, 30));
+    }
+    bool shouldRepaint(const ViewPainter&) const override { return true; }
+};
+
 // The canvas keeps its picture inside its shape and leaves the rest clear for what lies beneath.
 TEST(ViewCanvasShape, OutsideTheShapeStaysClear) {
-    struct Solid final : ViewPainter {
-        void paint(QPainter& p, QSizeF size, const RenderFn&) const override {
-            p.fillRect(QRectF(QPointF(0, 0), size), QColor(10, 200, 30));
-        }
-        bool shouldRepaint(const ViewPainter&) const override { return true; }
-    };
     QWidget parent;
     parent.setAutoFillBackground(true);
     QPalette pal = parent.palette();
@@ -231,12 +233,6 @@ TEST(ViewCanvasShape, OutsideTheShapeStaysClear) {
 // The viewport's shadow lies beneath a view, and it comes and goes with a page without the view
 // moving: the view's corners must show it as it now is, not as it was when last drawn.
 TEST(ViewCanvasShape, ItsCornersFollowTheShadowBeneath) {
-    struct Solid final : ViewPainter {
-        void paint(QPainter& p, QSizeF size, const RenderFn&) const override {
-            p.fillRect(QRectF(QPointF(0, 0), size), QColor(10, 200, 30));
-        }
-        bool shouldRepaint(const ViewPainter&) const override { return false; }
-    };
     Viewport viewport;
     viewport.resize(120, 100);
     auto* canvas = new ViewCanvas(&viewport);
