@@ -109,13 +109,13 @@ struct BufferTexture {
 
 BufferTexture uploadPicked(const PickedHeights& heights, bool pinned) {
     BufferTexture t;
-    const auto bytes = static_cast<GLsizeiptr>(heights.values.size() * sizeof(float));
+    const auto bytes = static_cast<GLsizeiptr>(heights.count() * sizeof(float));
     if (pinned) {
         while (glGetError() != GL_NO_ERROR) {
         }
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, t.buffer);
-        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, heights.values.data(),
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, heights.values.get(),
                      GL_STREAM_DRAW);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
         if (glGetError() != GL_NO_ERROR) { // a driver may want other memory: then a copy
@@ -126,7 +126,7 @@ BufferTexture uploadPicked(const PickedHeights& heights, bool pinned) {
     if (!t.buffer) {
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_TEXTURE_BUFFER, t.buffer);
-        glBufferData(GL_TEXTURE_BUFFER, bytes, heights.values.data(), GL_STATIC_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER, bytes, heights.values.get(), GL_STATIC_DRAW);
         glBindBuffer(GL_TEXTURE_BUFFER, 0);
     }
     glGenTextures(1, &t.texture);
@@ -303,7 +303,8 @@ struct GpuRenderer::Gl {
             PickedHeights blank;
             blank.width = pot ? 4 : 3;
             blank.height = pot ? 4 : 3;
-            blank.values.assign(std::size_t(blank.width * blank.height), 0.5f);
+            blank.values.reset(new float[blank.count()]);
+            std::fill_n(blank.values.get(), blank.count(), 0.5f);
             t = uploadPicked(blank, false);
         }
         return t.texture;

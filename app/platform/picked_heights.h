@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace veltrane {
 
@@ -24,7 +23,8 @@ struct PickedHeights {
     GreyPick pick = GreyPick::Luminance;
     int width = 0;
     int height = 0;
-    std::vector<float> values; // rows of `width`, top first
+    std::unique_ptr<float[]> values; // rows of `width`, top first
+    std::size_t count() const { return std::size_t(width) * std::size_t(height); }
 };
 
 // Nothing unless the image is 16-bit grey or when memory runs out. Safe on any thread.
