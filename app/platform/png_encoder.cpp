@@ -210,8 +210,8 @@ Traits scan(const QImage& image, Source source, int threads) {
 // One source row into the file's sample layout (big-endian at 16 bits).
 using RowFn = void (*)(const uchar* src, int width, std::uint8_t* dst);
 
-// RGBA8 to RGB8. Restrict pointers, not the generic loop's writes through a captured pointer,
-// which the compiler must assume may change the source: three to four times faster.
+// RGBA8 to RGB8, every 8-bit normal map's rows. Restrict pointers, not the generic loop's writes
+// through a captured pointer, which the compiler must assume may change the source.
 void dropAlpha(const uchar* __restrict src, int width, std::uint8_t* __restrict dst) {
     for (int x = 0; x < width; ++x, src += 4, dst += 3) {
         dst[0] = src[0];
@@ -226,7 +226,7 @@ void convertRow(const uchar* src, int width, std::uint8_t* dst) {
     if constexpr (!wideIn && OutDepth == 8 && SrcCh == OutCh) {
         std::memcpy(dst, src, std::size_t(width) * OutCh);
     } else if constexpr (!wideIn && OutDepth == 8 && SrcCh == 4 && OutCh == 3) {
-        dropAlpha(src, width, dst); // every 8-bit normal map: worth a loop of its own
+        dropAlpha(src, width, dst);
     } else {
         constexpr std::uint32_t srcMax = wideIn ? 0xFFFF : 0xFF;
         const T* s = reinterpret_cast<const T*>(src);
