@@ -3,6 +3,7 @@
 #include "cli_options.h"
 #include "platform/memory_policy.h"
 #include "platform/native_path.h"
+#include "platform/program_cache.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -38,8 +39,11 @@ int main(int argc, char** argv) {
     // The renderer is held here too, so that its context and threads are not taken down while the
     // last files are written, only for the process to end.
     std::shared_ptr<veltrane::GpuRenderer> renderer;
-    const int status = runBatch(*parsed, reporter,
-                                [&] { return renderer = veltrane::GpuRenderer::withEglContext(); });
+    const int status = runBatch(*parsed, reporter, [&] {
+        renderer = veltrane::GpuRenderer::withEglContext();
+        renderer->setProgramCacheFolder(veltrane::gl::defaultProgramCacheFolder());
+        return renderer;
+    });
     // Every file is written and flushed to disk by now. What an ordinary return would add is the
     // teardown of the GL driver's and Qt's libraries, 10–20 ms of a 200 ms run on two cores, for
     // nothing. Sanitizer builds return, so that the leak check at exit runs.

@@ -4,7 +4,12 @@
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace veltrane;
 using veltrane::test::at;
@@ -43,6 +48,62 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         EXPECT_NEAR(p.b, c.expected.b, 1);
         EXPECT_EQ(p.a, 255);
     }
+}
+
+// Programs kept between runs: a second renderer (a later run) loads the first one's programs from
+// the folder and draws the same pixels; a file it cannot take (a damaged one, or one from another
+// driver) is built again from source and replaced; a folder it cannot make costs nothing.
+TEST(GpuEgl, KeptProgramsDrawWhatBuiltOnesDraw) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("programs"));
+    const QString key = QStringLiteral("shaders/normal_map.frag");
+    ImageRef height = grey8(9, 7, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    const auto draw = [&](const QString& cacheFolder) -> QImage {
+        GpuRenderer gpu(&makeEglSurfacelessContext);
+        gpu.setProgramCacheFolder(cacheFolder);
+        EXPECT_TRUE(gpu.ready()) << gpu.error().toStdString();
+        auto program = gpu.loadProgram(key, test::shippedSource(key), programLayout(key));
+        EXPECT_TRUE(program.ok()) << program.error().toStdString();
+        if (!program.ok())
+            return {};
+        ShaderInstance shader(*program);
+        NormalSlots s;
+        s.bumpStrength = 6;
+        setNormalSlots(shader, s, height, QSizeF(9, 7));
+        auto out = gpu.render(shader, QSize(9, 7));
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? (*out)->pixels() : QImage();
+    };
+    const QImage built = draw(QString());
+    ASSERT_FALSE(built.isNull());
+    EXPECT_EQ(draw(folder), built); // built, then kept
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("*.bin")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QString file = QDir(folder).filePath(kept.front());
+    const qint64 size = QFileInfo(file).size();
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t first = inode();
+    EXPECT_EQ(draw(folder), built); // loaded: a file built again would be a new one
+    EXPECT_EQ(inode(), first);
+
+    for (const QByteArray& damage : {QByteArray("\x01\x00\x00\x00garbage"), QByteArray(300, 'x')}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(damage);
+        f.close();
+        const ino_t damaged = inode();
+        EXPECT_EQ(draw(folder), built);
+        EXPECT_EQ(QFileInfo(file).size(), size); // replaced by a good one
+        EXPECT_NE(inode(), damaged);
+    }
+    QFile blocker(dir.filePath(QStringLiteral("plain file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(draw(dir.filePath(QStringLiteral("plain file/programs"))), built);
 }
 
 } // namespace

@@ -68,13 +68,16 @@ QStringList declaredSamplers(const QByteArray& source) {
 }
 
 // Compiles the fragment source with the shared vertex shader and links them.
-Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString& key) {
+Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString& key,
+                    bool retrievable) {
     auto fragment = compile(GL_FRAGMENT_SHADER, source, key);
     if (!fragment)
         return Error{fragment.error()};
     const GLuint id = glCreateProgram();
     glAttachShader(id, vertexShader);
     glAttachShader(id, *fragment);
+    if (retrievable)
+        glProgramParameteri(id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glLinkProgram(id);
     glDetachShader(id, vertexShader);
     glDetachShader(id, *fragment);

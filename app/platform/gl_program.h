@@ -23,8 +23,10 @@ struct Variant {
 using Variants = std::vector<Variant>;
 
 Result<GLuint> compile(GLenum stage, const QByteArray& source, const QString& what);
-// Compiles the fragment source with the shared vertex shader and links them.
-Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString& key);
+// Compiles the fragment source with the shared vertex shader and links them; `retrievable` asks
+// the GL to keep the program's binary for glGetProgramBinary.
+Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString& key,
+                    bool retrievable = false);
 // Sampler names in declaration order: GL reports active uniforms in an order of its own, and the
 // sampler index is the declaration order.
 QStringList declaredSamplers(const QByteArray& source);

@@ -3,6 +3,7 @@
 #include "platform/gl.h"
 #include "platform/gl_program.h"
 #include "platform/picked_heights.h"
+#include "platform/program_cache.h"
 
 #include <QFile>
 #include <algorithm>
@@ -193,7 +194,28 @@ public:
 struct GpuRenderer::Gl {
     GlContextRef context;
     std::uint64_t serial = g_nextOwner++;
-    GLuint vertexShader = 0;
+    QByteArray vertexSource;
+    GLuint vertexShader = 0; // compiled when a program is first built from source
+    std::unique_ptr<gl::ProgramCache> cache;
+
+    // The program of the shared vertex stage and this fragment source: from the cache where it
+    // is kept, else compiled, linked and kept.
+    Result<GLuint> build(const QByteArray& fragment, const QString& key) {
+        if (cache)
+            if (const GLuint id = cache->load(vertexSource, fragment))
+                return id;
+        if (!vertexShader) {
+            auto vertex =
+                compile(GL_VERTEX_SHADER, vertexSource, QStringLiteral("shaders/fullscreen.vert"));
+            if (!vertex)
+                return Error{vertex.error()};
+            vertexShader = *vertex;
+        }
+        Result<GLuint> linked = link(vertexShader, fragment, key, cache != nullptr);
+        if (linked && cache)
+            cache->store(*linked, vertexSource, fragment);
+        return linked;
+    }
     GLuint vao = 0;
     GLuint ubo = 0;
     // On every unit of a warm-up draw, by TextureFormat and which sides are powers of two.
@@ -425,15 +447,11 @@ bool GpuRenderer::ready() {
         initError_ = QStringLiteral("the vertex shader shaders/fullscreen.vert is missing");
         return false;
     }
-    auto vertex =
-        compile(GL_VERTEX_SHADER, file.readAll(), QStringLiteral("shaders/fullscreen.vert"));
-    if (!vertex) {
-        initError_ = vertex.error();
-        return false;
-    }
     auto gl = std::make_unique<Gl>();
     gl->context = std::move(*context);
-    gl->vertexShader = *vertex;
+    gl->vertexSource = file.readAll();
+    if (!programCacheFolder_.isEmpty())
+        gl->cache = std::make_unique<gl::ProgramCache>(programCacheFolder_);
     glGenVertexArrays(1, &gl->vao); // core profile draws nothing without a bound VAO
     glGenBuffers(1, &gl->ubo);
     glDisable(GL_BLEND);
@@ -528,6 +546,10 @@ void GpuRenderer::adoptPickedHeights(const ImageRef& image,
         gl_->pickedAhead.push_back({image, std::move(heights)});
 }
 
+void GpuRenderer::setProgramCacheFolder(const QString& folder) {
+    programCacheFolder_ = folder;
+}
+
 void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize) {
     warmTexture_ = texture;
     warmTarget_ = target;
@@ -544,7 +566,7 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     // warms up so when the draws will be from such images.
     const bool warmPicked = layout.pickedHeightsMacro && warmTexture_ == TextureFormat::Grey16;
     const std::size_t warmVariant = warmPicked ? variantCount(layout) / 2 : 0;
-    auto linked = link(gl_->vertexShader, variantSource(fragmentSource, layout, warmVariant), key);
+    auto linked = gl_->build(variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
     const GLuint id = *linked;
@@ -691,8 +713,8 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
                                                                 floatInput, picked != nullptr)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
-        auto linked = link(gl_->vertexShader,
-                           variantSource(program->source, program->layout, index), program->key_);
+        auto linked =
+            gl_->build(variantSource(program->source, program->layout, index), program->key_);
         if (!linked)
             return Error{linked.error()};
         variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);

@@ -129,6 +129,9 @@ public:
     // are powers of two: `imageSize`, the first real image's, gives the warm-up's texture sides
     // of the same kind (a 2048² map drew 70 ms later on a cold cache without it).
     void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize());
+    // Where built programs are kept between runs (program_cache.h); none unless set, before the
+    // context is made.
+    void setProgramCacheFolder(const QString& folder);
     // Heights picked ahead of their image's first draw (on another thread, say), used then
     // instead of picking them on the drawing thread.
     void adoptPickedHeights(const ImageRef& image, std::shared_ptr<const PickedHeights> heights);
@@ -159,6 +162,7 @@ private:
     int maxRasterSide_;
     TextureFormat warmTexture_ = TextureFormat::Rgba8;
     QSize warmImageSize_;
+    QString programCacheFolder_;
     RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
     Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,

@@ -4,6 +4,7 @@
 #include "platform/file_dialogs.h"
 #include "platform/file_history.h"
 #include "platform/gpu_renderer.h"
+#include "platform/program_cache.h"
 
 namespace veltrane {
 
@@ -15,7 +16,9 @@ Platform Platform::makeDefault() {
     p.dialogs = makeQtFileDialogs();
     p.history = makeSettingsFileHistory();
     // The GL context is made on first use; without one, every program load fails with its reason.
-    p.gpu = GpuRenderer::withQtContext();
+    auto gpu = GpuRenderer::withQtContext();
+    gpu->setProgramCacheFolder(gl::defaultProgramCacheFolder());
+    p.gpu = std::move(gpu);
     return p;
 }
 
