@@ -4,7 +4,8 @@
 // moment that paint happens; the time includes loading the program and its libraries.
 //   BM_StartUp/warm_shader_cache  Mesa's shader cache holds the compiled programs (a second
 //                                 start)
-//   BM_StartUp/cold_shader_cache  an empty shader cache, as on the first start after installing
+//   BM_StartUp/cold_shader_cache  empty shader and program caches, as on the first start after
+//   installing
 // Run under Xvfb, pinned as the targets say: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include "busy_veil.h"
 #include "framed_canvas.h"
@@ -70,9 +71,14 @@ int runChild(int argc, char** argv) {
 }
 
 void BM_StartUp(benchmark::State& state, bool warm) {
+    // Mesa's shader cache and the studio's own kept programs (both under the cache folder).
     QTemporaryDir cache;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), cache.path());
+    const auto useCache = [&] {
+        env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), cache.filePath(QStringLiteral("mesa")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+    };
+    useCache();
     const auto start = [&](double* seconds) {
         QProcess child;
         child.setProcessEnvironment(env);
@@ -95,8 +101,8 @@ void BM_StartUp(benchmark::State& state, bool warm) {
     for (auto _ : state) {
         if (!warm) {
             cache.remove();
-            cache = QTemporaryDir(); // assigned anew: an empty cache for every cold start
-            env.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), cache.path());
+            cache = QTemporaryDir(); // assigned anew: empty caches for every cold start
+            useCache();
         }
         double seconds = 0;
         if (!start(&seconds)) {
