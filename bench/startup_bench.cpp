@@ -2,10 +2,9 @@
 // paint of the normal view with the default example loaded, in a 1600×1000 window. Each
 // iteration starts this program again as a child that opens the studio and says "ready" the
 // moment that paint happens; the time includes loading the program and its libraries.
-//   BM_StartUp/warm_shader_cache  Mesa's shader cache holds the compiled programs (a second
-//                                 start)
-//   BM_StartUp/cold_shader_cache  empty shader and program caches, as on the first start after
-//   installing
+//   BM_StartUp/warm_shader_cache  Mesa's shader cache and the studio's kept programs hold the
+//                                 compiled programs (a second start)
+//   BM_StartUp/cold_shader_cache  both empty, as on the first start after installing
 // Run under Xvfb, pinned as the targets say: taskset -c 0,1 with LP_NUM_THREADS=2.
 #include "busy_veil.h"
 #include "framed_canvas.h"
