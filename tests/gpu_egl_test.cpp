@@ -18,6 +18,16 @@ using veltrane::test::Px;
 
 namespace {
 
+// The normal map of `height` at its own size.
+Result<ImageRef> drawNormal(GpuRenderer& gpu, const ProgramRef& program, const ImageRef& height,
+                            double strength) {
+    ShaderInstance shader(program);
+    NormalSlots s;
+    s.bumpStrength = strength;
+    setNormalSlots(shader, s, height, QSizeF(height->size()));
+    return gpu.render(shader, height->size());
+}
+
 TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
     GpuRenderer gpu(&makeEglSurfacelessContext);
     ASSERT_TRUE(gpu.ready()) << gpu.error().toStdString();
@@ -35,12 +45,8 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         Px expected;
     };
     for (const Case& c : {Case{0, {128, 128, 255, 255}}, Case{17, {37, 128, 218, 255}}}) {
-        ImageRef height = grey8(16, 4, [&](int x, int) { return c.step * x; });
-        ShaderInstance shader(*program);
-        NormalSlots s;
-        s.bumpStrength = 3.75;
-        setNormalSlots(shader, s, height, QSizeF(16, 4));
-        auto out = gpu.render(shader, QSize(16, 4));
+        auto out =
+            drawNormal(gpu, *program, grey8(16, 4, [&](int x, int) { return c.step * x; }), 3.75);
         ASSERT_TRUE(out.ok()) << out.error().toStdString();
         const Px p = at(*out, 7, 2);
         EXPECT_NEAR(p.r, c.expected.r, 1) << "step " << c.step;
@@ -67,11 +73,7 @@ TEST(GpuEgl, KeptProgramsDrawWhatBuiltOnesDraw) {
         EXPECT_TRUE(program.ok()) << program.error().toStdString();
         if (!program.ok())
             return {};
-        ShaderInstance shader(*program);
-        NormalSlots s;
-        s.bumpStrength = 6;
-        setNormalSlots(shader, s, height, QSizeF(9, 7));
-        auto out = gpu.render(shader, QSize(9, 7));
+        auto out = drawNormal(gpu, *program, height, 6);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? (*out)->pixels() : QImage();
     };
