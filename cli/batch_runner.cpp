@@ -11,13 +11,13 @@
 #include "platform/image_codec.h"
 #include "platform/native_path.h"
 #include "platform/picked_heights.h"
+#include "platform/png_direct_decoder.h"
 #include "slot_fillers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
-#include <QtEndian>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -213,14 +213,11 @@ ExpectedTexture expectedTexture(const Options& options, const QString& firstInpu
     if (firstInput.isEmpty())
         return {};
     // Never a blocking open: the input may be a pipe, which the decode then refuses.
-    const Result<QByteArray> read = readInputFileHead(firstInput, 26);
+    const Result<QByteArray> read = readInputFileHead(firstInput, 33);
     const QByteArray head = read ? *read : QByteArray();
-    if (head.size() < 26 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
+    if (head.size() < 33 || !head.startsWith("\x89PNG\r\n\x1a\n") || head.mid(12, 4) != "IHDR")
         return {};
-    const auto be32 = [&](int at) {
-        return int(qFromBigEndian<quint32>(head.constData() + at) & 0x7fffffff);
-    };
-    ExpectedTexture expected{TextureFormat::Rgba8, QSize(be32(16), be32(20))};
+    ExpectedTexture expected{TextureFormat::Rgba8, pngStoredSize(head)};
     // Photo prep makes 8-bit images. Colour type 0 is grey.
     if (!options.settings.photoPrep.enabled && head[24] == 16)
         expected.format = head[25] == 0 ? TextureFormat::Grey16 : TextureFormat::Rgba16;

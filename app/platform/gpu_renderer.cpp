@@ -47,7 +47,7 @@ namespace {
 
 std::atomic<std::uint64_t> g_nextOwner{1};
 
-bool isPowerOfTwo(int n) {
+bool isPowerOfTwo(qint64 n) {
     return n > 0 && (n & (n - 1)) == 0;
 }
 
@@ -319,7 +319,7 @@ struct GpuRenderer::Gl {
     // Mid-grey picked heights whose count is a power of two or not as `count` is: llvmpipe
     // builds a program again for a texture that differs so. Always a copy.
     GLuint blankPickedTexture(qint64 count) {
-        const bool pot = count > 0 && (count & (count - 1)) == 0;
+        const bool pot = isPowerOfTwo(count);
         BufferTexture& t = blankPicked[pot ? 1 : 0];
         if (!t.texture) {
             PickedHeights blank;
