@@ -1,6 +1,7 @@
 // Undo and redo of setting changes through the window's keys, after real drags, clicks and loads.
 #include "chip.h"
 #include "examples.h"
+#include "framed_canvas.h"
 #include "slider_row.h"
 #include "studio_slider.h"
 #include "support/studio_fixture.h"
@@ -122,6 +123,25 @@ TEST_F(Undo, LoadingKeepsTheStepsAndIsNotUndone) {
                 screen->state().normalPreviewGeneration() > generation);
     undo();
     EXPECT_EQ(fields().imageName, QStringLiteral("Noise height"));
+}
+
+// A drag on the material view aims the light and stops its turning: one step, which Ctrl+Z takes
+// back (the turning resumes).
+TEST_F(Undo, ALightDragIsOneStep) {
+    selectTab(Tab::Material);
+    ASSERT_TRUE(fields().lighting.autoRotate);
+    QWidget* canvas = screen->framedCanvas();
+    const QPoint middle = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, middle);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(canvas, middle + QPoint(10 * i, -6 * i));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, middle + QPoint(80, -48));
+    refresh();
+    ASSERT_FALSE(fields().lighting.autoRotate);
+    undo();
+    EXPECT_TRUE(fields().lighting.autoRotate);
+    redo();
+    EXPECT_FALSE(fields().lighting.autoRotate);
 }
 
 TEST_F(Undo, PhotoPrepOnThenUndonePutsTheSourceBackAsTheHeight) {

@@ -29,11 +29,15 @@ void MainScreenState::dragLight(QPointF pos, QSizeF size) {
     if (size.width() <= 0 || size.height() <= 0)
         return;
     // A drag takes the light: the rotation stops, so the light stays where the drag leaves it.
+    // Stopping it is a step Ctrl+Z takes back, as the switch's would be; where the light points
+    // is no step of its own.
+    const Settings before = f_;
     setState([&](StudioFields& f) {
         f.lighting.autoRotate = false;
         f.lighting.lightPosition = QPointF((pos.x() / size.width() - 0.5) * kDragSpan,
                                            -(pos.y() / size.height() - 0.5) * kDragSpan);
     });
+    history_.record(before, f_);
 }
 
 } // namespace veltrane
