@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "photo_prep.h"
 #include "platform/asset_bundle.h"
+#include "platform/cpu_placement.h"
 #include "platform/file_reader.h"
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
@@ -508,8 +509,14 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         const bool normal =
             std::any_of(job.outputs.begin(), job.outputs.end(),
                         [](const PlannedOutput& o) { return o.map == MapChoice::Normal; });
-        return std::async(std::launch::async, readAndDecode, job.input, options.maxSize,
-                          normal ? pick : std::nullopt);
+        // Decoding starts beside the GPU's set-up, which keeps this thread busy: on its own core.
+        return std::async(
+            std::launch::async,
+            [cpu = currentCpu()](const QString& input, int maxSize, std::optional<GreyPick> p) {
+                moveOffCpu(cpu);
+                return readAndDecode(input, maxSize, p);
+            },
+            job.input, options.maxSize, normal ? pick : std::nullopt);
     };
     // The next input that has something to make, from index i on.
     const auto nextWork = [&](std::size_t i) {

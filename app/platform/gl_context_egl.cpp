@@ -1,6 +1,7 @@
 #include "platform/gl_context.h"
 
 #ifndef __APPLE__
+#include "platform/cpu_placement.h"
 #include "platform/gl.h"
 
 #include <EGL/egl.h>
@@ -101,6 +102,7 @@ Result<GlContextRef> makeEglSurfacelessContext() {
     auto gl = std::make_unique<EglSurfacelessContext>(display, context);
     if (!gl->makeCurrent())
         return Error{eglErrorText("eglMakeCurrent(surfaceless)")};
+    pinRasterThreads(); // the context's rasterising threads exist now
     return GlContextRef(std::move(gl));
 }
 

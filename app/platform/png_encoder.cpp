@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <variant>
 #include <vector>
 
 // How the encoder stays fast: the image is cut into bands of rows whose size does not depend on
@@ -122,12 +123,14 @@ std::uint8_t colourTypeOf(PngColour c) {
     }
 }
 
-// Runs fn(0) … fn(count − 1) on up to `threads` threads, the caller being one of them.
-template <typename Fn> void parallelFor(int count, int threads, const Fn& fn) {
+// Runs fn(0, state) … fn(count − 1, state) on up to `threads` threads, the caller being one of
+// them, each thread with a State of its own that lives through all the items it takes.
+template <typename State, typename Fn> void parallelFor(int count, int threads, const Fn& fn) {
     std::atomic<int> next{0};
     auto work = [&] {
+        State state{};
         for (int i; (i = next.fetch_add(1)) < count;)
-            fn(i);
+            fn(i, state);
     };
     std::vector<std::thread> pool;
     const int extra = std::min(threads, count) - 1;
@@ -181,7 +184,7 @@ Traits scan(const QImage& image, Source source, int threads) {
     const int rowsPerPart = std::max(1, int(kBandBytes / std::size_t(image.bytesPerLine())));
     const int parts = (h + rowsPerPart - 1) / rowsPerPart;
     std::vector<Traits> found(parts);
-    parallelFor(parts, threads, [&](int p) {
+    parallelFor<std::monostate>(parts, threads, [&](int p, std::monostate&) {
         const int y0 = p * rowsPerPart, y1 = std::min(h, y0 + rowsPerPart);
         switch (source) {
         case Source::Rgba8:
@@ -323,12 +326,14 @@ void filterRows(const QImage& image, RowFn convert, std::size_t rowBytes, std::s
 // Filters and deflates one band. Its segment may refer back into the previous band's last 32 KiB,
 // so the rows holding those bytes are filtered again in front of the band's own: each thread
 // then needs one band's worth of memory instead of the whole filtered image being kept.
+// `filtered` is the thread's own buffer, kept from band to band: a fresh one for each band was
+// fresh memory from the system each time, and its first touch cost more than the filtering.
 void encodeBand(const QImage& image, RowFn convert, std::size_t rowBytes, std::size_t bpp,
-                Band& band, bool last, int depth) {
+                Band& band, bool last, int depth, std::vector<std::uint8_t>& filtered) {
     const std::size_t lineBytes = rowBytes + 1;
     const int windowRows = int((kWindowBytes + lineBytes - 1) / lineBytes);
     const int before = std::min(band.firstRow, windowRows);
-    std::vector<std::uint8_t> filtered(std::size_t(before + band.rows) * lineBytes);
+    filtered.resize(std::size_t(before + band.rows) * lineBytes);
     filterRows(image, convert, rowBytes, bpp, band.firstRow - before, before + band.rows,
                filtered.data());
     const std::uint8_t* data = filtered.data() + std::size_t(before) * lineBytes;
@@ -489,30 +494,32 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
             band.deflated = {};
         }
     };
-    parallelFor(count, threads, [&](int i) {
-        if (stop)
-            return;
-        Band& band = bands[std::size_t(i)];
-        try {
-            if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
+    parallelFor<std::vector<std::uint8_t>>(
+        count, threads, [&](int i, std::vector<std::uint8_t>& filtered) {
+            if (stop)
+                return;
+            Band& band = bands[std::size_t(i)];
+            try {
+                if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
+                    band.failed = true;
+                    band.error = QStringLiteral("The image was not finished");
+                } else {
+                    encodeBand(image, convert, rowBytes, bpp, band, i == count - 1, depth,
+                               filtered);
+                }
+            } catch (const std::bad_alloc&) {
                 band.failed = true;
-                band.error = QStringLiteral("The image was not finished");
-            } else {
-                encodeBand(image, convert, rowBytes, bpp, band, i == count - 1, depth);
+                band.error = QStringLiteral("Out of memory while encoding PNG");
             }
-        } catch (const std::bad_alloc&) {
-            band.failed = true;
-            band.error = QStringLiteral("Out of memory while encoding PNG");
-        }
-        std::lock_guard<std::mutex> lock(order);
-        done[std::size_t(i)] = 1;
-        try {
-            writeReady();
-        } catch (const std::bad_alloc&) {
-            error = QStringLiteral("Out of memory while encoding PNG");
-            stop = true;
-        }
-    });
+            std::lock_guard<std::mutex> lock(order);
+            done[std::size_t(i)] = 1;
+            try {
+                writeReady();
+            } catch (const std::bad_alloc&) {
+                error = QStringLiteral("Out of memory while encoding PNG");
+                stop = true;
+            }
+        });
     if (stop)
         return Error{error};
     if (!writer.chunk("IEND", {}))

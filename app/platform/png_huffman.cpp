@@ -275,6 +275,8 @@ void writeBlock(const std::uint8_t* data, std::size_t length, bool final, BitWri
 void huffmanOnlySegment(const std::uint8_t* data, std::size_t length, bool last,
                         std::vector<std::uint8_t>& out) {
     out.clear();
+    // Room for the usual outcome at once: growing block by block copied the segment each time.
+    out.reserve(length + length / 8 + 1024);
     BitWriter w(out);
     std::size_t at = 0;
     do { // blocks follow each other bit for bit
