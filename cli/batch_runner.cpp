@@ -240,8 +240,13 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
                 .arg(gpu.renderer ? gpu.renderer->error() : QStringLiteral("no renderer"))};
     gpu.renderer->setMaxRasterSide(options.maxSize);
     const ExpectedTexture first = expectedTexture(options, firstInput);
-    gpu.renderer->setWarmUpFormats(
-        first.format, options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8, first.size);
+    // Maps are drawn full-size unless the input is larger than the size limit.
+    const bool fullSize =
+        first.size.isValid() &&
+        gpu.renderer->clampedSize(rasterSize(QSizeF(first.size), options.maxSize)) == first.size;
+    gpu.renderer->setWarmUpFormats(first.format,
+                                   options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8,
+                                   first.size, fullSize);
     const auto bundle = makeResourceAssetBundle();
     const auto load = [&](const QString& k, ProgramRef& into) -> std::optional<QString> {
         Result<QByteArray> source = bundle->read(k);

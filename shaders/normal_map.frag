@@ -114,15 +114,85 @@ vec2 sobel(ivec2 c) {
     return g * (RELIEF / NORM);
 }
 
+#ifdef NORMAL_ROW_PAIRS
+// Row pairs: the gradients of c and of the texel below it, as sobel() gives each, from rows read
+// once (a row's index depends only on where the row is, whichever of the two kernels reaches
+// it). The rows are spelled out, not looped over: llvmpipe's compiler left the longer loops of
+// 7×7 rolled, which cost more than the shared taps saved.
+int gXs[TAPS];
+vec2 gUpper, gLower;
+
+// Row r of the pair's TAPS + 1, at image row y: row r of the upper kernel and r - 1 of the lower.
+void pairRow(const int r, int y) {
+    vec2 upper = vec2(0.0), lower = vec2(0.0);
+    for (int i = 0; i < TAPS; ++i) {
+        float h = heightAt(gXs[i], y);
+        if (r < TAPS && (r != KERNEL_RADIUS || i != KERNEL_RADIUS))
+            upper += h * vec2(D[i], S[i]);
+        if (r > 0 && (r - 1 != KERNEL_RADIUS || i != KERNEL_RADIUS))
+            lower += h * vec2(D[i], S[i]);
+    }
+    if (r < TAPS)
+        gUpper += vec2(S[r] * upper.x, -D[r] * upper.y);
+    if (r > 0)
+        gLower += vec2(S[r - 1] * lower.x, -D[r - 1] * lower.y);
+}
+
+#define PAIR_ROW(r)                                                                                \
+    pairRow(r, (r) < TAPS ? edge(c.y, (r)-KERNEL_RADIUS, gSize.y)                                  \
+                          : edge(c.y + 1, KERNEL_RADIUS, gSize.y))
+
+void sobelPair(ivec2 c, out vec2 upper, out vec2 lower) {
+    for (int i = 0; i < TAPS; ++i)
+        gXs[i] = edge(c.x, i - KERNEL_RADIUS, gSize.x);
+    gUpper = vec2(0.0);
+    gLower = vec2(0.0);
+    PAIR_ROW(0);
+    PAIR_ROW(1);
+    PAIR_ROW(2);
+    PAIR_ROW(3);
+#if KERNEL_RADIUS >= 2
+    PAIR_ROW(4);
+    PAIR_ROW(5);
+#endif
+#if KERNEL_RADIUS >= 3
+    PAIR_ROW(6);
+    PAIR_ROW(7);
+#endif
+    upper = gUpper * (RELIEF / NORM);
+    lower = gLower * (RELIEF / NORM);
+}
+#endif
+
+vec4 encoded(vec2 g) {
+    vec3 n = normalize(vec3(-uStrength * g, 1.0));
+    n.xy *= vec2(uRedSign, uGreenSign);
+    // A zero component encodes to exactly half, a rounding tie that drivers break either way; a
+    // nudge far below one 16-bit step makes flat come out as (128, 128, 255) everywhere.
+    return vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), 1.0);
+}
+
 // Split in two passes, the program first writes the gradients into a float target
 // (NORMAL_GRADIENTS_OUT) and then finishes from them, read back from its image sampler at the same
 // pixels (NORMAL_GRADIENTS_IN): a view whose strength or signs move redraws only the finish.
+//
+// With NORMAL_ROW_PAIRS a full-size render (one fragment a texel) makes two rows a fragment, one
+// into each of two targets of half the height: the fragment in row j makes image rows
+// uPairTop + 2j and the one below, which share all but one row of their taps.
+#ifdef NORMAL_ROW_PAIRS
+uniform int uPairTop;
+layout(location = 1) out vec4 fragColorBelow;
+#endif
+
 void main() {
 #ifdef NORMAL_PICKED_HEIGHTS
     gSize = uPicked;
 #else
     gSize = textureSize(uHeightMap, 0);
 #endif
+#ifdef NORMAL_ROW_PAIRS
+    ivec2 c = min(ivec2(int(gl_FragCoord.x), uPairTop + 2 * int(gl_FragCoord.y)), gSize - 1);
+#else
 #ifdef NORMAL_GRADIENTS_IN
     // The gradients were drawn for this target, so they are read where the fragment is on it.
     vec2 p = vScreen / vec2(uWidth, uHeight);
@@ -131,6 +201,7 @@ void main() {
     p -= floor(p); // a repeated view shows the map again beyond its edges
 #endif
     ivec2 c = clamp(ivec2(floor(p * vec2(gSize))), ivec2(0), gSize - 1);
+#endif
 
 #ifdef NORMAL_GRADIENTS_IN
     vec2 g = texelFetch(uHeightMap, c, 0).xy;
@@ -142,16 +213,18 @@ void main() {
             : channel == 3 ? vec4(0.0, 0.0, 1.0, 0.0)
             : channel == 4 ? vec4(0.0, 0.0, 0.0, 1.0)
                            : LUMINANCE;
+#ifdef NORMAL_ROW_PAIRS
+    vec2 g, below;
+    sobelPair(c, g, below);
+    fragColorBelow = encoded(below);
+#else
     vec2 g = sobel(c);
+#endif
 #endif
 
 #ifdef NORMAL_GRADIENTS_OUT
     fragColor = vec4(g, 0.0, 1.0);
 #else
-    vec3 n = normalize(vec3(-uStrength * g, 1.0));
-    n.xy *= vec2(uRedSign, uGreenSign);
-    // A zero component encodes to exactly half, a rounding tie that drivers break either way; a
-    // nudge far below one 16-bit step makes flat come out as (128, 128, 255) everywhere.
-    fragColor = vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), 1.0);
+    fragColor = encoded(g);
 #endif
 }

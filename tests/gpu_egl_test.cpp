@@ -68,6 +68,9 @@ TEST(GpuEgl, KeptProgramsDrawWhatBuiltOnesDraw) {
     const auto draw = [&](const QString& cacheFolder) -> QImage {
         GpuRenderer gpu(&makeEglSurfacelessContext);
         gpu.setProgramCacheFolder(cacheFolder);
+        // The warm-up builds what the full-size draw uses, so one program is kept.
+        gpu.setWarmUpFormats(textureFormatOf(height->pixels().format()), RenderFormat::Rgba8,
+                             height->size(), true);
         EXPECT_TRUE(gpu.ready()) << gpu.error().toStdString();
         auto program = gpu.loadProgram(key, test::shippedSource(key), programLayout(key));
         EXPECT_TRUE(program.ok()) << program.error().toStdString();

@@ -528,6 +528,61 @@ TEST_F(Gpu, PackedGreyPlaneDrawsWhatItsColourLayoutDraws) {
     }
 }
 
+// A full-size render makes two rows a fragment: it must draw what one row a fragment draws, byte
+// for byte, for grey planes (picked heights) and colour images, at sizes odd and tiny (the last
+// fragment's second row beyond the map), every kernel's edges, wrapped or not, from every
+// channel, into both target formats, whole and in strips that start on odd rows.
+TEST_F(Gpu, RowPairsDrawWhatSingleRowsDraw) {
+    ProgramLayout single = *programLayout(kNormal);
+    single.rowPairsMacro = nullptr;
+    auto unpaired = gpu().loadProgram(kNormal, test::shippedSource(kNormal), single);
+    ASSERT_TRUE(unpaired.ok()) << unpaired.error().toStdString();
+    std::uint32_t seed = 777;
+    const auto noise = [&seed](int, int) {
+        return int((seed = seed * 1664525u + 1013904223u) >> 16);
+    };
+    const auto drawn = [&](const ProgramRef& program, const ImageRef& height, const NormalSlots& s,
+                           RenderFormat format) {
+        ShaderInstance shader(program);
+        setNormalSlots(shader, s, height, QSizeF(height->size()));
+        auto out = gpu().render(shader, height->size(), format);
+        EXPECT_TRUE(out.ok()) << out.error().toStdString();
+        return out.ok() ? (*out)->pixels() : QImage();
+    };
+    for (const QSize size :
+         {QSize(1, 1), QSize(3, 1), QSize(1, 4), QSize(2, 3), QSize(13, 7), QSize(32, 9)}) {
+        const ImageRef plane = grey16Plane(size.width(), size.height(), noise);
+        const ImageRef colour = rgba8(size.width(), size.height(), [&](int x, int y) {
+            return std::array<int, 4>{noise(x, y) & 255, noise(x, y) & 255, noise(x, y) & 255,
+                                      noise(x, y) & 255};
+        });
+        for (const ImageRef& height : {plane, colour})
+            for (double kernel : {1.0, 2.0, 3.0})
+                for (bool seamless : {false, true})
+                    for (int channel : {0, 2, 4})
+                        for (RenderFormat format : {RenderFormat::Rgba8, RenderFormat::Rgba16}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << size.width() << "×" << size.height() << " plane "
+                                         << (height == plane) << " kernel " << kernel
+                                         << " seamless " << seamless << " channel " << channel
+                                         << " deep " << (format == RenderFormat::Rgba16));
+                            const NormalSlots s = slots(7.5, kernel, seamless, channel);
+                            const QImage expected = drawn(*unpaired, height, s, format);
+                            ASSERT_FALSE(expected.isNull());
+                            EXPECT_EQ(drawn(program(kNormal), height, s, format), expected);
+                            // Strips of three rows: the second starts on an odd row.
+                            ShaderInstance shader(program(kNormal));
+                            setNormalSlots(shader, s, height, QSizeF(height->size()));
+                            QImage strips(size, imageFormatOf(format));
+                            for (int top = 0; top < size.height(); top += 3)
+                                ASSERT_TRUE(gpu().renderStrip(shader, size, format, top,
+                                                              std::min(3, size.height() - top),
+                                                              strips));
+                            EXPECT_EQ(strips, expected);
+                        }
+    }
+}
+
 // ---------------------------------------------------------------- height program
 
 // Settings in the documented order: h^e, then (h - 0.5)·c + 0.5 clamped, then 1 - h.

@@ -145,7 +145,7 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
             glUniform1i(location, i);
     }
     return Variant{id, glGetUniformLocation(id, "uTargetSize"), glGetUniformLocation(id, "uView"),
-                   glGetUniformLocation(id, "uPicked")};
+                   glGetUniformLocation(id, "uPicked"), glGetUniformLocation(id, "uPairTop")};
 }
 
 namespace {
@@ -154,18 +154,26 @@ std::size_t unpickedCount(const ProgramLayout& layout) {
 }
 } // namespace
 
-std::size_t variantCount(const ProgramLayout& layout) {
+std::size_t unpairedVariantCount(const ProgramLayout& layout) {
     return unpickedCount(layout) * (layout.pickedHeightsMacro ? 2 : 1);
 }
 
+std::size_t variantCount(const ProgramLayout& layout) {
+    return unpairedVariantCount(layout) * (layout.rowPairsMacro ? 2 : 1);
+}
+
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index) {
-    // Index = picked · unpicked builds + pass · kernels + kernel, passes being the whole program,
-    // its first half and its second half.
+    // Index = paired · unpaired builds + picked · unpicked builds + pass · kernels + kernel,
+    // passes being the whole program, its first half and its second half.
+    const std::size_t paired = index / unpairedVariantCount(layout);
+    index %= unpairedVariantCount(layout);
     const std::size_t picked = index / unpickedCount(layout);
     index %= unpickedCount(layout);
     const std::size_t kernels = std::size_t(std::max(1, layout.variants));
     const std::size_t pass = index / kernels, kernel = index % kernels;
     QByteArray built = source;
+    if (paired && layout.rowPairsMacro)
+        built = withDefine(built, layout.rowPairsMacro, 1);
     if (picked && layout.pickedHeightsMacro)
         built = withDefine(built, layout.pickedHeightsMacro, 1);
     if (layout.variantMacro)

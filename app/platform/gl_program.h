@@ -17,8 +17,9 @@ namespace veltrane::gl {
 struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
-    GLint viewLocation = -1;   // the part of the map the target shows
-    GLint pickedLocation = -1; // uPicked of a build that reads picked heights
+    GLint viewLocation = -1;    // the part of the map the target shows
+    GLint pickedLocation = -1;  // uPicked of a build that reads picked heights
+    GLint pairTopLocation = -1; // uPairTop of a build that makes row pairs
 };
 using Variants = std::vector<Variant>;
 
@@ -37,6 +38,7 @@ std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSiz
 Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock);
 // How many builds a program with the layout can have, and the source of build `index` (0-based).
 std::size_t variantCount(const ProgramLayout& layout);
+std::size_t unpairedVariantCount(const ProgramLayout& layout); // the builds without row pairs
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index);
 
 } // namespace veltrane::gl

@@ -154,11 +154,21 @@ public:
     }
 
     // The variant a draw with these floats, into this target, from a float first image, picked
-    // heights or neither, uses (variantSource tells the index's builds apart).
+    // heights or neither, in row pairs or not, uses (variantSource tells the index's builds apart).
     std::size_t variantFor(const float* floats, int count, RenderFormat target, bool floatInput,
-                           bool picked) const {
-        const std::size_t unpicked = variantCount(layout) / (layout.pickedHeightsMacro ? 2 : 1);
-        return (picked ? unpicked : 0) + unpickedVariantFor(floats, count, target, floatInput);
+                           bool picked, bool paired) const {
+        const std::size_t unpaired = unpairedVariantCount(layout);
+        const std::size_t unpicked = unpaired / (layout.pickedHeightsMacro ? 2 : 1);
+        return (paired ? unpaired : 0) + (picked ? unpicked : 0) +
+               unpickedVariantFor(floats, count, target, floatInput);
+    }
+
+    // Whether a draw of `size` with these floats makes row pairs: a whole pass, full-size.
+    bool pairs(QSize size, const QImage& first, const float* floats, int count, RenderFormat target,
+               bool floatInput, const QRectF& view) const {
+        return layout.rowPairsMacro && target != RenderFormat::Float32 && !floatInput &&
+               size == first.size() && view == QRectF(0, 0, 1, 1) && count >= 2 &&
+               floats[0] == float(size.width()) && floats[1] == float(size.height());
     }
 
     std::size_t unpickedVariantFor(const float* floats, int count, RenderFormat target,
@@ -226,10 +236,11 @@ struct GpuRenderer::Gl {
 
     struct Target {
         GLuint fbo = 0;
-        GLuint colour = 0;
+        GLuint colour[2] = {}; // the second for the lower rows of row pairs
         QSize size;
     };
-    Target targets[4]; // by RenderFormat
+    Target targets[4];     // by RenderFormat
+    Target pairTargets[4]; // the same with two colour attachments, for row pairs
     // The last view picture's pixels, written again by the next view render of its size once no
     // one holds that picture: a new 2 MB image every frame costs its page faults.
     QImage spareScreen;
@@ -351,21 +362,28 @@ struct GpuRenderer::Gl {
         return id;
     }
 
-    Result<GLuint> targetFor(RenderFormat format, QSize size) {
-        Target& t = targets[static_cast<int>(format)];
+    // The target of `size` (each attachment's, for row pairs), bound.
+    Result<GLuint> targetFor(RenderFormat format, QSize size, bool paired = false) {
+        Target& t = (paired ? pairTargets : targets)[static_cast<int>(format)];
+        const int attachments = paired ? 2 : 1;
         if (!t.fbo) {
             glGenFramebuffers(1, &t.fbo);
-            glGenRenderbuffers(1, &t.colour);
+            glGenRenderbuffers(attachments, t.colour);
+            glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+            static const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+            glDrawBuffers(attachments, both);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         if (t.size != size) {
-            glBindRenderbuffer(GL_RENDERBUFFER, t.colour);
             const GLenum storage = format == RenderFormat::Rgba16    ? GL_RGBA16
                                    : format == RenderFormat::Float32 ? GL_RGBA32F
                                                                      : GL_RGBA8;
-            glRenderbufferStorage(GL_RENDERBUFFER, storage, size.width(), size.height());
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      t.colour);
+            for (int i = 0; i < attachments; ++i) {
+                glBindRenderbuffer(GL_RENDERBUFFER, t.colour[i]);
+                glRenderbufferStorage(GL_RENDERBUFFER, storage, size.width(), size.height());
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + GLenum(i),
+                                          GL_RENDERBUFFER, t.colour[i]);
+            }
             t.size = size;
             const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
             if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -379,12 +397,18 @@ struct GpuRenderer::Gl {
         return t.fbo;
     }
 
-    // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's.
+    // Draws over a target of `pixels` whose rows from `top` on are the bound framebuffer's; with
+    // `pairRows`, a row-pair build over that many rows of a pair target, from row `top` on.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
               QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1),
-              QSize picked = QSize()) {
-        glViewport(0, -top, pixels.width(), pixels.height());
+              QSize picked = QSize(), int pairRows = 0) {
+        if (pairRows > 0)
+            glViewport(0, 0, pixels.width(), pairRows);
+        else
+            glViewport(0, -top, pixels.width(), pixels.height());
         glUseProgram(variant.id);
+        if (variant.pairTopLocation >= 0)
+            glUniform1i(variant.pairTopLocation, top);
         if (variant.pickedLocation >= 0)
             glUniform2i(variant.pickedLocation, picked.width(), picked.height());
         // The quad's position is handed on in the units of slots 0 and 1.
@@ -488,10 +512,11 @@ void GpuRenderer::cleanup() {
         }
         for (auto& p : gl_->programs)
             Gl::deletePrograms(*p.variants);
-        for (auto& t : gl_->targets) {
-            glDeleteFramebuffers(1, &t.fbo);
-            glDeleteRenderbuffers(1, &t.colour);
-        }
+        for (auto* set : {gl_->targets, gl_->pairTargets})
+            for (int i = 0; i < 4; ++i) {
+                glDeleteFramebuffers(1, &set[i].fbo);
+                glDeleteRenderbuffers(2, set[i].colour);
+            }
         glDeleteTextures(16, &gl_->blankTextures[0][0]);
         glDeleteBuffers(1, &gl_->ubo);
         glDeleteVertexArrays(1, &gl_->vao);
@@ -550,10 +575,12 @@ void GpuRenderer::setProgramCacheFolder(const QString& folder) {
     programCacheFolder_ = folder;
 }
 
-void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize) {
+void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize,
+                                   bool fullSize) {
     warmTexture_ = texture;
     warmTarget_ = target;
     warmImageSize_ = imageSize;
+    warmFullSize_ = fullSize;
 }
 
 Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray& fragmentSource,
@@ -565,7 +592,10 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     // Every float of the warm-up draw is 1; a program that reads 16-bit grey as picked heights
     // warms up so when the draws will be from such images.
     const bool warmPicked = layout.pickedHeightsMacro && warmTexture_ == TextureFormat::Grey16;
-    const std::size_t warmVariant = warmPicked ? variantCount(layout) / 2 : 0;
+    const bool warmPaired =
+        layout.rowPairsMacro && warmFullSize_ && warmTarget_ != RenderFormat::Float32;
+    const std::size_t warmVariant = (warmPaired ? unpairedVariantCount(layout) : 0) +
+                                    (warmPicked ? unpairedVariantCount(layout) / 2 : 0);
     auto linked = gl_->build(variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
@@ -604,7 +634,9 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
 
     // Warm-up: llvmpipe compiles a program on its first draw; pay for it now, in the formats of
     // the real draws.
-    auto target = gl_->targetFor(warmTarget_, QSize(4, 4));
+    // Row pairs draw 3×3 into a pair target: their taps are not clamped to the blank's 3×3.
+    const QSize warmPixels = warmPaired ? QSize(3, 3) : QSize(4, 4);
+    auto target = gl_->targetFor(warmTarget_, warmPaired ? QSize(3, 2) : warmPixels, warmPaired);
     if (!target)
         return fail(target.error());
     // Sides of 3 unless told: the studio's images are seldom powers of two.
@@ -618,10 +650,13 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
             glBindTexture(GL_TEXTURE_2D, gl_->blankTexture(warmTexture_, image));
     }
     std::vector<float> warm(floats, 1.0f);
-    if (floats >= 2)
-        warm[0] = warm[1] = 4.0f;
-    gl_->draw(*program, built, warm.data(), floats, QSize(4, 4), 0, QRectF(0, 0, 1, 1),
-              warmPicked ? QSize(3, 3) : QSize()); // the blank holds at least 3×3
+    if (floats >= 2) {
+        warm[0] = float(warmPixels.width());
+        warm[1] = float(warmPixels.height());
+    }
+    gl_->draw(*program, built, warm.data(), floats, warmPixels, 0, QRectF(0, 0, 1, 1),
+              warmPicked ? QSize(3, 3) : QSize(), // the blank holds at least 3×3
+              warmPaired ? 2 : 0);
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
@@ -709,8 +744,11 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
         if (const auto pick = program->picks(images[0]->pixels(), floats.data(), floatCount,
                                              gl_->maxBufferTexels))
             picked = gl_->pickedTextureFor(images[0], *pick);
-    Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount, format,
-                                                                floatInput, picked != nullptr)];
+    const bool paired = !images.empty() && images[0] &&
+                        program->pairs(size, images[0]->pixels(), floats.data(), floatCount, format,
+                                       floatInput, shader.view());
+    Variant& variant = (*program->variants)[program->variantFor(
+        floats.data(), floatCount, format, floatInput, picked != nullptr, paired)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked =
@@ -736,11 +774,13 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     }
 
     // The target holds the strip's rows only; the viewport places the whole render around it.
-    auto target = gl_->targetFor(format, QSize(size.width(), rows));
+    // Row pairs put the strip's rows of even offset in one attachment and the others in the next.
+    const int pairRows = paired ? (rows + 1) / 2 : 0;
+    auto target = gl_->targetFor(format, QSize(size.width(), paired ? pairRows : rows), paired);
     if (!target)
         return Error{target.error()};
     gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view(),
-              picked ? images[0]->size() : QSize());
+              picked ? images[0]->size() : QSize(), pairRows);
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16
@@ -748,11 +788,17 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     const GLenum type = format == RenderFormat::Rgba16    ? GL_UNSIGNED_SHORT
                         : format == RenderFormat::Float32 ? GL_FLOAT
                                                           : GL_UNSIGNED_BYTE;
-    // The quad puts the map's top on the target's first row, so rows come back in image order.
+    // The quad puts the map's top on the target's first row, so rows come back in image order;
+    // each attachment of row pairs comes back into every other row.
+    const GLint rowLength = static_cast<GLint>(into.bytesPerLine() / pixelBytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(into.bytesPerLine() / pixelBytes));
+    glPixelStorei(GL_PACK_ROW_LENGTH, paired ? 2 * rowLength : rowLength);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(0, 0, size.width(), rows, GL_RGBA, type, into.scanLine(top));
+    glReadPixels(0, 0, size.width(), paired ? pairRows : rows, GL_RGBA, type, into.scanLine(top));
+    if (paired && rows > 1) {
+        glReadBuffer(GL_COLOR_ATTACHMENT1);
+        glReadPixels(0, 0, size.width(), rows / 2, GL_RGBA, type, into.scanLine(top + 1));
+    }
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return Error{QStringLiteral("rendering %1 failed: %2").arg(program->key_, glErrorText(e))};

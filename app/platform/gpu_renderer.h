@@ -59,6 +59,12 @@ inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
 // with the macro defined and that sampler is a samplerBuffer of one float a pixel, with
 // `uniform ivec2 uPicked` the image's width and height. The floats are where the GL reads them
 // where it can (GL_AMD_pinned_memory).
+//
+// A program may make two rows a fragment where a render is full-size (a target of its first
+// image's size showing the whole map, slots 0 and 1 that size): built with `rowPairsMacro`, it
+// writes locations 0 and 1, each into a target of half the rows, the fragment in row j making
+// rows `uniform int uPairTop` + 2j and the one below. llvmpipe pays for each fragment and each
+// tap; a pair shares most of its taps.
 struct ProgramLayout {
     int floats = 0;
     int samplers = 0;
@@ -69,6 +75,7 @@ struct ProgramLayout {
     const char* splitInMacro = nullptr;
     const char* pickedHeightsMacro = nullptr;
     int pickSlot = -1;
+    const char* rowPairsMacro = nullptr;
 };
 
 // What the studio needs of a renderer; tests hand in a stand-in.
@@ -128,7 +135,9 @@ public:
     // Rgba8 → Rgba8 unless set (the studio's views). It also builds apart textures whose sides
     // are powers of two: `imageSize`, the first real image's, gives the warm-up's texture sides
     // of the same kind (a 2048² map drew 70 ms later on a cold cache without it).
-    void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize());
+    // `fullSize`: the first draws are full-size renders, which programs with row pairs draw so.
+    void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize(),
+                          bool fullSize = false);
     // Where built programs are kept between runs (program_cache.h); none unless set, before the
     // context is made.
     void setProgramCacheFolder(const QString& folder);
@@ -162,6 +171,7 @@ private:
     int maxRasterSide_;
     TextureFormat warmTexture_ = TextureFormat::Rgba8;
     QSize warmImageSize_;
+    bool warmFullSize_ = false;
     QString programCacheFolder_;
     RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
