@@ -11,7 +11,6 @@
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
 #include "platform/native_path.h"
-#include "platform/picked_heights.h"
 #include "platform/png_direct_decoder.h"
 #include "slot_fillers.h"
 
@@ -157,16 +156,13 @@ std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, Ru
 
 // --- The stages --------------------------------------------------------------------------------
 
-// A decoded input and, for a 16-bit grey one whose normal map is drawn, the heights the normal
-// program reads from it, picked on the decode's thread (which has a core to itself while the GPU
-// starts) rather than on the drawing thread.
+// A decoded input, or the studio's text for the same failure.
 struct Decoded {
     Result<ImageRef> image = Error{QString()};
-    std::shared_ptr<const PickedHeights> heights;
 };
 
-// Read and decode on a worker thread; the error is the studio's text for the same failure.
-Decoded readAndDecode(const QString& path, int maxSide, std::optional<GreyPick> pick) {
+// Read and decode on a worker thread.
+Decoded readAndDecode(const QString& path, int maxSide) {
     Decoded d;
     try {
         const Result<QByteArray> bytes = readInputFile(path);
@@ -180,8 +176,6 @@ Decoded readAndDecode(const QString& path, int maxSide, std::optional<GreyPick> 
     } catch (const std::bad_alloc&) {
         d.image = Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
-    if (d.image && pick)
-        d.heights = pickHeights(*d.image, *pick); // nothing unless 16-bit grey
     return d;
 }
 
@@ -322,8 +316,6 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Decoded so
         return;
     }
     ImageRef height = std::move(*source.image);
-    if (gpu.renderer && source.heights)
-        gpu.renderer->adoptPickedHeights(height, std::move(source.heights));
     if (options.settings.photoPrep.enabled) {
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
@@ -505,23 +497,15 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     }
 
     std::vector<Job> jobs = plan(options, reporter, options.quiet, totals);
-    // Photo prep makes an 8-bit image of its own, which needs no picking.
-    const std::optional<GreyPick> pick =
-        options.settings.photoPrep.enabled
-            ? std::nullopt
-            : std::optional(greyPickOf(float(int(options.settings.normalChannel()))));
     const auto decodeAsync = [&](const Job& job) {
-        const bool normal =
-            std::any_of(job.outputs.begin(), job.outputs.end(),
-                        [](const PlannedOutput& o) { return o.map == MapChoice::Normal; });
         // Decoding starts beside the GPU's set-up, which keeps this thread busy: on its own core.
         return std::async(
             std::launch::async,
-            [cpu = currentCpu()](const QString& input, int maxSize, std::optional<GreyPick> p) {
+            [cpu = currentCpu()](const QString& input, int maxSize) {
                 moveOffCpu(cpu);
-                return readAndDecode(input, maxSize, p);
+                return readAndDecode(input, maxSize);
             },
-            job.input, options.maxSize, normal ? pick : std::nullopt);
+            job.input, options.maxSize);
     };
     // The next input that has something to make, from index i on.
     const auto nextWork = [&](std::size_t i) {

@@ -19,11 +19,11 @@ layout(std140) uniform Slots {
     float uFilterScale; // 6: 1 → 3×3, 2 → 5×5, 3 → 7×7; picks the built variant, unread here
     float uSeamless;    // 7: 1 wraps the neighbours across the edges, 0 repeats the edge texel
 };
-#ifdef NORMAL_PICKED_HEIGHTS
-// A 16-bit grey map as the heights this program would read from it, picked by the renderer: a
-// buffer of one float a pixel, rows of uPicked.x, uPicked.y rows.
-uniform samplerBuffer uHeightMap;
-uniform ivec2 uPicked;
+#ifdef NORMAL_GREY_PLANE
+// A 16-bit grey map's own rows, two samples a texel, the first in the low half: uPlane.x samples
+// a row, uPlane.y rows, uPlane.z texels a row.
+uniform usamplerBuffer uHeightMap;
+uniform ivec3 uPlane;
 #else
 uniform sampler2D uHeightMap;
 #endif
@@ -40,9 +40,13 @@ vec4 gPick;
 // as the grey image photo prep would make of it.
 const vec4 LUMINANCE = vec4(0.299, 0.587, 0.114, 0.0);
 
-#ifdef NORMAL_PICKED_HEIGHTS
+#ifdef NORMAL_GREY_PLANE
+// The sample as the 2D texture of the map would give it, (v / 65535) in each colour and 1 in
+// alpha, then weighed as there.
 float heightAt(int x, int y) {
-    return texelFetch(uHeightMap, y * uPicked.x + x).r;
+    uint two = texelFetch(uHeightMap, y * uPlane.z + (x >> 1)).r;
+    float h = float((x & 1) == 1 ? two >> 16 : two & 0xffffu) * (1.0 / 65535.0);
+    return dot(vec4(h, h, h, 1.0), gPick);
 }
 #else
 float heightAt(int x, int y) {
@@ -185,8 +189,8 @@ layout(location = 1) out vec4 fragColorBelow;
 #endif
 
 void main() {
-#ifdef NORMAL_PICKED_HEIGHTS
-    gSize = uPicked;
+#ifdef NORMAL_GREY_PLANE
+    gSize = uPlane.xy;
 #else
     gSize = textureSize(uHeightMap, 0);
 #endif

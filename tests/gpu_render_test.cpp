@@ -529,7 +529,7 @@ TEST_F(Gpu, PackedGreyPlaneDrawsWhatItsColourLayoutDraws) {
 }
 
 // A full-size render makes two rows a fragment: it must draw what one row a fragment draws, byte
-// for byte, for grey planes (picked heights) and colour images, at sizes odd and tiny (the last
+// for byte, for 16-bit grey planes and colour images, at sizes odd and tiny (the last
 // fragment's second row beyond the map), every kernel's edges, wrapped or not, from every
 // channel, into both target formats, whole and in strips that start on odd rows.
 TEST_F(Gpu, RowPairsDrawWhatSingleRowsDraw) {

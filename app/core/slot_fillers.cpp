@@ -21,7 +21,7 @@ std::optional<ProgramLayout> programLayout(const QString& key) {
     } table[] = {
         {"shaders/normal_map.frag",
          {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN",
-          "NORMAL_PICKED_HEIGHTS", 5, "NORMAL_ROW_PAIRS"}},
+          "NORMAL_GREY_PLANE", "NORMAL_ROW_PAIRS"}},
         {"shaders/displacement_map.frag", {5, 1}},
         {"shaders/lighting_preview.frag", {7, 1}},
         {"shaders/material_preview.frag", {8, 3}},

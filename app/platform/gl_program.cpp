@@ -145,17 +145,17 @@ Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
             glUniform1i(location, i);
     }
     return Variant{id, glGetUniformLocation(id, "uTargetSize"), glGetUniformLocation(id, "uView"),
-                   glGetUniformLocation(id, "uPicked"), glGetUniformLocation(id, "uPairTop")};
+                   glGetUniformLocation(id, "uPlane"), glGetUniformLocation(id, "uPairTop")};
 }
 
 namespace {
-std::size_t unpickedCount(const ProgramLayout& layout) {
+std::size_t textureCount(const ProgramLayout& layout) {
     return std::size_t(std::max(1, layout.variants)) * (layout.splitOutMacro ? 3 : 1);
 }
 } // namespace
 
 std::size_t unpairedVariantCount(const ProgramLayout& layout) {
-    return unpickedCount(layout) * (layout.pickedHeightsMacro ? 2 : 1);
+    return textureCount(layout) * (layout.greyPlaneMacro ? 2 : 1);
 }
 
 std::size_t variantCount(const ProgramLayout& layout) {
@@ -163,19 +163,19 @@ std::size_t variantCount(const ProgramLayout& layout) {
 }
 
 QByteArray variantSource(const QByteArray& source, const ProgramLayout& layout, std::size_t index) {
-    // Index = paired · unpaired builds + picked · unpicked builds + pass · kernels + kernel,
+    // Index = paired · unpaired builds + plane · texture builds + pass · kernels + kernel,
     // passes being the whole program, its first half and its second half.
     const std::size_t paired = index / unpairedVariantCount(layout);
     index %= unpairedVariantCount(layout);
-    const std::size_t picked = index / unpickedCount(layout);
-    index %= unpickedCount(layout);
+    const std::size_t plane = index / textureCount(layout);
+    index %= textureCount(layout);
     const std::size_t kernels = std::size_t(std::max(1, layout.variants));
     const std::size_t pass = index / kernels, kernel = index % kernels;
     QByteArray built = source;
     if (paired && layout.rowPairsMacro)
         built = withDefine(built, layout.rowPairsMacro, 1);
-    if (picked && layout.pickedHeightsMacro)
-        built = withDefine(built, layout.pickedHeightsMacro, 1);
+    if (plane && layout.greyPlaneMacro)
+        built = withDefine(built, layout.greyPlaneMacro, 1);
     if (layout.variantMacro)
         built = withDefine(built, layout.variantMacro, static_cast<int>(kernel) + 1);
     if (pass == 1 && layout.splitOutMacro)

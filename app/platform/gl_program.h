@@ -18,7 +18,7 @@ struct Variant {
     GLuint id = 0; // 0 until built
     GLint targetSizeLocation = -1;
     GLint viewLocation = -1;    // the part of the map the target shows
-    GLint pickedLocation = -1;  // uPicked of a build that reads picked heights
+    GLint planeLocation = -1;   // uPlane of a build that reads a grey plane
     GLint pairTopLocation = -1; // uPairTop of a build that makes row pairs
 };
 using Variants = std::vector<Variant>;

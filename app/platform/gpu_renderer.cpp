@@ -2,7 +2,6 @@
 
 #include "platform/gl.h"
 #include "platform/gl_program.h"
-#include "platform/picked_heights.h"
 #include "platform/program_cache.h"
 
 #include <QFile>
@@ -100,24 +99,24 @@ GLuint uploadTexture(const QImage& px) {
     return id;
 }
 
-// The heights a program with ProgramLayout::pickedHeightsMacro reads: a buffer texture of one
-// float a pixel. `pinned` lets the GL read the floats where they are (GL_AMD_pinned_memory),
-// which must then outlive the texture, instead of a copy: no upload, 16 MB at 2048².
+// The grey plane a program with ProgramLayout::greyPlaneMacro reads: a 16-bit grey image's rows
+// as a buffer texture of two samples a texel. `pinned` lets the GL read the rows where they are
+// (GL_AMD_pinned_memory), which must then outlive the texture, instead of a copy: no upload.
 struct BufferTexture {
     GLuint texture = 0;
     GLuint buffer = 0;
 };
 
-BufferTexture uploadPicked(const PickedHeights& heights, bool pinned) {
+BufferTexture uploadPlane(const QImage& grey, bool pinned) {
     BufferTexture t;
-    const auto bytes = static_cast<GLsizeiptr>(heights.count() * sizeof(float));
+    const auto bytes = static_cast<GLsizeiptr>(grey.sizeInBytes());
+    const uchar* rows = grey.constBits();
     if (pinned) {
         while (glGetError() != GL_NO_ERROR) {
         }
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, t.buffer);
-        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, heights.values.get(),
-                     GL_STREAM_DRAW);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, bytes, rows, GL_STREAM_DRAW);
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
         if (glGetError() != GL_NO_ERROR) { // a driver may want other memory: then a copy
             glDeleteBuffers(1, &t.buffer);
@@ -127,12 +126,12 @@ BufferTexture uploadPicked(const PickedHeights& heights, bool pinned) {
     if (!t.buffer) {
         glGenBuffers(1, &t.buffer);
         glBindBuffer(GL_TEXTURE_BUFFER, t.buffer);
-        glBufferData(GL_TEXTURE_BUFFER, bytes, heights.values.get(), GL_STATIC_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER, bytes, rows, GL_STATIC_DRAW);
         glBindBuffer(GL_TEXTURE_BUFFER, 0);
     }
     glGenTextures(1, &t.texture);
     glBindTexture(GL_TEXTURE_BUFFER, t.texture);
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32F, t.buffer);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, t.buffer);
     return t;
 }
 
@@ -142,25 +141,23 @@ public:
     int floatCount() const override { return floats_; }
     int samplerCount() const override { return samplers_; }
 
-    // What a draw with these floats from this first image reads picked, if it does: the whole
-    // image must fit one buffer texture of the GL's.
-    std::optional<GreyPick> picks(const QImage& first, const float* floats, int count,
-                                  GLint maxBufferTexels) const {
-        if (!layout.pickedHeightsMacro || layout.pickSlot < 0 || layout.pickSlot >= count ||
-            first.format() != QImage::Format_Grayscale16 ||
-            qint64(first.width()) * first.height() > maxBufferTexels)
-            return std::nullopt;
-        return greyPickOf(floats[layout.pickSlot]);
+    // Whether a draw from this first image reads it as a grey plane: a 16-bit grey image whose
+    // rows fit one buffer texture of the GL's, on a machine that keeps a texel's first sample in
+    // its low half.
+    bool readsPlane(const QImage& first, GLint maxBufferTexels) const {
+        return layout.greyPlaneMacro && std::endian::native == std::endian::little &&
+               first.format() == QImage::Format_Grayscale16 &&
+               first.sizeInBytes() / 4 <= maxBufferTexels;
     }
 
-    // The variant a draw with these floats, into this target, from a float first image, picked
-    // heights or neither, in row pairs or not, uses (variantSource tells the index's builds apart).
+    // The variant a draw with these floats, into this target, from a float first image, a grey
+    // plane or neither, in row pairs or not, uses (variantSource tells the index's builds apart).
     std::size_t variantFor(const float* floats, int count, RenderFormat target, bool floatInput,
-                           bool picked, bool paired) const {
+                           bool plane, bool paired) const {
         const std::size_t unpaired = unpairedVariantCount(layout);
-        const std::size_t unpicked = unpaired / (layout.pickedHeightsMacro ? 2 : 1);
-        return (paired ? unpaired : 0) + (picked ? unpicked : 0) +
-               unpickedVariantFor(floats, count, target, floatInput);
+        const std::size_t texture = unpaired / (layout.greyPlaneMacro ? 2 : 1);
+        return (paired ? unpaired : 0) + (plane ? texture : 0) +
+               textureVariantFor(floats, count, target, floatInput);
     }
 
     // Whether a draw of `size` with these floats makes row pairs: a whole pass, full-size.
@@ -171,8 +168,8 @@ public:
                floats[0] == float(size.width()) && floats[1] == float(size.height());
     }
 
-    std::size_t unpickedVariantFor(const float* floats, int count, RenderFormat target,
-                                   bool floatInput) const {
+    std::size_t textureVariantFor(const float* floats, int count, RenderFormat target,
+                                  bool floatInput) const {
         const int n = std::max(1, layout.variants);
         int kernel = 0;
         if (layout.variantSlot >= 0 && layout.variantSlot < count && n > 1) {
@@ -230,7 +227,7 @@ struct GpuRenderer::Gl {
     GLuint ubo = 0;
     // On every unit of a warm-up draw, by TextureFormat and which sides are powers of two.
     GLuint blankTextures[4][4] = {};
-    BufferTexture blankPicked[2]; // by whether its size is a power of two
+    BufferTexture blankPlanes[2]; // by whether its texel count is a power of two
     bool pinnedMemory = false;    // GL_AMD_pinned_memory
     GLint maxBufferTexels = 0;
 
@@ -248,17 +245,11 @@ struct GpuRenderer::Gl {
     struct Texture {
         std::weak_ptr<const Image> image;
         GLuint id = 0;
-        GLuint buffer = 0;                           // of picked heights
-        std::shared_ptr<const PickedHeights> picked; // the memory a pinned buffer reads
+        GLuint buffer = 0; // of a grey plane
+        QImage plane;      // the rows a pinned buffer reads, held while it does
         GLenum target = GL_TEXTURE_2D;
     };
-    std::unordered_map<std::uint64_t, Texture> textures; // by image id · 4 + picked (1 + pick)
-    // Heights picked elsewhere ahead of their first draw (GpuRenderer::adoptPickedHeights).
-    struct Ahead {
-        std::weak_ptr<const Image> image;
-        std::shared_ptr<const PickedHeights> heights;
-    };
-    std::vector<Ahead> pickedAhead;
+    std::unordered_map<std::uint64_t, Texture> textures; // by image id · 2 + plane
 
     struct Program {
         std::weak_ptr<const GlProgram> program;
@@ -269,7 +260,6 @@ struct GpuRenderer::Gl {
     std::vector<float> blockData;
 
     void sweep() {
-        std::erase_if(pickedAhead, [](const Ahead& a) { return a.image.expired(); });
         for (auto it = textures.begin(); it != textures.end();) {
             if (it->second.image.expired()) {
                 glDeleteTextures(1, &it->second.id);
@@ -296,49 +286,36 @@ struct GpuRenderer::Gl {
     }
 
     const Texture& textureFor(const ImageRef& image) {
-        auto found = textures.find(image->id() * 4);
+        auto found = textures.find(image->id() * 2);
         if (found != textures.end())
             return found->second;
         Texture t;
         t.image = image;
         t.id = uploadTexture(image->pixels());
-        return textures.emplace(image->id() * 4, t).first->second;
+        return textures.emplace(image->id() * 2, t).first->second;
     }
 
-    // The image's heights as `pick` picks them; nothing when memory runs out.
-    const Texture* pickedTextureFor(const ImageRef& image, GreyPick pick) {
-        const std::uint64_t key = image->id() * 4 + 1 + std::uint64_t(pick);
+    // The 16-bit grey image as a grey plane.
+    const Texture& planeTextureFor(const ImageRef& image) {
+        const std::uint64_t key = image->id() * 2 + 1;
         auto found = textures.find(key);
         if (found != textures.end())
-            return &found->second;
-        std::shared_ptr<const PickedHeights> heights;
-        for (auto it = pickedAhead.begin(); it != pickedAhead.end(); ++it)
-            if (it->heights->imageId == image->id() && it->heights->pick == pick) {
-                heights = std::move(it->heights);
-                pickedAhead.erase(it);
-                break;
-            }
-        if (!heights)
-            heights = pickHeights(image, pick);
-        if (!heights)
-            return nullptr;
-        const BufferTexture made = uploadPicked(*heights, pinnedMemory);
-        Texture t{image, made.texture, made.buffer, std::move(heights), GL_TEXTURE_BUFFER};
-        return &textures.emplace(key, std::move(t)).first->second;
+            return found->second;
+        const BufferTexture made = uploadPlane(image->pixels(), pinnedMemory);
+        Texture t{image, made.texture, made.buffer, image->pixels(), GL_TEXTURE_BUFFER};
+        return textures.emplace(key, std::move(t)).first->second;
     }
 
-    // Mid-grey picked heights whose count is a power of two or not as `count` is: llvmpipe
+    // A mid-grey plane whose texel count is a power of two or not as `texels` is: llvmpipe
     // builds a program again for a texture that differs so. Always a copy.
-    GLuint blankPickedTexture(qint64 count) {
-        const bool pot = isPowerOfTwo(count);
-        BufferTexture& t = blankPicked[pot ? 1 : 0];
+    GLuint blankPlaneTexture(qint64 texels) {
+        const bool pot = isPowerOfTwo(texels);
+        BufferTexture& t = blankPlanes[pot ? 1 : 0];
         if (!t.texture) {
-            PickedHeights blank;
-            blank.width = pot ? 4 : 3;
-            blank.height = pot ? 4 : 3;
-            blank.values.reset(new float[blank.count()]);
-            std::fill_n(blank.values.get(), blank.count(), 0.5f);
-            t = uploadPicked(blank, false);
+            // 4×4 samples are 8 texels; 3×3, in rows of two texels, are 6.
+            QImage blank(pot ? 4 : 3, pot ? 4 : 3, QImage::Format_Grayscale16);
+            blank.fill(QColor(128, 128, 128));
+            t = uploadPlane(blank, false);
         }
         return t.texture;
     }
@@ -401,7 +378,7 @@ struct GpuRenderer::Gl {
     // `pairRows`, a row-pair build over that many rows of a pair target, from row `top` on.
     void draw(const GlProgram& program, const Variant& variant, const float* floats, int floatCount,
               QSize pixels, int top = 0, const QRectF& view = QRectF(0, 0, 1, 1),
-              QSize picked = QSize(), int pairRows = 0) {
+              const QImage* plane = nullptr, int pairRows = 0) {
         if (pairRows > 0)
             glViewport(0, 0, pixels.width(), pairRows);
         else
@@ -409,8 +386,9 @@ struct GpuRenderer::Gl {
         glUseProgram(variant.id);
         if (variant.pairTopLocation >= 0)
             glUniform1i(variant.pairTopLocation, top);
-        if (variant.pickedLocation >= 0)
-            glUniform2i(variant.pickedLocation, picked.width(), picked.height());
+        if (variant.planeLocation >= 0 && plane)
+            glUniform3i(variant.planeLocation, plane->width(), plane->height(),
+                        GLint(plane->bytesPerLine() / 4));
         // The quad's position is handed on in the units of slots 0 and 1.
         const float w = floatCount > 0 ? floats[0] : float(pixels.width());
         const float h = floatCount > 1 ? floats[1] : float(pixels.height());
@@ -506,7 +484,7 @@ void GpuRenderer::cleanup() {
             glDeleteTextures(1, &t.id);
             glDeleteBuffers(1, &t.buffer);
         }
-        for (BufferTexture& t : gl_->blankPicked) {
+        for (BufferTexture& t : gl_->blankPlanes) {
             glDeleteTextures(1, &t.texture);
             glDeleteBuffers(1, &t.buffer);
         }
@@ -565,12 +543,6 @@ Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixe
     return true;
 }
 
-void GpuRenderer::adoptPickedHeights(const ImageRef& image,
-                                     std::shared_ptr<const PickedHeights> heights) {
-    if (image && heights && heights->imageId == image->id() && ready())
-        gl_->pickedAhead.push_back({image, std::move(heights)});
-}
-
 void GpuRenderer::setProgramCacheFolder(const QString& folder) {
     programCacheFolder_ = folder;
 }
@@ -589,13 +561,13 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return Error{initError_};
 
     const ProgramLayout layout = expected.value_or(ProgramLayout{});
-    // Every float of the warm-up draw is 1; a program that reads 16-bit grey as picked heights
+    // Every float of the warm-up draw is 1; a program that reads 16-bit grey as a grey plane
     // warms up so when the draws will be from such images.
-    const bool warmPicked = layout.pickedHeightsMacro && warmTexture_ == TextureFormat::Grey16;
+    const bool warmPlane = layout.greyPlaneMacro && warmTexture_ == TextureFormat::Grey16;
     const bool warmPaired =
         layout.rowPairsMacro && warmFullSize_ && warmTarget_ != RenderFormat::Float32;
     const std::size_t warmVariant = (warmPaired ? unpairedVariantCount(layout) : 0) +
-                                    (warmPicked ? unpairedVariantCount(layout) / 2 : 0);
+                                    (warmPlane ? unpairedVariantCount(layout) / 2 : 0);
     auto linked = gl_->build(variantSource(fragmentSource, layout, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
@@ -643,9 +615,10 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     const QSize image = warmImageSize_.isValid() ? warmImageSize_ : QSize(3, 3);
     for (int i = 0; i < program->samplers_; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
-        if (warmPicked && i == 0)
-            glBindTexture(GL_TEXTURE_BUFFER,
-                          gl_->blankPickedTexture(qint64(image.width()) * image.height()));
+        if (warmPlane && i == 0) // texels of two samples, in rows of whole texels
+            glBindTexture(
+                GL_TEXTURE_BUFFER,
+                gl_->blankPlaneTexture(qint64((image.width() * 2 + 3) / 4) * image.height()));
         else
             glBindTexture(GL_TEXTURE_2D, gl_->blankTexture(warmTexture_, image));
     }
@@ -654,9 +627,9 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         warm[0] = float(warmPixels.width());
         warm[1] = float(warmPixels.height());
     }
+    const QImage warmPlaneSize(3, 3, QImage::Format_Grayscale16); // the blank holds at least 3×3
     gl_->draw(*program, built, warm.data(), floats, warmPixels, 0, QRectF(0, 0, 1, 1),
-              warmPicked ? QSize(3, 3) : QSize(), // the blank holds at least 3×3
-              warmPaired ? 2 : 0);
+              warmPlane ? &warmPlaneSize : nullptr, warmPaired ? 2 : 0);
     glFinish();
     if (const GLenum e = glGetError(); e != GL_NO_ERROR)
         return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
@@ -738,17 +711,14 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     const auto& images = shader.samplers();
     const bool floatInput =
         !images.empty() && images[0] && images[0]->pixels().format() == QImage::Format_RGBA32FPx4;
-    // Picked heights for the first image where the program reads them and they can be made.
-    const Gl::Texture* picked = nullptr;
-    if (!images.empty() && images[0])
-        if (const auto pick = program->picks(images[0]->pixels(), floats.data(), floatCount,
-                                             gl_->maxBufferTexels))
-            picked = gl_->pickedTextureFor(images[0], *pick);
+    // The first image as a grey plane where the program reads it so.
+    const bool plane = !images.empty() && images[0] &&
+                       program->readsPlane(images[0]->pixels(), gl_->maxBufferTexels);
     const bool paired = !images.empty() && images[0] &&
                         program->pairs(size, images[0]->pixels(), floats.data(), floatCount, format,
                                        floatInput, shader.view());
-    Variant& variant = (*program->variants)[program->variantFor(
-        floats.data(), floatCount, format, floatInput, picked != nullptr, paired)];
+    Variant& variant = (*program->variants)[program->variantFor(floats.data(), floatCount, format,
+                                                                floatInput, plane, paired)];
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked =
@@ -763,7 +733,8 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     for (std::size_t i = 0; i < images.size(); ++i) {
         if (!images[i])
             return Error{QStringLiteral("sampler %1 of %2 has no image").arg(i).arg(program->key_)};
-        const Gl::Texture& t = i == 0 && picked ? *picked : gl_->textureFor(images[i]);
+        const Gl::Texture& t =
+            i == 0 && plane ? gl_->planeTextureFor(images[0]) : gl_->textureFor(images[i]);
         textures.emplace_back(t.target, t.id);
     }
     // Units are bound only after every upload: an upload binds its texture on the active unit,
@@ -780,7 +751,7 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     if (!target)
         return Error{target.error()};
     gl_->draw(*program, variant, floats.data(), floatCount, size, top, shader.view(),
-              picked ? images[0]->size() : QSize(), pairRows);
+              plane ? &images[0]->pixels() : nullptr, pairRows);
 
     const int pixelBytes = format == RenderFormat::Rgba16    ? 8
                            : format == RenderFormat::Float32 ? 16

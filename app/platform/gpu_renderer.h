@@ -3,7 +3,6 @@
 // given pixel size and reads the result back as an Image (row 0 is the top of the map). It owns
 // its GL context and every GL object it makes; all of them go in one cleanup, context current.
 #include "platform/gl_context.h"
-#include "platform/picked_heights.h"
 #include "platform/result.h"
 #include "platform/shader_instance.h"
 
@@ -53,12 +52,12 @@ inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
 // drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
 // it. The normal program splits so: its gradients do not change while the strength moves.
 //
-// A program that reads the heights of its first image through `heightAt`-style texel fetches and
-// weighs a channel by a slot may take a 16-bit grey image's heights picked on the CPU
-// (`pickedHeightsMacro`, `pickSlot` the slot of the channel, picked_heights.h): it is then built
-// with the macro defined and that sampler is a samplerBuffer of one float a pixel, with
-// `uniform ivec2 uPicked` the image's width and height. The floats are where the GL reads them
-// where it can (GL_AMD_pinned_memory).
+// A program may read a 16-bit grey first image as a grey plane (`greyPlaneMacro`): it is then
+// built with the macro defined and that sampler is a usamplerBuffer over the image's own rows, two
+// samples a texel (the first in the low half), with `uniform ivec3 uPlane` the image's width,
+// height and texels a row. The GL reads the rows where they are where it can
+// (GL_AMD_pinned_memory). llvmpipe fetches a four-byte texel at once but a two-byte one lane by
+// lane.
 //
 // A program may make two rows a fragment where a render is full-size (a target of its first
 // image's size showing the whole map, slots 0 and 1 that size): built with `rowPairsMacro`, it
@@ -73,8 +72,7 @@ struct ProgramLayout {
     const char* variantMacro = nullptr;
     const char* splitOutMacro = nullptr;
     const char* splitInMacro = nullptr;
-    const char* pickedHeightsMacro = nullptr;
-    int pickSlot = -1;
+    const char* greyPlaneMacro = nullptr;
     const char* rowPairsMacro = nullptr;
 };
 
@@ -141,9 +139,6 @@ public:
     // Where built programs are kept between runs (program_cache.h); none unless set, before the
     // context is made.
     void setProgramCacheFolder(const QString& folder);
-    // Heights picked ahead of their image's first draw (on another thread, say), used then
-    // instead of picking them on the drawing thread.
-    void adoptPickedHeights(const ImageRef& image, std::shared_ptr<const PickedHeights> heights);
 
     int stripRows(QSize pixels) const override;
     bool drawsFloatImages() const override { return true; }
