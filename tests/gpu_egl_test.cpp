@@ -13,6 +13,7 @@
 
 using namespace veltrane;
 using veltrane::test::at;
+using veltrane::test::grey16Plane;
 using veltrane::test::grey8;
 using veltrane::test::Px;
 
@@ -54,6 +55,27 @@ TEST(GpuEgl, RendersTheNormalProgramWithoutADisplay) {
         EXPECT_NEAR(p.b, c.expected.b, 1);
         EXPECT_EQ(p.a, 255);
     }
+}
+
+// A 16-bit grey plane is read where it lies where the driver lets it (llvmpipe does) and copied
+// where it does not: both draw the same, at an odd width whose rows end in padding.
+TEST(GpuEgl, GreyPlanesDrawTheSameCopiedAsReadInPlace) {
+    const ImageRef height =
+        grey16Plane(13, 7, [](int x, int y) { return (x * x * 811 + y * y * 977) % 65536; });
+    const QString key = QStringLiteral("shaders/normal_map.frag");
+    std::vector<QImage> drawn;
+    for (bool pinned : {true, false}) {
+        GpuRenderer gpu(&makeEglSurfacelessContext);
+        gpu.setPinnedMemory(pinned);
+        ASSERT_TRUE(gpu.ready()) << gpu.error().toStdString();
+        auto program = gpu.loadProgram(key, test::shippedSource(key), programLayout(key));
+        ASSERT_TRUE(program.ok()) << program.error().toStdString();
+        auto out = drawNormal(gpu, *program, height, 6);
+        ASSERT_TRUE(out.ok()) << out.error().toStdString();
+        drawn.push_back((*out)->pixels());
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_NE(drawn[0].pixel(6, 3), drawn[0].pixel(7, 3)); // not flat: the heights were read
 }
 
 // Programs kept between runs: a second renderer (a later run) loads the first one's programs from

@@ -465,7 +465,7 @@ bool GpuRenderer::ready() {
         if (const auto* name =
                 reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
             name && std::strcmp(name, "GL_AMD_pinned_memory") == 0)
-            gl->pinnedMemory = true;
+            gl->pinnedMemory = pinnedMemoryAllowed_;
     if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
         gl_ = std::move(gl);
         cleanup();
@@ -545,6 +545,10 @@ Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixe
 
 void GpuRenderer::setProgramCacheFolder(const QString& folder) {
     programCacheFolder_ = folder;
+}
+
+void GpuRenderer::setPinnedMemory(bool allowed) {
+    pinnedMemoryAllowed_ = allowed;
 }
 
 void GpuRenderer::setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize,

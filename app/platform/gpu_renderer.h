@@ -139,6 +139,10 @@ public:
     // Where built programs are kept between runs (program_cache.h); none unless set, before the
     // context is made.
     void setProgramCacheFolder(const QString& folder);
+    // Whether the GL may read a grey plane where it lies where the driver can
+    // (GL_AMD_pinned_memory): on unless set, before the context is made. Off, it is copied, as on
+    // drivers without it.
+    void setPinnedMemory(bool allowed);
 
     int stripRows(QSize pixels) const override;
     bool drawsFloatImages() const override { return true; }
@@ -168,6 +172,7 @@ private:
     QSize warmImageSize_;
     bool warmFullSize_ = false;
     QString programCacheFolder_;
+    bool pinnedMemoryAllowed_ = true;
     RenderFormat warmTarget_ = RenderFormat::Rgba8;
     void cleanup();
     Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,
