@@ -156,27 +156,19 @@ std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, Ru
 
 // --- The stages --------------------------------------------------------------------------------
 
-// A decoded input, or the studio's text for the same failure.
-struct Decoded {
-    Result<ImageRef> image = Error{QString()};
-};
-
-// Read and decode on a worker thread.
-Decoded readAndDecode(const QString& path, int maxSide) {
-    Decoded d;
+// Read and decode on a worker thread; the error is the studio's text for the same failure.
+Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
         const Result<QByteArray> bytes = readInputFile(path);
-        if (!bytes) {
-            d.image = Error{messages::couldNotOpenImage(bytes.error())};
-            return d;
-        }
-        d.image = decodeImage(*bytes, maxSide);
-        if (!d.image)
-            d.image = Error{messages::couldNotDecodeImage(d.image.error())};
+        if (!bytes)
+            return Error{messages::couldNotOpenImage(bytes.error())};
+        Result<ImageRef> image = decodeImage(*bytes, maxSide);
+        if (!image)
+            return Error{messages::couldNotDecodeImage(image.error())};
+        return image;
     } catch (const std::bad_alloc&) {
-        d.image = Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
+        return Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
-    return d;
 }
 
 struct Gpu {
@@ -309,13 +301,13 @@ std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& prog
 // The maps of one input from its decoded image: photo prep first when it is on, then each map on
 // the GPU, each file's encoding and writing begun through `start`. Failures are added to
 // `failures`; the other maps still go on.
-void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Decoded source,
+void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<ImageRef> source,
               QStringList& failures, const Starter& start) {
-    if (!source.image) {
-        failures << QStringLiteral("%1: %2").arg(job.input, source.image.error());
+    if (!source) {
+        failures << QStringLiteral("%1: %2").arg(job.input, source.error());
         return;
     }
-    ImageRef height = std::move(*source.image);
+    ImageRef height = std::move(*source);
     if (options.settings.photoPrep.enabled) {
         try {
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
@@ -514,7 +506,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         return i;
     };
     // The first decode runs while the GPU starts and compiles.
-    std::future<Decoded> decoding;
+    std::future<Result<ImageRef>> decoding;
     std::size_t following = nextWork(0);
     if (following < jobs.size())
         decoding = decodeAsync(jobs[following]);
@@ -529,7 +521,7 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     std::vector<std::future<Written>> writing; // the files of the input before
     std::size_t writingFor = 0;
     for (std::size_t i = following; i < jobs.size(); i = following) {
-        Decoded source = decoding.get();
+        Result<ImageRef> source = decoding.get();
         following = nextWork(i + 1);
         if (following < jobs.size())
             decoding = decodeAsync(jobs[following]); // overlaps this input's work

@@ -17,11 +17,11 @@ void MainScreenState::showSurfaceMap(SurfaceMap map) {
 }
 
 void MainScreenState::refreshHeightPlane() {
-    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
+    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_)) {
         hurrySurfacePrograms(); // wanted now, not after the first view's wait
-    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
         if (f_.heightImage && !pickingPlane_ && !f_.heightPlaneCurrent())
             pickHeightPlane(f_.heightImage, f_.normalChannel());
+    }
     refreshOrmPreview();
 }
 
