@@ -1,8 +1,6 @@
 #include "batch_plan.h"
 
 #include "map_export.h"
-#include "messages.h"
-#include "platform/file_writer.h"
 #include "platform/native_path.h"
 #include "shown_text.h"
 
@@ -90,11 +88,6 @@ Plan planRun(const Options& options) {
                                              shownName(it->second));
                     continue;
                 }
-            }
-            if (const std::optional<QString> link = unusableLink(out.path)) {
-                job.problems << QStringLiteral("%1: %2").arg(shownName(out.path),
-                                                             messages::exportFailed(*link));
-                continue;
             }
             if (!options.overwrite && pathExists(out.path)) {
                 plan.kept << QStringLiteral("%1 exists; left as it is (--overwrite replaces it)")

@@ -1,6 +1,6 @@
 #pragma once
 // What a run will write, decided before any work starts: each input's output files, and the
-// outputs refused whatever happens (another input's, the input itself, a link that leads nowhere).
+// outputs refused whatever happens (another input's, an input itself).
 #include "cli_options.h"
 
 #include <QString>
@@ -34,9 +34,9 @@ struct Plan {
 };
 
 // Plans every input of the run. An output is refused (among its input's problems) when another
-// input of the run writes it too, when it is one of the run's inputs (the same file by device and
-// inode, whatever the name: a link, another spelling), and when it is a symbolic link that leads
-// nowhere; an existing output is kept unless the run overwrites.
+// input of the run writes it too, and when it is one of the run's inputs (the same file by device
+// and inode, whatever the name: a link, another spelling); an existing output is kept unless the
+// run overwrites. The writer refuses a symbolic link that leads nowhere.
 Plan planRun(const Options& options);
 
 } // namespace veltrane::cli

@@ -46,7 +46,7 @@ struct RunSetup {
     QString workDir;
     std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, in bytes
     int stdoutFd = -1;                   // instead of a file the run's output is read from
-    QString cacheHome;                   // XDG_CACHE_HOME, when set
+    QStringList environment;             // NAME=value, set for the run
 };
 
 // Starts veltrane-cli with `arguments` (raw bytes: names need not be UTF-8) as a shell would,
@@ -66,8 +66,8 @@ Outcome runCli(const std::vector<QByteArray>& arguments, const RunSetup& setup) 
     for (const char* name :
          {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY", "LD_LIBRARY_PATH"})
         env.remove(QString::fromLatin1(name));
-    if (!setup.cacheHome.isEmpty())
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), setup.cacheHome);
+    for (const QString& entry : setup.environment)
+        env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     std::vector<QByteArray> envBytes;
     for (const QString& entry : env.toStringList())
         envBytes.push_back(entry.toLocal8Bit());
@@ -307,7 +307,10 @@ TEST_F(CliHostile, AFileSizeLimitFailsOnlyTheFileOverIt) {
     ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("out"))));
     const Outcome run =
         runCli({"-q", "-d", "out", "small.png", "big.png", "after.png"},
-               RunSetup{dir.path(), rlim_t(64) << 10, -1, path(QStringLiteral("cache"))});
+               RunSetup{dir.path(),
+                        rlim_t(64) << 10,
+                        -1,
+                        {QStringLiteral("XDG_CACHE_HOME=") + path(QStringLiteral("cache"))}});
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.status, 1) << run.err.toStdString();
     EXPECT_EQ(lines(run.err), QStringList{"out/big_normal.png: Export failed: File too large"});
@@ -370,8 +373,16 @@ TEST_F(CliHostile, ControlCharactersInNamesArePrintedQuoted) {
 }
 
 // A PNG whose text chunk fails its checksum makes libpng warn through Qt's reader. The map is
-// made either way; the warning is not the user's business, with -q or without.
+// made either way; the warning is not the user's business, with -q or without. Under -q no other
+// message of Qt's gets through either, even one the user turned on.
 TEST_F(CliHostile, ImageLibraryWarningsStayOffStderr) {
+    const QByteArray input = QFile::encodeName(fixture("cli/text_chunk_bad_crc.png"));
+    const Outcome chatty = runCli(
+        {"-q", "--overwrite", "-o", "map.png", input},
+        RunSetup{dir.path(), {}, -1, {QStringLiteral("QT_LOGGING_RULES=qt.core.*.debug=true")}});
+    EXPECT_EQ(chatty.status, 0);
+    EXPECT_TRUE(chatty.err.isEmpty()) << chatty.err.toStdString();
+
     for (const bool quiet : {true, false}) {
         SCOPED_TRACE(quiet ? "-q" : "without -q");
         const QStringList options = quiet ? QStringList{"-q"} : QStringList();
