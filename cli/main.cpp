@@ -7,7 +7,6 @@
 #include "shown_text.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -26,7 +25,10 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         if (context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0)
             return;
     }
-    std::fprintf(stderr, "%s\n", qUtf8Printable(veltrane::cli::printableLine(text)));
+    const bool named = context.category && qstrcmp(context.category, "default") != 0;
+    const QString line =
+        named ? QStringLiteral("%1: %2").arg(QLatin1String(context.category), text) : text;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(veltrane::cli::printableLine(line)));
 }
 
 } // namespace

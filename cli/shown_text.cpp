@@ -37,9 +37,12 @@ QString escapeOf(QStringView text, qsizetype i) {
     default:
         break;
     }
-    if (u < 0x80)
-        return QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
-    return QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+    // As the name's UTF-8 bytes, which bash reads back in any locale; its escape for a character
+    // needs a UTF-8 one.
+    QString bytes;
+    for (const char byte : QString(QChar(u)).toUtf8())
+        bytes += QStringLiteral("\\x%1").arg(int(uchar(byte)), 2, 16, QLatin1Char('0'));
+    return bytes;
 }
 
 bool anyNeedsEscape(QStringView text) {

@@ -6,8 +6,9 @@
 namespace veltrane::cli {
 
 // `path` as it is when every character of it prints plainly; otherwise quoted the way bash reads
-// it back, $'...' with C escapes ($'new\nline.png', $'bad\xff.png' for a byte that is not UTF-8),
-// so a user can paste it into a shell.
+// it back, $'...' with C escapes ($'new\nline.png'; $'bad\xff.png' for a byte that is not UTF-8,
+// the UTF-8 bytes of other characters that do not print likewise), so that a user can paste it
+// into a shell.
 QString shownName(const QString& path);
 
 // `line` with every character that would not print plainly (controls, line separators, bytes

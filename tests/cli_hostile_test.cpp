@@ -3,11 +3,14 @@
 // start with '-' or hold control characters, chatter from the image libraries, links that lead
 // nowhere, a huge file that is no image, and standard output as the target.
 #include "platform/file_writer.h"
+#include "platform/native_path.h"
+#include "shown_text.h"
 
 #include "support/files.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -370,6 +373,39 @@ TEST_F(CliHostile, ControlCharactersInNamesArePrintedQuoted) {
     EXPECT_TRUE(usage.err.startsWith(
         QLatin1String("veltrane-cli: --kernel takes 3, 5 or 7, not \"9\\n\\e[2J\"\n")))
         << usage.err.toStdString();
+}
+
+// Each name as printed, and bash reading that back into the name's very bytes.
+TEST(CliShownName, QuotesWhatWouldNotPrintSoThatBashReadsItBack) {
+    const struct {
+        QByteArray name;
+        const char* shown;
+    } cases[] = {
+        {"rock wall (2).png", "rock wall (2).png"},
+        {"caf\xc3\xa9 \xf0\x9f\xa7\xb1.png", "caf\xc3\xa9 \xf0\x9f\xa7\xb1.png"},
+        {"new\nline.png", "$'new\\nline.png'"},
+        {"it's\t\\x.png", "$'it\\'s\\t\\\\x.png'"},
+        {"\x1b]0;title\x07\x7f", "$'\\e]0;title\\x07\\x7f'"},
+        {"bad\xff\xfe.png", "$'bad\\xff\\xfe.png'"},
+        {"next\xc2\x85line\xe2\x80\xa8x\xe2\x80\xaegnp.exe",
+         "$'next\\xc2\\x85line\\xe2\\x80\\xa8x\\xe2\\x80\\xaegnp.exe'"},
+    };
+    for (const auto& c : cases) {
+        const QString shown = cli::shownName(pathFromNative(c.name));
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown)) << c.shown;
+        // A name that needs no escape is printed as it is; to the shell it is one word in quotes.
+        const QString word = shown.startsWith(QLatin1String("$'"))
+                                 ? shown
+                                 : QLatin1Char('\'') + shown + QLatin1Char('\'');
+        QProcess bash;
+        QProcessEnvironment cLocale = QProcessEnvironment::systemEnvironment();
+        cLocale.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // bytes, whatever the locale
+        bash.setProcessEnvironment(cLocale);
+        bash.start(QStringLiteral("/bin/bash"),
+                   {QStringLiteral("-c"), QStringLiteral("printf %s ") + word});
+        ASSERT_TRUE(bash.waitForFinished(10000));
+        EXPECT_EQ(bash.readAllStandardOutput(), c.name) << c.shown;
+    }
 }
 
 // A PNG whose text chunk fails its checksum makes libpng warn through Qt's reader. The map is
