@@ -10,14 +10,13 @@
 #include "platform/file_reader.h"
 #include "platform/file_writer.h"
 #include "platform/image_codec.h"
+#include "platform/image_format_check.h"
 #include "platform/native_path.h"
 #include "platform/png_direct_decoder.h"
+#include "shown_text.h"
 #include "slot_fillers.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QHash>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +44,7 @@ void StderrReporter::clearBar() {
 
 void StderrReporter::error(const QString& line) {
     clearBar();
-    std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+    std::fprintf(stderr, "%s\n", qUtf8Printable(printableLine(line)));
     std::fflush(stderr);
 }
 
@@ -70,14 +69,16 @@ QString StderrReporter::barLine(int done, int total, const QString& current, int
 
 void StderrReporter::progress(int done, int total, const QString& current) {
     if (!terminal_) {
-        std::fprintf(stderr, "[%d/%d] %s\n", done, total, qUtf8Printable(current));
+        std::fprintf(stderr, "[%d/%d] %s\n", done, total,
+                     qUtf8Printable(printableLine(shownName(current))));
         std::fflush(stderr);
         return;
     }
     winsize ws{};
     const int columns =
         ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 ? ws.ws_col : 80;
-    std::fprintf(stderr, "\r\033[K%s", qUtf8Printable(barLine(done, total, current, columns)));
+    std::fprintf(stderr, "\r\033[K%s",
+                 qUtf8Printable(printableLine(barLine(done, total, shownName(current), columns))));
     std::fflush(stderr);
     barShown_ = true;
 }
@@ -86,79 +87,18 @@ void StderrReporter::summary(const QString& line) {
     error(line);
 }
 
-// --- Planning ----------------------------------------------------------------------------------
-
-std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString& input) {
-    std::vector<PlannedOutput> planned;
-    // Escaped bytes of a name that is not UTF-8 become '_' like any other unsafe character.
-    const QString name = displayName(QFileInfo(input).fileName());
-    for (MapChoice map : options.maps) {
-        QString file;
-        if (map == MapChoice::Normal)
-            file = proposedMapFile(name, MapKind::Normal);
-        else if (map == MapChoice::Height)
-            file = proposedMapFile(name, MapKind::Height);
-        else if (const std::optional<SurfaceMap> surface = surfaceMapOf(map))
-            file = proposedSurfaceMapFile(name, *surface);
-        else
-            file = QStringLiteral("%1_prep.png").arg(exportBaseName(name));
-        QString path = options.output   ? *options.output
-                       : options.outDir ? QDir(*options.outDir).filePath(file)
-                                        : file;
-        planned.push_back({map, std::move(path)});
-    }
-    return planned;
-}
-
 namespace {
-
-// What one input will do, decided before any work starts.
-struct Job {
-    QString input;
-    std::vector<PlannedOutput> outputs; // to make
-    QStringList problems;               // outputs that cannot be made, whatever happens
-};
-
-// The same file reached by two spellings is one output.
-QString identity(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
-}
-
-std::vector<Job> plan(const Options& options, Reporter& reporter, bool quiet, RunTotals& totals) {
-    std::vector<Job> jobs;
-    QHash<QString, QString> claimedBy; // output → the input that writes it
-    for (const QString& input : options.inputs) {
-        Job job{input, {}, {}};
-        for (PlannedOutput& out : plannedOutputs(options, input)) {
-            const QString id = identity(out.path);
-            if (const auto it = claimedBy.constFind(id); it != claimedBy.constEnd()) {
-                // Two inputs of one run with the same base name: the second would replace the
-                // first's file, so it is refused instead.
-                job.problems << QStringLiteral("%1: %2 is already the output of %3")
-                                    .arg(input, out.path, *it);
-                continue;
-            }
-            claimedBy.insert(id, input);
-            if (!options.overwrite && pathExists(out.path)) {
-                ++totals.kept;
-                if (!quiet)
-                    reporter.note(QStringLiteral("%1 exists; left as it is (--overwrite replaces "
-                                                 "it)")
-                                      .arg(out.path));
-                continue;
-            }
-            job.outputs.push_back(std::move(out));
-        }
-        jobs.push_back(std::move(job));
-    }
-    return jobs;
-}
 
 // --- The stages --------------------------------------------------------------------------------
 
 // Read and decode on a worker thread; the error is the studio's text for the same failure.
 Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
+        // The first bytes tell an image from anything else: a large file that is none is refused
+        // before it is read whole. A file too short to tell is left to the decoder's reasons.
+        if (const Result<QByteArray> head = readInputFileHead(path, 32);
+            head && head->size() >= 26 && !sniffImageFormat(*head))
+            return Error{messages::couldNotDecodeImage(unknownFormatMessage(*head))};
         const Result<QByteArray> bytes = readInputFile(path);
         if (!bytes)
             return Error{messages::couldNotOpenImage(bytes.error())};
@@ -304,7 +244,7 @@ std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& prog
 void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<ImageRef> source,
               QStringList& failures, const Starter& start) {
     if (!source) {
-        failures << QStringLiteral("%1: %2").arg(job.input, source.error());
+        failures << QStringLiteral("%1: %2").arg(shownName(job.input), source.error());
         return;
     }
     ImageRef height = std::move(*source);
@@ -313,7 +253,7 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
             height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
         } catch (const std::bad_alloc&) {
             failures << QStringLiteral("%1: %2").arg(
-                job.input, messages::photoPrepFailed(messages::notEnoughMemory()));
+                shownName(job.input), messages::photoPrepFailed(messages::notEnoughMemory()));
             return;
         }
     }
@@ -334,7 +274,7 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
                                                 format, options.maxSize)
                       : Result<ImageRef>(Error{messages::notEnoughMemory()});
             if (!map)
-                failures << QStringLiteral("%1: %2").arg(out.path,
+                failures << QStringLiteral("%1: %2").arg(shownName(out.path),
                                                          messages::exportFailed(map.error()));
             else
                 start(MapFile{out.path, std::move(*map), std::nullopt, nullptr});
@@ -345,7 +285,8 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
                 drawWhileWriting(*gpu.renderer, normal ? gpu.normal : gpu.height,
                                  normal ? MapKind::Normal : MapKind::Height, options, height,
                                  format, out.path, start))
-            failures << QStringLiteral("%1: %2").arg(out.path, messages::exportFailed(*failed));
+            failures << QStringLiteral("%1: %2").arg(shownName(out.path),
+                                                     messages::exportFailed(*failed));
     }
 }
 
@@ -412,11 +353,12 @@ public:
             if (w.abandoned) {
                 continue; // its drawing's failure is among the input's failures already
             } else if (!w.error.isEmpty()) {
-                failures_[input] << QStringLiteral("%1: %2").arg(w.path, w.error);
+                failures_[input] << QStringLiteral("%1: %2").arg(shownName(w.path), w.error);
             } else if (w.kept) {
                 ++totals_.kept;
                 if (!quiet_)
-                    reporter_.note(QStringLiteral("%1 exists; left as it is").arg(w.path));
+                    reporter_.note(
+                        QStringLiteral("%1 exists; left as it is").arg(shownName(w.path)));
             } else {
                 ++totals_.written;
             }
@@ -482,13 +424,19 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
         std::error_code failed;
         std::filesystem::create_directories(nativePath(*options.outDir).toStdString(), failed);
         if (failed) {
-            reporter.error(QStringLiteral("Could not create the folder %1: %2")
-                               .arg(*options.outDir, QString::fromStdString(failed.message())));
+            reporter.error(
+                QStringLiteral("Could not create the folder %1: %2")
+                    .arg(shownName(*options.outDir), QString::fromStdString(failed.message())));
             return failAll(1);
         }
     }
 
-    std::vector<Job> jobs = plan(options, reporter, options.quiet, totals);
+    Plan plan = planRun(options);
+    totals.kept += int(plan.kept.size());
+    if (!options.quiet)
+        for (const QString& note : plan.kept)
+            reporter.note(note);
+    std::vector<Job>& jobs = plan.jobs;
     const auto decodeAsync = [&](const Job& job) {
         // Decoding starts beside the GPU's set-up, which keeps this thread busy: on its own core.
         return std::async(

@@ -2,6 +2,7 @@
 // The batch behind veltrane-cli: each input on its own (a failure is reported and the others go
 // on), decoded ahead of the one being worked on, rendered by the studio's programs on the GPU and
 // encoded and written on the other cores while the next one renders.
+#include "batch_plan.h"
 #include "cli_options.h"
 #include "platform/gpu_renderer.h"
 
@@ -41,16 +42,6 @@ private:
     bool terminal_;
     bool barShown_ = false;
 };
-
-// One file a run means to write.
-struct PlannedOutput {
-    MapChoice map;
-    QString path;
-};
-
-// The outputs of one input: -o's file, or {dir}/{base}_{map}.png with {base} the studio's
-// proposed name for the input's file name; without -d, {dir} is the current folder.
-std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString& input);
 
 // Makes the renderer; only called when a normal or height map is asked for.
 using GpuFactory = std::function<std::shared_ptr<GpuRenderer>()>;

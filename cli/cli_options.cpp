@@ -383,6 +383,10 @@ Result<Options> parseArguments(const QStringList& arguments) {
                                     "--photo-preset"));
     if (out.output && out.outDir)
         return usage(QStringLiteral("--output and --out-dir exclude each other"));
+    if (out.output && *out.output == QLatin1String("-") &&
+        (out.inputs.size() != 1 || out.maps.size() != 1))
+        return usage(QStringLiteral("--output - writes one map of one input to standard output; "
+                                    "use --out-dir for more"));
     if (out.output && (out.inputs.size() != 1 || out.maps.size() != 1))
         return usage(QStringLiteral("--output is for one input and one map; use --out-dir for "
                                     "more"));
@@ -476,20 +480,28 @@ QString helpText() {
                "Output:\n"
                "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"
                "                         or a comma list (default: normal)\n"
-               "  -o, --output FILE      the output file, for one input and one map\n"
+               "  -o, --output FILE      the output file, for one input and one map; '-o -'\n"
+               "                         writes the PNG to standard output (not a terminal)\n"
                "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"
                "                         {base} is the studio's proposed name: the file name\n"
                "                         without its extension, other characters than letters,\n"
-               "                         digits, '_' and '-' made '_'\n"
+               "                         digits, '_' and '-' made '_', and a leading '-' too, so\n"
+               "                         that no output name reads as an option\n"
                "      --overwrite        replace existing outputs (default: leave them, report,\n"
                "                         go on)\n"
                "      --bits 8|16        bits per channel of the PNG (default 8); at 16 a 16-bit\n"
                "                         source keeps its precision; prep is 8-bit data, written\n"
                "                         as 16-bit samples that hold the same values\n"
-               "      --max-size N       cap of the longer side (default 2048, as the studio);\n"
-               "                         larger is allowed up to what the GPU takes\n"
+               "      --max-size N       cap of the longer side, 1 to %1 (default %2, as the\n"
+               "                         studio); larger is allowed up to what the GPU takes. At\n"
+               "                         any size, a file whose decode needs more than %3 MB\n"
+               "                         besides its pixels is refused (GIF, BMP, interlaced\n"
+               "                         PNG, progressive JPEG)\n"
                "\n"
-               "Generator:\n") +
+               "Generator:\n")
+               .arg(kMaxDecodeSide)
+               .arg(kDefaultMaxSide)
+               .arg(kDecodeWorkBytes >> 20) +
            optionLine(QStringLiteral("--preset NAME"), presetNames(kQuickPresets, 25)) +
            settingLines(SettingGroup::Generator, true) +
            optionLine(QStringLiteral("--kernel %1").arg(kernelWordList.join(QLatin1Char('|'))),
@@ -521,6 +533,8 @@ QString helpText() {
                "      --version          the version\n"
                "\n"
                "An input whose name starts with '-' is written ./-name.png or after '--'.\n"
+               "Names with newlines, other control characters or bytes that are not UTF-8 are\n"
+               "printed quoted as a shell reads them back: $'new\\nline.png'.\n"
                "\n"
                "Exit status: 0 when every input succeeded (outputs left in place count as done),\n"
                "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n");

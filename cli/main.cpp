@@ -4,13 +4,44 @@
 #include "platform/memory_policy.h"
 #include "platform/native_path.h"
 #include "platform/program_cache.h"
+#include "shown_text.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
+namespace {
+
+bool quietRun = false;
+
+// Qt's image readers pass on their libraries' warnings ("libpng warning: iCCP: ..."): noise to a
+// user, who is told in the run's own words when a file cannot be read. Under --quiet nothing
+// but the run's errors reaches stderr.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type != QtFatalMsg) {
+        if (quietRun)
+            return;
+        if (context.category && qstrncmp(context.category, "qt.gui.imageio", 14) == 0)
+            return;
+    }
+    const bool named = context.category && qstrcmp(context.category, "default") != 0;
+    const QString line =
+        named ? QStringLiteral("%1: %2").arg(QLatin1String(context.category), text) : text;
+    std::fprintf(stderr, "%s\n", qUtf8Printable(veltrane::cli::printableLine(line)));
+}
+
+} // namespace
+
+using veltrane::cli::isStandardOutput;
+using veltrane::cli::printableLine;
+
 int main(int argc, char** argv) {
     veltrane::returnLargeBlocksToTheSystem();
+    // Under a file size limit (ulimit -f), the write past it fails with EFBIG rather than killing
+    // the run: that file is reported and the other inputs are still made.
+    std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(onQtMessage);
     // A core application only: images and resources need no windowing platform, and the GPU is
     // reached through EGL's surfaceless platform.
     QCoreApplication app(argc, argv);
@@ -23,7 +54,7 @@ int main(int argc, char** argv) {
     using namespace veltrane::cli;
     Result<Options> parsed = parseArguments(arguments);
     if (!parsed) {
-        std::fprintf(stderr, "veltrane-cli: %s\n%s", qUtf8Printable(parsed.error()),
+        std::fprintf(stderr, "veltrane-cli: %s\n%s", qUtf8Printable(printableLine(parsed.error())),
                      qUtf8Printable(usageText()));
         return 2;
     }
@@ -34,6 +65,14 @@ int main(int argc, char** argv) {
     if (parsed->version) {
         std::fputs(qUtf8Printable(versionText()), stdout);
         return 0;
+    }
+    quietRun = parsed->quiet;
+    if (parsed->output && isStandardOutput(*parsed->output) && isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stderr,
+                     "veltrane-cli: -o - writes the PNG to standard output, which is a terminal "
+                     "here; redirect it (> map.png, | next-tool) or name a file\n%s",
+                     qUtf8Printable(usageText()));
+        return 2;
     }
     StderrReporter reporter(isatty(STDERR_FILENO) == 1);
     // The renderer is held here too, so that its context and threads are not taken down while the

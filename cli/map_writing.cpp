@@ -3,6 +3,11 @@
 #include "messages.h"
 #include "platform/file_writer.h"
 #include "platform/native_path.h"
+#include "shown_text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace veltrane::cli {
 
@@ -33,6 +38,34 @@ bool RowGate::waitFor(int rows) {
     return ready_ >= rows;
 }
 
+namespace {
+
+// The encoded file straight to standard output, piece by piece: a pipe takes it as it is made.
+// There is no old file to keep there, so a failure only stops the stream; the system's reason.
+Result<bool> writeToStandardOutput(const std::function<Result<bool>(const ByteSink&)>& produce) {
+    int failure = 0;
+    const ByteSink sink = [&](const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : ENOSPC;
+                return false;
+            }
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    };
+    Result<bool> made = produce(sink);
+    if (!made && failure)
+        return Error{QString::fromLocal8Bit(std::strerror(failure))};
+    return made;
+}
+
+} // namespace
+
 Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
     Written w{map.path, {}, false, false};
     try {
@@ -47,9 +80,12 @@ Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
             encodingFailed = !done && written;
             return done;
         };
-        if (!overwrite && pathExists(map.path)) {
+        const bool toStdout = isStandardOutput(map.path);
+        if (!toStdout && !overwrite && pathExists(map.path)) {
             w.kept = true; // appeared since the run looked: still not ours to replace
-        } else if (Result<bool> ok = writeFileAtomicallyFrom(map.path, encode); !ok) {
+        } else if (Result<bool> ok = toStdout ? writeToStandardOutput(encode)
+                                              : writeFileAtomicallyFrom(map.path, encode);
+                   !ok) {
             if (map.gate && map.gate->failed())
                 w.abandoned = true;
             else

@@ -442,19 +442,25 @@ TEST_P(CliPlannedOutputs, FollowTheProposedName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliPlannedOutputs,
-    ::testing::Values(PlanCase{"current_folder", args({"/data/rock wall.final.jpg"}),
-                               args({"rock_wall_final_normal.png"})},
-                      PlanCase{"every_map_in_a_folder",
-                               args({"-d", "out", "-m", "prep,height,normal", "--photo-prep",
-                                     "shots/Ziegel-Wand_01.png"}),
-                               args({"out/Ziegel-Wand_01_prep.png", "out/Ziegel-Wand_01_height.png",
-                                     "out/Ziegel-Wand_01_normal.png"})},
-                      PlanCase{"double_extension", args({"-m", "height", "archive.tar.gz"}),
-                               args({"archive_tar_height.png"})},
-                      PlanCase{"only_an_extension", args({"-d", "o", "dir/.png"}),
-                               args({"o/texture_normal.png"})},
-                      PlanCase{"explicit_file", args({"-o", "maps/n.png", "in.png"}),
-                               args({"maps/n.png"})}),
+    ::testing::Values(
+        PlanCase{"current_folder", args({"/data/rock wall.final.jpg"}),
+                 args({"rock_wall_final_normal.png"})},
+        PlanCase{"every_map_in_a_folder",
+                 args({"-d", "out", "-m", "prep,height,normal", "--photo-prep",
+                       "shots/Ziegel-Wand_01.png"}),
+                 args({"out/Ziegel-Wand_01_prep.png", "out/Ziegel-Wand_01_height.png",
+                       "out/Ziegel-Wand_01_normal.png"})},
+        PlanCase{"double_extension", args({"-m", "height", "archive.tar.gz"}),
+                 args({"archive_tar_height.png"})},
+        PlanCase{"only_an_extension", args({"-d", "o", "dir/.png"}),
+                 args({"o/texture_normal.png"})},
+        PlanCase{"explicit_file", args({"-o", "maps/n.png", "in.png"}), args({"maps/n.png"})},
+        // A made name never starts with '-'; one the user gives is theirs.
+        PlanCase{"leading_dash_after_double_dash", args({"-m", "normal,ao", "--", "-dash.png"}),
+                 args({"_dash_normal.png", "_dash_ao.png"})},
+        PlanCase{"leading_dashes_in_a_folder", args({"-d", "o", "./--x.png"}),
+                 args({"o/_-x_normal.png"})},
+        PlanCase{"explicit_file_with_a_dash", args({"-o", "-n.png", "in.png"}), args({"-n.png"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

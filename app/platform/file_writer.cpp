@@ -154,6 +154,8 @@ Result<bool> nameIt(const Target& t, Temporary& tmp) {
 using Producer = std::function<Result<bool>(const ByteSink&)>;
 
 Result<bool> write(const QString& path, const Producer& produce, bool unnamed) {
+    if (std::optional<QString> link = unusableLink(path))
+        return Error{*link};
     const Target t = splitTarget(path);
     removeStaleTemporaries(t);
 
@@ -212,6 +214,23 @@ Result<bool> write(const QString& path, const Producer& produce, bool unnamed) {
 }
 
 } // namespace
+
+std::optional<QString> unusableLink(const QString& path) {
+    const QByteArray native = nativePath(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISLNK(info.st_mode) ||
+        ::stat(native.constData(), &info) == 0)
+        return std::nullopt;
+    const int error = errno;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(native.constData(), target.data(), target.size());
+    const QString to =
+        length > 0 ? pathFromNative(QByteArrayView(target.data(), length)) : QString();
+    if (error == ENOENT)
+        return QStringLiteral("it is a symbolic link to %1, which does not exist").arg(to);
+    return QStringLiteral("it is a symbolic link to %1, which cannot be followed (%2)")
+        .arg(to, QString::fromLocal8Bit(std::strerror(error)));
+}
 
 Result<bool> writeFileAtomically(const QString& path, const QByteArray& bytes) {
     return writeFileAtomicallyFrom(path, [&bytes](const ByteSink& sink) -> Result<bool> {

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace veltrane {
 
@@ -29,6 +30,12 @@ Result<bool> writeFileAtomically(const QString& path, const QByteArray& bytes);
 // fails, the system's reason.
 Result<bool> writeFileAtomicallyFrom(const QString& path,
                                      const std::function<Result<bool>(const ByteSink&)>& produce);
+
+// Why the file at `path` is a symbolic link that cannot be written through: its target does not
+// exist (or the link cannot be followed). Writing would replace the link with a plain file, or
+// create a file the user never named; the writer refuses it with this reason instead. Nothing
+// when `path` is no such link.
+std::optional<QString> unusableLink(const QString& path);
 
 namespace writer_detail {
 // The named form only, as on file systems without O_TMPFILE; for tests.

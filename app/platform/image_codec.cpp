@@ -283,6 +283,10 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
         return Error{*problem};
     const QSize upright = swapsSides(r.reader) ? stored.transposed() : stored;
     const QSize target = cappedSize(upright, maxSide);
+    // Kept at its own size or scaled, a decoder that holds the whole image at once needs the same
+    // work memory: the budget holds whatever size cap the caller asked for.
+    if (auto problem = checkWorkMemory(*format, bytes, stored))
+        return Error{*problem};
     if (target == upright) {
         auto image =
             *format == ImageFormat::Png && hasDeepKeyColour(bytes) && !isInterlacedPng(bytes)
@@ -292,8 +296,6 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
             return Error{image.error()};
         return finish(std::move(*image));
     }
-    if (auto problem = checkWorkMemory(*format, bytes, stored))
-        return Error{*problem};
     auto image = *format == ImageFormat::Png && !isInterlacedPng(bytes)
                      ? readPngScaled(r, bytes, target)
                      : readFrame(r, *format, target, maxSide);

@@ -1,0 +1,42 @@
+#pragma once
+// What a run will write, decided before any work starts: each input's output files, and the
+// outputs refused whatever happens (another input's, an input itself).
+#include "cli_options.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace veltrane::cli {
+
+// One file a run means to write.
+struct PlannedOutput {
+    MapChoice map;
+    QString path;
+};
+
+// The outputs of one input: -o's file, or {dir}/{base}_{map}.png with {base} the studio's
+// proposed name for the input's file name; without -d, {dir} is the current folder. A name
+// made here never starts with '-' (it starts with '_' instead), so that a later command never
+// takes it for an option.
+std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString& input);
+
+// What one input will do.
+struct Job {
+    QString input;
+    std::vector<PlannedOutput> outputs; // to make
+    QStringList problems;               // outputs that cannot be made, whatever happens
+};
+
+struct Plan {
+    std::vector<Job> jobs; // one an input, in order
+    QStringList kept;      // notes of existing outputs left in place
+};
+
+// Plans every input of the run. An output is refused (among its input's problems) when another
+// input of the run writes it too, and when it is one of the run's inputs (the same file by device
+// and inode, whatever the name: a link, another spelling); an existing output is kept unless the
+// run overwrites. The writer refuses a symbolic link that leads nowhere.
+Plan planRun(const Options& options);
+
+} // namespace veltrane::cli
