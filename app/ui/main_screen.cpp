@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -69,6 +70,16 @@ void MainScreen::closeEvent(QCloseEvent* e) {
 } // namespace veltrane
 
 namespace veltrane {
+
+void MainScreen::keyPressEvent(QKeyEvent* e) {
+    // The zoom keys reach the window from any control that has no use for them, as 0 and 1 do;
+    // the arrows stay with the control that has the focus.
+    if (framed_->viewKey(e, /*withArrows=*/false)) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void MainScreen::requestExport(bool normal) {
     state_->exportMap(normal);
