@@ -55,6 +55,8 @@ protected:
 
 TEST_F(Focus, EveryStopThatTabReachesShowsARing) {
     activate();
+    // At start the window holds the keys: no control shows a ring before the user picks one.
+    EXPECT_EQ(QApplication::focusWidget(), screen.get());
     std::vector<QWidget*> stops;
     std::map<QWidget*, int> focusedRing;
     for (int i = 0; i < 400; ++i) {

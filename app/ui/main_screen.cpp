@@ -20,6 +20,9 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     , state_(std::make_unique<MainScreenState>(std::move(platform))) {
     setObjectName(QStringLiteral("MainScreen"));
     setAttribute(Qt::WA_StyledBackground);
+    // The window holds the keys until the user picks a control: no ring on a button at start, and
+    // Tab goes to the first stop.
+    setFocus();
     notices_ = new NoticeHost(this);
     connect(state_.get(), &MainScreenState::rebuildRequested, this, &MainScreen::rebuild);
     connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);

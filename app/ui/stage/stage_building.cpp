@@ -366,7 +366,8 @@ void MainScreen::showHelp() {
             QStringLiteral("Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it."),
             QStringLiteral("Wheel over the normal, material or height view zooms; drag pans "
                            "(middle button or Space+drag on the material view). Double-click "
-                           "or 0 fits the view, 1 shows it at 1:1."),
+                           "or 0 fits the view, 1 shows it at 1:1, + and - zoom; with the view "
+                           "clicked (or reached with Tab) the arrow keys pan."),
             QString(),
             // The examples' AO and roughness images were made elsewhere; say where ours come from.
             QStringLiteral("Roughness and AO maps in the examples are reference inputs; the Maps "
