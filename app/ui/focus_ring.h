@@ -1,6 +1,7 @@
 #pragma once
-// The one look of keyboard focus on the studio's own widgets: a 2-pixel ring in the focus colour,
-// drawn around what the widget shows (never over it), so focus reads apart from selection.
+// The one look of keyboard focus on the studio's own widgets: a 2-pixel ring in the focus colour
+// around what the widget shows (on its rim where a widget has no room round it: the switch's
+// track, the view's canvas), so focus reads apart from selection, which the accent shows.
 #include "palette.h"
 
 #include <QPainter>
