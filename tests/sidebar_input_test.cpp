@@ -335,9 +335,8 @@ TEST_F(SidebarPlace, KeyboardFocusOnATileIsAsClearAsOnAChip) {
     tile->setFocus(Qt::TabFocusReason);
     refresh();
     ASSERT_TRUE(tile->hasFocus());
-    EXPECT_EQ(test::pixelAt(test::grabImage(tile), edge.x(), edge.y()),
-              palette::accentLight.rgba());
-    EXPECT_NE(before, palette::accentLight.rgba());
+    EXPECT_EQ(test::pixelAt(test::grabImage(tile), edge.x(), edge.y()), palette::focusRing.rgba());
+    EXPECT_NE(before, palette::focusRing.rgba());
 }
 
 } // namespace

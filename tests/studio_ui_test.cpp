@@ -165,7 +165,8 @@ TEST(StudioWindow, QuickTourShowsItsLinesAndCloses) {
               "Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it.\n"
               "Wheel over the normal, material or height view zooms; drag pans (middle button "
               "or Space+drag on the material view). Double-click or 0 fits the view, 1 shows it "
-              "at 1:1.\n"
+              "at 1:1, + and - zoom; with the view clicked (or reached with Tab) the arrow keys "
+              "pan.\n"
               "\n"
               "Roughness and AO maps in the examples are reference inputs; the Maps tab makes AO, "
               "curvature, roughness and ORM maps from your image.");

@@ -6,9 +6,14 @@
 namespace veltrane {
 namespace {
 
-// Keeps the visible part inside the content: no view shows past the (repeated) map.
+// Keeps the visible part inside the content: no view shows past the (repeated) map. A view wider
+// than the content (below fit) keeps the map in its middle.
 MapView clamped(MapView view) {
     const QRectF c = view.content();
+    if (view.zoom <= 1) {
+        view.centre = c.center();
+        return view;
+    }
     const double half = c.width() / view.zoom / 2;
     view.centre.setX(std::clamp(view.centre.x(), c.left() + half, c.right() - half));
     view.centre.setY(std::clamp(view.centre.y(), c.top() + half, c.bottom() - half));
@@ -38,11 +43,20 @@ MapView withZoom(MapView view, double zoom, double limit) {
     return clamped(view);
 }
 
+MapView atOneToOne(MapView view, double fitTexelPixels, double limit) {
+    const double zoom = 1.0 / fitTexelPixels;
+    if (zoom >= 1)
+        return withZoom(view, zoom, limit);
+    view.zoom = zoom;
+    return clamped(view);
+}
+
 MapView zoomedAbout(MapView view, QPointF at, double factor, double limit) {
     const QRectF before = view.visible();
     const QPointF anchor(before.left() + at.x() * before.width(),
                          before.top() + at.y() * before.height());
-    view.zoom = std::clamp(view.zoom * factor, 1.0, std::max(1.0, limit));
+    const double floor = std::min(1.0, view.zoom);
+    view.zoom = std::clamp(view.zoom * factor, floor, std::max(1.0, limit));
     const QRectF c = view.content();
     const QSizeF size(c.width() / view.zoom, c.height() / view.zoom);
     view.centre = QPointF(anchor.x() - at.x() * size.width() + size.width() / 2,

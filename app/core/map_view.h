@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <cmath>
 
 namespace veltrane {
 
@@ -15,14 +16,16 @@ namespace veltrane {
 inline constexpr double kMaxTexelPixels = 8;
 
 struct MapView {
-    double zoom = 1;          // 1 is fit; the visible part is 1/zoom of the content across
+    // 1 is fit; the visible part is 1/zoom of the content across. Below 1 the map shows smaller
+    // than the canvas, in its centre: how a small map looks at one texel a pixel.
+    double zoom = 1;
     QPointF centre{0.5, 0.5}; // the visible part's centre
     bool tiled = false;
     bool operator==(const MapView&) const = default;
 
     QRectF content() const { return tiled ? QRectF(-1, -1, 3, 3) : QRectF(0, 0, 1, 1); }
     QRectF visible() const;
-    bool atFit() const { return zoom <= 1.0 + 1e-9; }
+    bool atFit() const { return std::abs(zoom - 1.0) <= 1e-9; }
 };
 
 // Canvas pixels across one texel at fit, for a map of `texels` on a canvas `pixels` wide.
@@ -31,12 +34,15 @@ double fitTexelPixels(const MapView& view, QSize texels, QSizeF pixels);
 double maxZoom(const MapView& view, QSize texels, QSizeF pixels);
 
 // The view zoomed by factor about the canvas point at `at` (0..1 across the canvas), which keeps
-// showing the same map position; zoom stays within 1..limit.
+// showing the same map position; zoom stays within 1..limit, or where it stands when below fit.
 MapView zoomedAbout(MapView view, QPointF at, double factor, double limit);
 // The view moved so that the map follows a pointer moved by `by` (a fraction of the canvas).
 MapView pannedBy(MapView view, QPointF by);
-// The view at a zoom, centre kept (and clamped).
+// The view at a zoom, centre kept (and clamped); zoom within 1..limit.
 MapView withZoom(MapView view, double zoom, double limit);
+// The view at one texel a canvas pixel, for a map whose fit puts `fitTexelPixels` pixels across a
+// texel: a closer look for a large map (within limit), a smaller map in the middle for a small one.
+MapView atOneToOne(MapView view, double fitTexelPixels, double limit);
 // Back to fit, the tiling kept.
 MapView fitted(MapView view);
 

@@ -1,6 +1,7 @@
 // Presets, setting changes and the follow-up each change runs.
 #include "main_screen_state.h"
 #include "presets.h"
+#include "settings_change_text.h"
 
 namespace veltrane {
 
@@ -48,13 +49,22 @@ void MainScreenState::changeSettings(FollowUp followUp,
 }
 
 void MainScreenState::undoSettings() {
-    if (std::optional<Settings> back = history_.undo(f_))
+    const Settings before = f_;
+    if (std::optional<Settings> back = history_.undo(f_)) {
         restoreSettings(*back);
+        // Nothing on screen may say what went back (a panel of another tab): the notice does.
+        if (const QString text = undoNotice(before, f_); !text.isEmpty())
+            showMessage(text);
+    }
 }
 
 void MainScreenState::redoSettings() {
-    if (std::optional<Settings> forward = history_.redo(f_))
+    const Settings before = f_;
+    if (std::optional<Settings> forward = history_.redo(f_)) {
         restoreSettings(*forward);
+        if (const QString text = redoNotice(before, f_); !text.isEmpty())
+            showMessage(text);
+    }
 }
 
 void MainScreenState::restoreSettings(const Settings& settings) {

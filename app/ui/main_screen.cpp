@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -19,6 +20,9 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     , state_(std::make_unique<MainScreenState>(std::move(platform))) {
     setObjectName(QStringLiteral("MainScreen"));
     setAttribute(Qt::WA_StyledBackground);
+    // The window holds the keys until the user picks a control: no ring on a button at start, and
+    // Tab goes to the first stop.
+    setFocus();
     notices_ = new NoticeHost(this);
     connect(state_.get(), &MainScreenState::rebuildRequested, this, &MainScreen::rebuild);
     connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);
@@ -69,6 +73,16 @@ void MainScreen::closeEvent(QCloseEvent* e) {
 } // namespace veltrane
 
 namespace veltrane {
+
+void MainScreen::keyPressEvent(QKeyEvent* e) {
+    // The zoom keys reach the window from any control that has no use for them, as 0 and 1 do;
+    // the arrows stay with the control that has the focus.
+    if (framed_->viewKey(e, /*withArrows=*/false)) {
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
 
 void MainScreen::requestExport(bool normal) {
     state_->exportMap(normal);

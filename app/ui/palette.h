@@ -23,6 +23,10 @@ inline const QColor readyGreen = argb(0xFF34D399);
 inline const QColor white = argb(0xFFFFFFFF);
 inline const QColor black = argb(0xFF000000);
 
+// The keyboard focus ring: light enough to stand 3:1 against the accent fill as well as the dark
+// surfaces, and unlike any selection, which the accent shows.
+inline const QColor focusRing = argb(0xFFC7D2FE);
+
 // Tints used by active pills, chips and halos.
 inline const QColor accentHalo = argb(0x336366F1);   // 20 %
 inline const QColor accentFill = argb(0x246366F1);   // about 14 %

@@ -41,6 +41,13 @@ QPushButton[variant="text"] {
   background: transparent; color: @accentLight; border: none; padding: 8px 12px;
 }
 QPushButton[variant="text"]:hover { background: rgba(129,140,248,0.10); }
+/* Keyboard focus: one light ring on every kind of button, the padding giving up what the ring
+   takes so nothing moves; last, so it wins over each variant's own border. */
+QPushButton:focus { border: 2px solid @focusRing; padding: 10px 13px; outline: none; }
+QPushButton[variant="outlined"]:focus { border: 2px solid @focusRing; padding: 10px 11px; }
+QPushButton[variant="text"]:focus {
+  border: 2px solid @focusRing; border-radius: 7px; padding: 6px 10px;
+}
 QDialog { background: @raised; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar::handle:vertical { background: @control; border-radius: 4px; min-height: 24px; }
@@ -48,10 +55,10 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 )");
     const std::pair<const char*, QColor> roles[] = {
-        {"@background", background}, {"@surface", surface}, {"@raised", raised},
-        {"@border", border},         {"@control", control}, {"@accentLight", accentLight},
-        {"@accent", accent},         {"@text", text},       {"@mutedText", mutedText},
-        {"@faintText", faintText},   {"@black", black},
+        {"@background", background}, {"@surface", surface},     {"@raised", raised},
+        {"@border", border},         {"@control", control},     {"@accentLight", accentLight},
+        {"@focusRing", focusRing},   {"@accent", accent},       {"@text", text},
+        {"@mutedText", mutedText},   {"@faintText", faintText}, {"@black", black},
     };
     for (const auto& [name, colour] : roles)
         s.replace(QLatin1String(name), hex(colour));

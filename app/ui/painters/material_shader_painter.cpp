@@ -3,13 +3,13 @@
 namespace veltrane {
 
 void MaterialPreviewPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    setLightSlots(*shader, slots, size);
+    // Lit across the whole view, so a repeat is drawn as one.
+    const MapTarget target = mapTarget(size, view, /*repeatable=*/false);
+    setLightSlots(*shader, slots, target.size);
     shader->setImageSampler(0, image);
     shader->setImageSampler(1, normalMap);
     setSurfaceShadingSlots(*shader, surfaceMaps, normalMap);
-    // Lit across the whole view, so a repeat is drawn as one.
-    renderMapView(painter, size, *shader, render, view,
-                  mapTarget(size, view, /*repeatable=*/false));
+    renderMapView(painter, size, *shader, render, view, target);
 }
 
 bool MaterialPreviewPainter::shouldRepaint(const ViewPainter& oldPainter) const {

@@ -43,9 +43,13 @@ struct MapTarget {
     QSizeF size;
     QRectF view;
     bool repeated = false;
+    QPointF origin; // where a render that is not repeated stands: off 0 for a view below fit
 };
 MapTarget mapTarget(QSizeF canvas, const MapView& view, bool repeatable);
-// Lays a render made for target on the canvas; a repeated view outlines the map itself.
+// Canvas pixels left clear on each side of the centre tile's seams before its outline begins.
+inline constexpr int kSeamGap = 2;
+// Lays a render made for target on the canvas; a repeated view outlines the map itself, outside
+// it and clear of its seams.
 void drawMapImage(QPainter& painter, QSizeF canvas, const MapView& view, const MapTarget& target,
                   const QImage& image);
 // Renders the shader, its slots filled for target.size, for target and lays the result on the

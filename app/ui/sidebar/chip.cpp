@@ -1,5 +1,6 @@
 #include "chip.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QMouseEvent>
@@ -69,11 +70,8 @@ void Chip::paintEvent(QPaintEvent*) {
         p.drawEllipse(rippleCentre_, reach, reach);
         p.setClipping(false);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(palette::accentLight, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r, radius, radius);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), height() / 2.0);
     p.setPen(selected_ ? palette::accentLight : palette::mutedText);
     p.drawText(rect(), Qt::AlignCenter, text());
 }

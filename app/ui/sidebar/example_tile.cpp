@@ -1,5 +1,6 @@
 #include "example_tile.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 namespace veltrane {
 namespace {
 constexpr double kRadius = 8;
+constexpr double kBand = 4; // round the thumbnail: glow and focus ring
 } // namespace
 
 ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
@@ -64,20 +66,23 @@ QString ExampleTile::displayedLabel() const {
     QFont f = font();
     f.setPixelSize(10);
     f.setBold(true);
-    return QFontMetrics(f).elidedText(example_.labelText(), Qt::ElideRight, width() - 12);
+    return QFontMetrics(f).elidedText(example_.labelText(), Qt::ElideRight,
+                                      width() - 12 - 2 * int(kBand));
 }
 
 void ExampleTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // The thumbnail leaves a band all round: the selection's glow shines there, outside the
+    // picture that would hide it, and the focus ring takes the band's outer edge.
+    const QRectF r = QRectF(rect()).adjusted(kBand, kBand, -kBand, -kBand);
     if (selected_) {
-        for (int i = 3; i >= 1; --i) {
-            QColor glow = QColor::fromRgba(0x406366F1);
-            glow.setAlphaF(glow.alphaF() / i);
-            p.setPen(Qt::NoPen);
+        p.setPen(Qt::NoPen);
+        for (int i = int(kBand) - 1; i >= 1; --i) {
+            QColor glow = palette::accent;
+            glow.setAlphaF(0.75 / i);
             p.setBrush(glow);
-            p.drawRoundedRect(r.adjusted(-i + 1, -i + 1, i - 1, i - 1), kRadius + i, kRadius + i);
+            p.drawRoundedRect(r.adjusted(-i, -i, i, i), kRadius + i, kRadius + i);
         }
     }
     QPainterPath clip;
@@ -119,13 +124,16 @@ void ExampleTile::paintEvent(QPaintEvent*) {
     }
     p.restore();
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(selected_ ? palette::accentLight : palette::border, selected_ ? 1.5 : 1));
-    p.drawRoundedRect(r, kRadius, kRadius);
-    if (hasFocus()) {
-        // As clear as a chip's: a solid accent ring over the border.
-        p.setPen(QPen(palette::accentLight, 2));
-        p.drawRoundedRect(r, kRadius, kRadius);
+    if (selected_) {
+        // A solid accent edge over the picture's rim, inside the glow.
+        p.setPen(QPen(palette::accent, 2));
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+    } else {
+        p.setPen(QPen(palette::border, 1));
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), kRadius + kBand);
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "folding_subhead.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QPainter>
@@ -68,11 +69,8 @@ void FoldingSubhead::paintEvent(QPaintEvent*) {
     p.setFont(noteFont);
     p.setPen(palette::faintText);
     p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, note);
-    if (hasFocus()) {
-        p.setPen(QPen(palette::accentLight, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), 5);
 }
 
 } // namespace veltrane

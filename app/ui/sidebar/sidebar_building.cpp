@@ -261,13 +261,14 @@ QComboBox* MainScreen::buildHeightSourceBox(QWidget* parent) {
         QStringLiteral(
             "QComboBox { background: %1; color: %2; border: 1px solid %3; "
             "border-radius: 7px; padding: 4px 10px; min-width: 120px; }"
+            "QComboBox:focus { border: 2px solid %6; padding: 3px 9px; }"
             "QComboBox::drop-down { border: none; width: 20px; }"
             "QComboBox::down-arrow { image: url(:/assets/chevron-down.svg); width: 12px; "
             "height: 12px; }"
             "QComboBox QAbstractItemView { background: %4; color: %2; "
             "selection-background-color: %5; border: 1px solid %3; }")
             .arg(palette::surface.name(), palette::text.name(), palette::control.name(),
-                 palette::raised.name(), palette::accent.name()));
+                 palette::raised.name(), palette::accent.name(), palette::focusRing.name()));
     connect(box, &QComboBox::activated, this, [this, box](int index) {
         if (rebuilding_ || index < 0)
             return;

@@ -1,5 +1,6 @@
 #include "studio_slider.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QMouseEvent>
@@ -57,6 +58,11 @@ void StudioSlider::paintEvent(QPaintEvent*) {
     }
     p.setBrush(isEnabled() ? palette::white : palette::mutedText);
     p.drawEllipse(QPointF(x, cy), kThumb / 2, kThumb / 2);
+    if (hasFocus()) {
+        // A ring two pixels clear of the thumb: the halo alone is what a hover shows too.
+        const double outer = kThumb / 2 + 2 + kFocusRingWidth;
+        paintFocusRing(p, QRectF(x - outer, cy - outer, 2 * outer, 2 * outer), outer);
+    }
 }
 
 void StudioSlider::mousePressEvent(QMouseEvent* e) {

@@ -1,5 +1,6 @@
 #include "toggle_switch.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QPainter>
@@ -30,11 +31,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double cx = on ? track.right() - 10 : track.left() + 10;
     p.setBrush(on ? palette::white : palette::mutedText);
     p.drawEllipse(QPointF(cx, track.center().y()), d / 2, d / 2);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(palette::accentLight, 1));
-        p.drawRoundedRect(track.adjusted(-1, -1, 1, 1), 11, 11);
-    }
+    if (hasFocus())
+        paintFocusRing(p, track.adjusted(-1, -1, 1, 1), 11); // hugs the track's rim
 }
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "framed_canvas.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 #include "view_canvas.h"
 
@@ -11,6 +12,27 @@
 #include <cmath>
 
 namespace veltrane {
+namespace {
+
+// The view's focus ring, drawn over the canvas's edge: the canvas may fill the viewport, where a
+// ring outside it would not show.
+class CanvasFocusRing : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintFocusRing(p, QRectF(rect()), kCanvasRadius);
+    }
+};
+
+// One key press moves the view by this much of what it shows.
+constexpr double kPanStep = 0.125;
+// As one notch of the wheel.
+constexpr double kZoomStep = 1.25;
+
+} // namespace
 
 FramedCanvas::FramedCanvas(QWidget* parent)
     : QWidget(parent) {
@@ -25,8 +47,12 @@ FramedCanvas::FramedCanvas(QWidget* parent)
     pal.setColor(QPalette::WindowText, QColor(255, 255, 255, 138)); // about 54 %
     placeholder_->setPalette(pal);
     placeholder_->hide();
-    // Clicking the view gives it the keys, so Space can be held for a pan.
-    setFocusPolicy(Qt::ClickFocus);
+    focusRing_ = new CanvasFocusRing(this);
+    focusRing_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focusRing_->hide();
+    // Clicking the view (or Tab) gives it the keys, so Space can be held for a pan and the arrows
+    // move the view.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void FramedCanvas::setMapContent(const void* image, QSize texels, bool zoomable) {
@@ -61,7 +87,7 @@ void FramedCanvas::fitView() {
 
 void FramedCanvas::showOneToOne() {
     if (zoomable_)
-        setView(withZoom(view_, 1.0 / fitTexelPixels(), zoomLimit()));
+        setView(atOneToOne(view_, fitTexelPixels(), zoomLimit()));
 }
 
 void FramedCanvas::setTiled(bool on) {
@@ -73,7 +99,10 @@ void FramedCanvas::setTiled(bool on) {
     next.tiled = on;
     if (!view_.atFit())
         next.zoom = on ? view_.zoom * 3 : view_.zoom / 3;
-    setView(withZoom(next, next.zoom, maxZoom(next, texels_, QSizeF(size()))));
+    const double limit = maxZoom(next, texels_, QSizeF(size()));
+    // A small map shown at 1:1 stays at 1:1; a closer look never falls below fit.
+    setView(view_.zoom < 1 ? zoomedAbout(next, QPointF(0.5, 0.5), 1, limit)
+                           : withZoom(next, next.zoom, limit));
 }
 
 void FramedCanvas::wheelEvent(QWheelEvent* e) {
@@ -96,7 +125,48 @@ void FramedCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
     QWidget::mouseDoubleClickEvent(e);
 }
 
+bool FramedCanvas::viewKey(QKeyEvent* e, bool withArrows) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    QPointF by;
+    double factor = 1;
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: // + without Shift on most layouts
+        factor = kZoomStep;
+        break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        factor = 1 / kZoomStep;
+        break;
+    case Qt::Key_Left:
+        by = {kPanStep, 0}; // the map follows as if dragged right: the view looks further left
+        break;
+    case Qt::Key_Right:
+        by = {-kPanStep, 0};
+        break;
+    case Qt::Key_Up:
+        by = {0, kPanStep};
+        break;
+    case Qt::Key_Down:
+        by = {0, -kPanStep};
+        break;
+    default:
+        return false;
+    }
+    if (!by.isNull() && !withArrows)
+        return false;
+    if (zoomable_ && !size().isEmpty())
+        setView(by.isNull() ? zoomedAbout(view_, QPointF(0.5, 0.5), factor, zoomLimit())
+                            : pannedBy(view_, by));
+    return true;
+}
+
 void FramedCanvas::keyPressEvent(QKeyEvent* e) {
+    if (viewKey(e, /*withArrows=*/true)) {
+        e->accept();
+        return;
+    }
     if (e->key() == Qt::Key_Space) {
         spaceHeld_ = true;
         setCursor(Qt::OpenHandCursor);
@@ -116,7 +186,15 @@ void FramedCanvas::keyReleaseEvent(QKeyEvent* e) {
     QWidget::keyReleaseEvent(e);
 }
 
+void FramedCanvas::focusInEvent(QFocusEvent* e) {
+    focusRing_->setGeometry(rect());
+    focusRing_->raise();
+    focusRing_->show();
+    QWidget::focusInEvent(e);
+}
+
 void FramedCanvas::focusOutEvent(QFocusEvent* e) {
+    focusRing_->hide();
     spaceHeld_ = false;
     unsetCursor();
     QWidget::focusOutEvent(e);
@@ -130,6 +208,7 @@ void FramedCanvas::showPlaceholder(bool on) {
 void FramedCanvas::resizeEvent(QResizeEvent*) {
     canvas_->setGeometry(rect());
     placeholder_->setGeometry(rect());
+    focusRing_->setGeometry(rect());
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), kCanvasRadius, kCanvasRadius);
     canvas_->setShape(QRegion(path.toFillPolygon().toPolygon()));

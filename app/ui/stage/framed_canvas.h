@@ -16,6 +16,7 @@ inline constexpr int kCanvasRadius = 12;
 // The canvas of the active view inside its frame; reports drags on the lit views, and keeps the
 // zoom and pan of the views that look at the map: the wheel zooms about the pointer, a drag pans
 // (the middle button, or Space held, where a left drag aims the light), a double-click fits.
+// With the keys: + (or =) and - zoom about the middle, the arrows pan while the view has focus.
 class FramedCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     void fitView();
     void showOneToOne();
     void setTiled(bool on);
+    // The zoom and pan keys; true when the key was one of them (the window passes on the zoom
+    // keys that reach it from elsewhere).
+    bool viewKey(QKeyEvent* e, bool withArrows);
     double fitTexelPixels() const;
 
 Q_SIGNALS:
@@ -51,6 +55,7 @@ protected:
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 
 private:
@@ -60,6 +65,7 @@ private:
     PaintCache cache_;
     ViewCanvas* canvas_;
     QLabel* placeholder_;
+    QWidget* focusRing_; // over the canvas while the view has the keys
     bool dragEnabled_ = false;
     bool pressed_ = false;
     bool dragging_ = false;

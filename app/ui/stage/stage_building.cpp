@@ -70,7 +70,22 @@ QWidget* MainScreen::buildStageArea() {
         if (!rebuilding_)
             state_->selectTab(Tab(i));
     });
-    column->addWidget(tabs_, 0, Qt::AlignLeft);
+    // "Tile 3×3" stands at the tab row's end, where no map of any shape reaches.
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setSpacing(12);
+    tabRow->addWidget(tabs_, 1, Qt::AlignLeft);
+    tileToggle_ = new TileToggle(stage);
+    tileToggle_->hide();
+    // Its place is kept on the views that do not tile, so the tabs do not move.
+    QSizePolicy keep = tileToggle_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    tileToggle_->setSizePolicy(keep);
+    connect(tileToggle_, &QToolButton::toggled, this, [this](bool on) {
+        if (!rebuilding_)
+            framed_->setTiled(on);
+    });
+    tabRow->addWidget(tileToggle_, 0, Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(tabRow);
 
     viewport_ = new Viewport(stage);
     viewport_->setObjectName(QStringLiteral("Viewport"));
@@ -120,12 +135,6 @@ QWidget* MainScreen::buildStageArea() {
                            viewport_);
     badge_->setObjectName(QStringLiteral("RenderBadge"));
     badge_->hide();
-    tileToggle_ = new TileToggle(viewport_);
-    tileToggle_->hide();
-    connect(tileToggle_, &QToolButton::toggled, this, [this](bool on) {
-        if (!rebuilding_)
-            framed_->setTiled(on);
-    });
 
     auto* footer = new QHBoxLayout;
     // Cut to fit a narrow window, the whole line in its tooltip, so "Local processing" stays.
@@ -178,7 +187,6 @@ void MainScreen::layoutViewport() {
     layoutCanvas();
     badge_->setRoom(area.width() - 24);
     badge_->move(12, area.height() - 12 - badge_->height());
-    tileToggle_->move(area.width() - 12 - tileToggle_->width(), 12);
 }
 
 void MainScreen::layoutCanvas() {
@@ -358,7 +366,8 @@ void MainScreen::showHelp() {
             QStringLiteral("Ctrl+Z undoes a setting change, Ctrl+Shift+Z or Ctrl+Y redoes it."),
             QStringLiteral("Wheel over the normal, material or height view zooms; drag pans "
                            "(middle button or Space+drag on the material view). Double-click "
-                           "or 0 fits the view, 1 shows it at 1:1."),
+                           "or 0 fits the view, 1 shows it at 1:1, + and - zoom; with the view "
+                           "clicked (or reached with Tab) the arrow keys pan."),
             QString(),
             // The examples' AO and roughness images were made elsewhere; say where ours come from.
             QStringLiteral("Roughness and AO maps in the examples are reference inputs; the Maps "

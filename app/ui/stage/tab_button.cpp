@@ -1,5 +1,6 @@
 #include "tab_button.h"
 
+#include "focus_ring.h"
 #include "palette.h"
 
 #include <QPainter>
@@ -62,11 +63,8 @@ void TabButton::paintEvent(QPaintEvent*) {
         p.setBrush(fill);
         p.drawRoundedRect(r, 8, 8);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(palette::accentLight, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r, 8, 8);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()), 11);
     p.setPen(selected_ ? palette::white : palette::mutedText);
     p.drawText(rect(), Qt::AlignCenter, text());
 }

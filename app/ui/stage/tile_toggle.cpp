@@ -16,8 +16,10 @@ TileToggle::TileToggle(QWidget* parent)
         QStringLiteral("QToolButton#TilePreview { color: %1; background: rgba(10, 11, 14, 200); "
                        "border: 1px solid rgba(255, 255, 255, 16); border-radius: 11px; "
                        "padding: 3px 10px; font-size: 12px; }"
-                       "QToolButton#TilePreview:checked { color: %2; border-color: %3; }")
-            .arg(palette::mutedText.name(), palette::text.name(), palette::accent.name()));
+                       "QToolButton#TilePreview:checked { color: %2; border-color: %3; }"
+                       "QToolButton#TilePreview:focus { border: 2px solid %4; padding: 2px 9px; }")
+            .arg(palette::mutedText.name(), palette::text.name(), palette::accent.name(),
+                 palette::focusRing.name()));
     adjustSize();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The stage's "Tile 3×3" switch: a small pill in the viewport's corner that repeats the map so
-// its seams can be judged.
+// The stage's "Tile 3×3" switch: a small pill beside the tabs that repeats the map so its seams
+// can be judged.
 #include <QToolButton>
 
 namespace veltrane {
