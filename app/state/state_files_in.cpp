@@ -41,6 +41,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
     if (!present_)
         co_return;
     QPointer<MainScreenState> self(this);
+    const std::uint64_t load = ++loadsBegun_;
     const QFileInfo info(path);
     const QString name = info.fileName();
     setState([&](StudioFields& f) {
@@ -50,7 +51,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
     // Named future: g++ 12 may destroy temporaries of a co_await expression twice.
     QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
     Result<QByteArray> bytes = co_await reading;
-    if (!self || !present_)
+    if (!self || !present_ || load != loadsBegun_)
         co_return;
     if (!bytes) {
         setState([](StudioFields& f) { f.busy = false; });
