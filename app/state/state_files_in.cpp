@@ -86,6 +86,7 @@ QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName
     }
     case Transfer::Kind::Image: {
         QPointer<MainScreenState> self(this);
+        const std::uint64_t load = ++loadsBegun_;
         setState([&](StudioFields& f) {
             f.busy = true;
             f.busyMessage = QStringLiteral("Loading %1…").arg(imageName);
@@ -93,7 +94,7 @@ QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName
         QFuture<QByteArray> encoding =
             QtConcurrent::run([image = std::move(transfer.image)] { return pngOf(image); });
         transfer.bytes = co_await encoding;
-        if (!self || !present_)
+        if (!self || !present_ || load != loadsBegun_)
             co_return;
         break;
     }
