@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -220,6 +221,92 @@ TEST_F(Paste, PngBytesFromAnotherProgramKeepTheirSixteenBits) {
     ASSERT_TRUE(idleWith(QStringLiteral("Pasted image")));
     EXPECT_TRUE(screen->state().fields().sourceImage->isDeep());
     EXPECT_TRUE(screen->state().fields().export16Bit);
+}
+
+// Another program's image as Qt hands it over: the file's bytes under their type, and on top of
+// every image type the decoded picture (which Qt's conversion makes at full size, unbudgeted).
+class OtherProgramsImage : public QMimeData {
+public:
+    OtherProgramsImage(QString type, QByteArray bytes)
+        : type_(std::move(type))
+        , bytes_(std::move(bytes)) {}
+    QStringList formats() const override {
+        return {type_, QStringLiteral("application/x-qt-image")};
+    }
+    bool hasFormat(const QString& mime) const override { return formats().contains(mime); }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType type) const override {
+        if (mime == type_)
+            return bytes_;
+        if (mime == QStringLiteral("application/x-qt-image"))
+            return type.id() == QMetaType::QImage ? QVariant(QImage::fromData(bytes_))
+                                                  : QVariant(bytes_);
+        return {};
+    }
+
+private:
+    QString type_;
+    QByteArray bytes_;
+};
+
+QByteArray fixtureBytes(const QString& name) {
+    QFile f(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Tiny files that declare huge images, pasted under their own types by a real Ctrl+V: each goes
+// through the decoder's budget and is refused with its reason; the brick stays.
+TEST_F(Paste, EveryImageTypeGoesThroughTheDecodersBudget) {
+    const struct {
+        const char* type;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"image/gif", "bombs/gif_screen_16000.gif",
+         "16000 × 16000 pixels, and this GIF file would need"},
+        {"image/jpeg", "bombs/jpeg_progressive_16384.jpg",
+         "progressive JPEG file would need 768 MB"},
+        {"image/bmp", "bombs/bmp_rle8_16384.bmp", "16384 × 16384 pixels, and this BMP file"},
+        {"image/png", "bombs/png_interlaced_grey8_8192.png",
+         "interlaced PNG file would need 512 MB"},
+        {"image/jpeg", "hostile/jpeg_scans_11000.jpg", "too many scans for a 11000 × 11000 image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = fixtureBytes(QLatin1String(c.file));
+        ASSERT_FALSE(bytes.isEmpty());
+        QGuiApplication::clipboard()->setMimeData(
+            new OtherProgramsImage(QLatin1String(c.type), bytes));
+        QSignalSpy said(&screen->state(), &MainScreenState::messageShown);
+        pressPaste();
+        ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }));
+        EXPECT_TRUE(notice().startsWith("Could not decode that image: ")) << notice().toStdString();
+        EXPECT_TRUE(notice().contains(QString::fromUtf8(c.reason))) << notice().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->state().fields().busy; }));
+        EXPECT_EQ(screen->state().fields().imageName, "Brick height");
+    }
+}
+
+TEST_F(Paste, AGifOrBmpFromAnotherProgramLoadsAndAnImageTypeNotReadIsSaid) {
+    QGuiApplication::clipboard()->setMimeData(
+        new OtherProgramsImage(QStringLiteral("image/gif"), fixtureBytes("noise.gif")));
+    pressPaste();
+    ASSERT_TRUE(idleWith(QStringLiteral("Pasted image")));
+    EXPECT_EQ(screen->state().fields().sourceImage->size(),
+              QImage::fromData(fixtureBytes("noise.gif")).size());
+    QGuiApplication::clipboard()->setMimeData(
+        new OtherProgramsImage(QStringLiteral("image/x-ms-bmp"), fixtureBytes("rgb24.bmp")));
+    pressPaste();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->state().fields().sourceImage->size() ==
+               QImage::fromData(fixtureBytes("rgb24.bmp")).size();
+    }));
+    QGuiApplication::clipboard()->setMimeData(
+        new OtherProgramsImage(QStringLiteral("image/webp"), QByteArray("RIFF....WEBPVP8 ")));
+    pressPaste();
+    EXPECT_EQ(notice(), "The image is in a format Veltrane does not open (image/webp); it opens "
+                        "PNG, JPEG, GIF or BMP images.");
 }
 
 TEST_F(Paste, FilesCopiedInAFileManagerOpenAsDroppedOnes) {

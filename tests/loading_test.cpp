@@ -2,6 +2,7 @@
 // assets and picked files, and what each leaves behind when it fails or overlaps another.
 #include "main_screen_state.h"
 #include "platform/asset_bundle.h"
+#include "platform/image_codec.h"
 #include "support/fake_assets.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
@@ -11,9 +12,11 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -108,6 +111,14 @@ protected:
         p.gpu = gpu;
         p.assets = assets;
         p.dialogs = dialogs;
+        // The real decoder, except that a decode of `held` waits at the gate.
+        p.decode = [this](const QByteArray& bytes) {
+            if (!held.isEmpty() && bytes == held) {
+                ++heldDecodes;
+                gate.acquire();
+            }
+            return decodeImage(bytes);
+        };
         state = std::make_unique<MainScreenState>(p);
         QObject::connect(state.get(), &MainScreenState::rebuildRequested, [this] {
             rebuilds.push_back({f().busy, f().busyMessage});
@@ -119,6 +130,8 @@ protected:
     }
 
     void TearDown() override {
+        gate.release(100); // a decode still held must not outlive the test
+        QThreadPool::globalInstance()->waitForDone(10000);
         state.reset();
         QThreadPool::globalInstance()->setMaxThreadCount(poolSize);
         qInstallMessageHandler(previousHandler);
@@ -152,6 +165,9 @@ protected:
     std::vector<QString> messages;
     std::vector<QString> references;
     QStringList log;
+    QByteArray held;
+    QSemaphore gate;
+    std::atomic<int> heldDecodes = 0;
     QtMessageHandler previousHandler = nullptr;
     const int poolSize = QThreadPool::globalInstance()->maxThreadCount();
 };
@@ -763,27 +779,42 @@ TEST_F(OverlappingLoads, TheOneStartedLastAndDecodedLastStays) {
     EXPECT_EQ(Image::liveCount(), live + 1);
 }
 
-TEST_F(Loading, OverlappingLoadsKeepTheImageDecodedLastAndMarkTheLoadStartedLast) {
+// The first load's decode is held until the second's image is in; when it finishes, the user has
+// asked for another image since, so its image (or its failure) is dropped.
+class LateDecode : public Loading, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LateDecode, OfALoadOverTakenByANewerOneIsDropped) {
+    const bool slowDecodes = GetParam();
     startStudio();
     const int live = Image::liveCount() - 1;
-    // The first decodes for tens of milliseconds, the second in well under one, side by side.
     QThreadPool::globalInstance()->setMaxThreadCount(std::max(2, poolSize));
-    const ExampleAsset slow{"assets/examples/slow.png", "Slow height", "Height", false, false};
-    const ExampleAsset quick{"assets/examples/quick.png", "Quick photo", "Painted", false, true};
-    assets->files.insert(slow.pathText(), noisyPng(2048, 2048));
+    const ExampleAsset slow{"assets/examples/slow.png", "Slow photo", "Painted", false, true};
+    const ExampleAsset quick{"assets/examples/quick.png", "Quick height", "Height", false, false};
+    held = slowDecodes ? noisyPng(64, 64) : QByteArray("not pixels");
+    assets->files.insert(slow.pathText(), held);
     assets->files.insert(quick.pathText(), flatPng(8, 8));
     state->openExample(slow);
+    ASSERT_TRUE(test::waitUntil([&] { return heldDecodes == 1; }));
     state->openExample(quick);
-    EXPECT_EQ(f().selectedExample, quick.pathText());
-    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Quick photo"; }));
-    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Slow height" && !f().busy; }));
+    ASSERT_TRUE(test::waitUntil([&] { return f().imageName == "Quick height" && !f().busy; }));
+    const ImageRef shown = f().sourceImage;
+    gate.release();
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
     test::settle();
-    EXPECT_EQ(f().sourceImage->size(), QSize(2048, 2048));
-    EXPECT_FALSE(f().photoPrep.enabled); // the install that stays decides
+    EXPECT_EQ(f().sourceImage, shown);
+    EXPECT_EQ(f().heightImage, shown);
+    EXPECT_EQ(f().imageName, "Quick height");
+    EXPECT_EQ(f().sourceImage->size(), QSize(8, 8));
+    EXPECT_FALSE(f().photoPrep.enabled); // the quick one's, a texture
     EXPECT_EQ(f().selectedExample, quick.pathText());
+    EXPECT_FALSE(f().busy);
     EXPECT_TRUE(messages.empty());
     state->framePresented();
     EXPECT_EQ(Image::liveCount(), live + 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodedOrFailed, LateDecode, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Decoded" : "Failed");
+});
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/image_codec.h"
 
 #include "platform/image_format_check.h"
+#include "platform/png_data_length.h"
 #include "platform/png_direct_decoder.h"
 #include "platform/png_stream_decoder.h"
 
@@ -116,6 +117,14 @@ std::optional<QString> checkWorkMemory(ImageFormat format, const QByteArray& byt
         .arg(kDecodeWorkBytes >> 20);
 }
 
+// libpng, under Qt's reader, inflates all of a PNG's image data before it returns, however much
+// follows the rows; the row decoder and the quick road stop by themselves.
+std::optional<QString> checkBeforeQtReader(ImageFormat format, const QByteArray& bytes) {
+    if (format != ImageFormat::Png)
+        return std::nullopt;
+    return checkPngDataLength(bytes);
+}
+
 struct Reader {
     QBuffer buffer;
     QImageReader reader;
@@ -212,6 +221,8 @@ Result<ImageRef> finish(QImage image) {
 }
 
 Result<ImageRef> decodeTwoPass(const QByteArray& bytes, ImageFormat format, int maxSide) {
+    if (auto problem = checkBeforeQtReader(format, bytes))
+        return Error{*problem};
     QSize upright;
     {
         auto full = readFrame(bytes, format, {}, std::numeric_limits<int>::max());
@@ -287,18 +298,13 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     // work memory: the budget holds whatever size cap the caller asked for.
     if (auto problem = checkWorkMemory(*format, bytes, stored))
         return Error{*problem};
-    if (target == upright) {
-        auto image =
-            *format == ImageFormat::Png && hasDeepKeyColour(bytes) && !isInterlacedPng(bytes)
-                ? readPngScaled(r, bytes, target)
-                : readFrame(r, *format, QSize(), maxSide);
-        if (!image)
-            return Error{image.error()};
-        return finish(std::move(*image));
-    }
-    auto image = *format == ImageFormat::Png && !isInterlacedPng(bytes)
-                     ? readPngScaled(r, bytes, target)
-                     : readFrame(r, *format, target, maxSide);
+    const bool rowByRow = *format == ImageFormat::Png && !isInterlacedPng(bytes) &&
+                          (target != upright || hasDeepKeyColour(bytes));
+    if (!rowByRow)
+        if (auto problem = checkBeforeQtReader(*format, bytes))
+            return Error{*problem};
+    auto image = rowByRow ? readPngScaled(r, bytes, target)
+                          : readFrame(r, *format, target == upright ? QSize() : target, maxSide);
     if (!image)
         return Error{image.error()};
     return finish(std::move(*image));

@@ -1,5 +1,7 @@
 #include "platform/image_format_check.h"
 
+#include "platform/png_data_length.h"
+
 #include <cstdint>
 #include <cstring>
 #include <libdeflate.h>
@@ -10,8 +12,19 @@ namespace {
 // Chunks that only describe an image (text, profiles, metadata) never need to be large; a huge
 // one is the usual shape of a hostile file.
 constexpr quint32 kMaxAncillaryChunkBytes = 16u << 20;
+// What decoders keep of a file's metadata, all of it together: Qt's readers hold every text chunk
+// (inflated), profile, EXIF block and JPEG comment in memory, several times over, whatever the
+// memory budget of the pixels. Real files carry kilobytes, a large profile a few megabytes.
+constexpr qint64 kMaxMetadataBytes = qint64(16) << 20;
 // Progressive JPEGs use about ten scans; thousands of tiny scans make decoding crawl.
 constexpr int kMaxJpegScans = 1000;
+// A scan costs the decoder a pass over every 8×8 block of the components it holds (about 20 ns a
+// block here, however little the scan says), so the work is the sum over the scans. libjpeg's
+// progression visits a block 5 to 6 times, mozjpeg's up to about 10: at the largest progressive
+// image the coefficient budget admits (2.6 million blocks) that is at most 26 million. The limit
+// (about 1.3 s of decoding) leaves room above that; 999 scans of an 11000² grey picture are 1.9
+// billion visits, 40 s.
+constexpr qint64 kMaxJpegBlockVisits = qint64(64) << 20;
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -68,6 +81,46 @@ std::optional<QString> checkPngHeader(const unsigned char* d, quint32 length) {
     return std::nullopt;
 }
 
+QString metadataMessage(const QString& format) {
+    return QStringLiteral("the %1 file carries more than %2 MB of text, profiles and other "
+                          "metadata")
+        .arg(format)
+        .arg(kMaxMetadataBytes >> 20);
+}
+
+// What a decoder keeps of one ancillary chunk: text, profiles and EXIF as they are, compressed
+// text and profiles inflated (measured up to `room`, past which the file is refused anyway).
+// Chunks it does not know it skips.
+qint64 pngMetadataBytes(const QByteArray& tag, const unsigned char* d, quint32 length,
+                        qint64 room) {
+    if (tag == "tEXt" || tag == "eXIf" || tag == "sPLT")
+        return length;
+    const auto* end = d + length;
+    const auto* nul = static_cast<const unsigned char*>(std::memchr(d, 0, length));
+    if (!nul)
+        return length;
+    if (tag == "zTXt" || tag == "iCCP") {
+        if (end - nul < 2)
+            return length;
+        return length + inflatedLength(nul + 2, size_t(end - nul - 2), room);
+    }
+    if (tag == "iTXt") {
+        if (end - nul < 3 || nul[1] == 0)
+            return length; // not compressed
+        // keyword, flag, method, language, translated keyword, then the compressed text
+        const unsigned char* p = nul + 3;
+        for (int skip = 0; skip < 2 && p < end; ++skip) {
+            const auto* next =
+                static_cast<const unsigned char*>(std::memchr(p, 0, size_t(end - p)));
+            if (!next)
+                return length;
+            p = next + 1;
+        }
+        return length + inflatedLength(p, size_t(end - p), room);
+    }
+    return 0;
+}
+
 std::optional<QString> checkPng(const QByteArray& bytes) {
     if (!startsWith(bytes, reinterpret_cast<const char*>(kPngSignature), 8))
         return QStringLiteral("the PNG signature is damaged");
@@ -76,6 +129,7 @@ std::optional<QString> checkPng(const QByteArray& bytes) {
     qsizetype pos = 8;
     bool first = true;
     bool sawImageData = false;
+    qint64 metadata = 0;
     while (true) {
         if (size - pos < 12)
             return QStringLiteral("the PNG file is truncated");
@@ -105,6 +159,11 @@ std::optional<QString> checkPng(const QByteArray& bytes) {
                     .arg(name);
         }
         const QByteArray tag(reinterpret_cast<const char*>(type), 4);
+        if (!critical) {
+            metadata += pngMetadataBytes(tag, type + 4, length, kMaxMetadataBytes - metadata);
+            if (metadata > kMaxMetadataBytes)
+                return metadataMessage(QStringLiteral("PNG"));
+        }
         if (first) {
             if (tag != "IHDR")
                 return QStringLiteral("the PNG file does not start with its header chunk");
@@ -131,7 +190,9 @@ struct JpegWalk {
     bool progressive = false;
     int width = 0, height = 0;
     int components = 0;
-    int hSampling[4] = {}, vSampling[4] = {};
+    int ids[4] = {}, hSampling[4] = {}, vSampling[4] = {};
+    qint64 blockVisits = 0;
+    qint64 metadata = 0;
 };
 
 void readJpegFrame(const unsigned char* segment, qsizetype length, unsigned marker,
@@ -144,9 +205,42 @@ void readJpegFrame(const unsigned char* segment, qsizetype length, unsigned mark
     walk.width = int(be16(segment + 5));
     walk.components = qMin(int(segment[7]), 4);
     for (int c = 0; c < walk.components && 8 + 3 * c + 2 < length; ++c) {
+        walk.ids[c] = segment[8 + 3 * c];
         walk.hSampling[c] = qMax(1, segment[8 + 3 * c + 1] >> 4);
         walk.vSampling[c] = qMax(1, segment[8 + 3 * c + 1] & 15);
     }
+}
+
+// The 8×8 blocks a scan goes over: a lone component's own, or the MCUs' share of each component
+// when the scan interleaves them. SOS: length, count, then (selector, tables) per component.
+qint64 jpegScanBlocks(const unsigned char* segment, qsizetype length, const JpegWalk& walk) {
+    if (length < 3 || walk.width <= 0 || walk.height <= 0)
+        return 0;
+    const int count = qMin<int>(segment[2], int((length - 3) / 2));
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < walk.components; ++c) {
+        hMax = qMax(hMax, walk.hSampling[c]);
+        vMax = qMax(vMax, walk.vSampling[c]);
+    }
+    const qint64 mcus =
+        ((walk.width + 8 * hMax - 1) / (8 * hMax)) * ((walk.height + 8 * vMax - 1) / (8 * vMax));
+    qint64 blocks = 0;
+    for (int i = 0; i < count; ++i) {
+        for (int c = 0; c < walk.components; ++c) {
+            if (walk.ids[c] != segment[3 + 2 * i])
+                continue;
+            const int h = walk.hSampling[c], v = walk.vSampling[c];
+            if (count == 1) {
+                const qint64 w = (qint64(walk.width) * h + hMax - 1) / hMax;
+                const qint64 ht = (qint64(walk.height) * v + vMax - 1) / vMax;
+                blocks += ((w + 7) / 8) * ((ht + 7) / 8);
+            } else {
+                blocks += mcus * h * v;
+            }
+            break;
+        }
+    }
+    return blocks;
 }
 
 JpegWalk walkJpeg(const QByteArray& bytes) {
@@ -186,12 +280,24 @@ JpegWalk walkJpeg(const QByteArray& bytes) {
             return fail(truncated);
         if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
             readJpegFrame(data + pos, length, marker, walk);
+        if ((marker >= 0xe0 && marker <= 0xef) || marker == 0xfe) { // APPn, COM
+            walk.metadata += length;
+            if (walk.metadata > kMaxMetadataBytes)
+                return fail(metadataMessage(QStringLiteral("JPEG")));
+        }
+        if (marker == 0xda)
+            walk.blockVisits += jpegScanBlocks(data + pos, length, walk);
         pos += length;
         if (marker != 0xda)
             continue;
         if (++walk.scans > kMaxJpegScans)
             return fail(QStringLiteral("the JPEG file has too many scans (more than %1)")
                             .arg(kMaxJpegScans));
+        if (walk.blockVisits > kMaxJpegBlockVisits)
+            return fail(QStringLiteral("the JPEG file has too many scans for a %1 × %2 image: "
+                                       "it would take too long to decode")
+                            .arg(walk.width)
+                            .arg(walk.height));
         // Entropy-coded data: 0xff is followed by a stuffed 0x00, a restart marker or fill bytes
         // inside it; any other marker ends it. Data that simply stops here is the last scan of
         // a file that lacks its end marker, or a cut one: the decoder tells them apart.

@@ -1,10 +1,12 @@
 #pragma once
 // The services the studio's logic uses, each behind a small interface so tests can hand in fakes.
+#include "platform/result.h"
 #include "platform/timers.h"
 
 #include <functional>
 #include <memory>
 
+class QByteArray;
 class QSettings;
 
 namespace veltrane {
@@ -31,6 +33,9 @@ struct Platform {
     std::function<std::shared_ptr<const Image>(const std::shared_ptr<const Image>&,
                                                const PhotoPrepOptions&)>
         photoPrep;
+    // The image decoder (decodeImage at its default size when empty); it runs on a worker
+    // thread. Tests hand in one that waits.
+    std::function<Result<std::shared_ptr<const Image>>(const QByteArray&)> decode;
 
     // The real services: Qt's timers, the resource bundle, Qt's file dialogs, the history in the
     // platform's settings store, the offscreen GL renderer. Services that are not yet available

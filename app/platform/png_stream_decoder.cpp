@@ -1,7 +1,10 @@
 #include "platform/png_stream_decoder.h"
 
+#include "platform/png_data_length.h"
+
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <png.h>
 #include <vector>
 
@@ -82,15 +85,27 @@ struct Decode {
     QSize target;
     char error[160] = {};
     std::vector<png_byte> row;
+    std::optional<BoxRow> box; // here, not in run(): libpng's longjmp would skip its destructor
     QImage out;
     png_structp png = nullptr;
     png_infop info = nullptr;
+    // Rows the decoder has produced; once all are in, what libpng still reads is the stream's
+    // end, or a tail that it would inflate in full before the last row returns.
+    int rowsLeft = -1; // unknown until the header is read
+    size_t readAfterImage = 0;
+    bool surplus = false;
 };
 
 void readBytes(png_structp png, png_bytep into, size_t length) {
     auto* d = static_cast<Decode*>(png_get_io_ptr(png));
     if (d->size - d->pos < length)
         png_error(png, "the PNG file is truncated");
+    // The stream's end, its checksum and the chunks' own take a few bytes, read in pieces of at
+    // most 8 KB; a long tail of compressed data is refused before much of it is inflated.
+    if (d->rowsLeft == 0 && (d->readAfterImage += length) > size_t(kPngSurplusBytes)) {
+        d->surplus = true;
+        png_error(png, "compressed data goes on after the image");
+    }
     std::memcpy(into, d->data + d->pos, length);
     d->pos += length;
 }
@@ -102,6 +117,11 @@ void readBytes(png_structp png, png_bytep into, size_t length) {
 }
 
 void onWarning(png_structp, png_const_charp) {}
+
+// Called for each row once it is inflated and unfiltered, before libpng looks past the last one.
+void countRow(png_structp png, png_row_infop, png_bytep) {
+    --static_cast<Decode*>(png_get_io_ptr(png))->rowsLeft;
+}
 
 // Reads the rows into d->out; false after a libpng error (d->error says which).
 bool run(Decode* d) {
@@ -133,6 +153,8 @@ bool run(Decode* d) {
     }
     if (deep)
         png_set_swap(png); // little-endian samples, as QImage keeps them on this machine
+    d->rowsLeft = height;
+    png_set_read_user_transform_fn(png, countRow);
     png_read_update_info(png, info);
     const int channels = grey ? 1 : 4;
     if (int(png_get_channels(png, info)) != channels)
@@ -153,7 +175,7 @@ bool run(Decode* d) {
         return true;
     }
     d->row.resize(png_get_rowbytes(png, info));
-    BoxRow box(width, target.width(), channels, !grey);
+    BoxRow& box = d->box.emplace(width, target.width(), channels, !grey);
     int outY = 0;
     int nextBoundary = int(qint64(1) * height / target.height());
     for (int y = 0; y < height; ++y) {
@@ -189,6 +211,8 @@ Result<QImage> decodePngScaled(const QByteArray& bytes, QSize target) {
     d.info = png_create_info_struct(d.png);
     const bool ok = d.info && run(&d);
     png_destroy_read_struct(&d.png, &d.info, nullptr);
+    if (d.surplus)
+        return Error{pngSurplusMessage()};
     if (!ok)
         return Error{QStringLiteral("the PNG file is damaged or incomplete (%1)")
                          .arg(QString::fromUtf8(d.error))};

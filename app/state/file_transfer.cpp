@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <algorithm>
 
 namespace veltrane {
 namespace {
 
 const QString kImageKinds = QStringLiteral("PNG, JPEG, GIF or BMP");
+
+// The names programs give the encoded images the decoder reads.
+constexpr const char* kEncodedImageTypes[] = {
+    "image/png", "image/jpeg",  "image/jpg",      "image/pjpeg",        "image/gif",
+    "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/x-win-bitmap",
+};
 
 Transfer nothing(const QString& notice) {
     Transfer t;
@@ -85,16 +92,39 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
 Transfer planTransfer(const QMimeData& data) {
     if (data.hasUrls() && !data.urls().isEmpty())
         return planFileTransfer(data.urls());
-    const QString png = QStringLiteral("image/png");
-    if (data.hasFormat(png) && !data.data(png).isEmpty()) {
-        // The program that copied it encoded it already; its 16 bits, if any, survive.
+    // An image another program offers comes as the bytes of its file, which go through the
+    // decoder and its memory budget like a file's; PNG first, which keeps 16 bits. Qt's own
+    // conversion of them (QMimeData::imageData) decodes at full size with no budget: a 35-byte
+    // GIF would take gigabytes.
+    const QStringList offered = data.formats();
+    for (const char* type : kEncodedImageTypes) {
+        const QString mime = QLatin1String(type);
+        if (!offered.contains(mime))
+            continue;
         Transfer t;
-        t.kind = Transfer::Kind::Bytes;
-        t.bytes = data.data(png);
-        return t;
+        t.bytes = data.data(mime);
+        if (!t.bytes.isEmpty()) {
+            t.kind = Transfer::Kind::Bytes;
+            return t;
+        }
     }
-    if (data.hasImage()) {
+    const auto otherImage = std::find_if(offered.begin(), offered.end(), [](const QString& m) {
+        return m.startsWith(QStringLiteral("image/"));
+    });
+    if (otherImage != offered.end())
+        return nothing(QStringLiteral("The image is in a format Veltrane does not open (%1); it "
+                                      "opens %2 images.")
+                           .arg(*otherImage, kImageKinds));
+    const QString qtImage = QStringLiteral("application/x-qt-image");
+    if (offered.contains(qtImage)) {
         Transfer t;
+        // Where a platform offers the image only so, its bytes; they are decoded as a file is.
+        t.bytes = data.data(qtImage);
+        if (!t.bytes.isEmpty()) {
+            t.kind = Transfer::Kind::Bytes;
+            return t;
+        }
+        // Otherwise it is a picture this process put there, already in memory: nothing to decode.
         t.image = qvariant_cast<QImage>(data.imageData());
         if (!t.image.isNull()) {
             t.kind = Transfer::Kind::Image;

@@ -16,8 +16,8 @@ struct Transfer {
     enum class Kind { Nothing, File, Bytes, Image };
     Kind kind = Kind::Nothing;
     QString path;     // File: absolute path of the image file
-    QByteArray bytes; // Bytes: an encoded image (PNG from another program)
-    QImage image;     // Image: pixels without an encoding
+    QByteArray bytes; // Bytes: an encoded image (a file's bytes from another program)
+    QImage image;     // Image: pixels this process put on the clipboard or dragged
     // Shown besides or instead of the load: several files, no image among them, a remote address.
     QString notice;
 
@@ -27,8 +27,9 @@ struct Transfer {
 // True for a path whose extension is one the open dialog offers.
 bool hasImageExtension(const QString& path);
 
-// Files first: the first local image file among the URLs opens. Without files, encoded PNG bytes,
-// then an image, then a text holding a path or a file URL of a local file.
+// Files first: the first local image file among the URLs opens. Without files, the bytes of an
+// encoded image (PNG, JPEG, GIF, BMP; never Qt's decoding of them), then an image of this
+// process's own, then a text holding a path or a file URL of a local file.
 Transfer planTransfer(const QMimeData& data);
 
 // The URL list alone, as a drop of files gives it.

@@ -217,6 +217,9 @@ private:
     void rememberOpenedFile(const QString& path);
 
     Platform platform_;
+    // Counts the loads begun: a load whose file or decode comes in after a newer one began is
+    // dropped, whatever the order in which they finish.
+    std::uint64_t loadsBegun_ = 0;
     std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;

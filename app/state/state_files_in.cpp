@@ -41,6 +41,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
     if (!present_)
         co_return;
     QPointer<MainScreenState> self(this);
+    const std::uint64_t load = ++loadsBegun_;
     const QFileInfo info(path);
     const QString name = info.fileName();
     setState([&](StudioFields& f) {
@@ -50,7 +51,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
     // Named future: g++ 12 may destroy temporaries of a co_await expression twice.
     QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
     Result<QByteArray> bytes = co_await reading;
-    if (!self || !present_)
+    if (!self || !present_ || load != loadsBegun_)
         co_return;
     if (!bytes) {
         setState([](StudioFields& f) { f.busy = false; });
@@ -85,6 +86,7 @@ QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName
     }
     case Transfer::Kind::Image: {
         QPointer<MainScreenState> self(this);
+        const std::uint64_t load = ++loadsBegun_;
         setState([&](StudioFields& f) {
             f.busy = true;
             f.busyMessage = QStringLiteral("Loading %1…").arg(imageName);
@@ -92,7 +94,7 @@ QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName
         QFuture<QByteArray> encoding =
             QtConcurrent::run([image = std::move(transfer.image)] { return pngOf(image); });
         transfer.bytes = co_await encoding;
-        if (!self || !present_)
+        if (!self || !present_ || load != loadsBegun_)
             co_return;
         break;
     }

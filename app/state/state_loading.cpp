@@ -199,6 +199,7 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     if (!present_)
         co_return;
     const WaitGuard guard(this);
+    const std::uint64_t load = ++loadsBegun_;
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Decoding %1…").arg(name);
@@ -208,7 +209,9 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     // Decoding runs on the thread pool; the window stays responsive. Named future: g++ 12 may
     // destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> decoding =
-        QtConcurrent::run([bytes = std::move(bytes)] { return decodeImage(bytes); });
+        QtConcurrent::run([bytes = std::move(bytes), decode = platform_.decode] {
+            return decode ? decode(bytes) : decodeImage(bytes);
+        });
     // A small image may be decoded before the wait begins; one turn of the event loop lets the
     // interface show what is being decoded all the same.
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -216,6 +219,8 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     Result<ImageRef> decoded = co_await decoding;
     if (!guard.present())
         co_return; // the decoded image is released with this frame
+    if (load != loadsBegun_)
+        co_return; // the user has asked for another image since: that one decides
     if (!decoded) {
         setState([](StudioFields& f) { f.busy = false; });
         showMessage(messages::couldNotDecodeImage(decoded.error()));
