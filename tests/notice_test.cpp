@@ -5,9 +5,11 @@
 #include "notice_host.h"
 #include "palette.h"
 #include "support/fake_assets.h"
+#include "support/file_drops.h"
 #include "support/modal.h"
 #include "support/studio_fixture.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
@@ -183,6 +185,24 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return answered; }, 20000));
     }
 
+    // A PNG cut off in the middle of its pixels, under a long name.
+    QString damagedPng() const {
+        QImage px(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                px.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) & 255));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        px.save(&buffer, "PNG");
+        const QString path =
+            dir.filePath(QStringLiteral("scan of the north wall, second pass, cut short.png"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.left(bytes.size() / 2));
+        return path;
+    }
+
     std::shared_ptr<test::FakeTimerService> timers = std::make_shared<test::FakeTimerService>();
     std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
     std::shared_ptr<test::FakeAssetBundle> assets = std::make_shared<test::FakeAssetBundle>();
@@ -209,6 +229,13 @@ TEST_F(Notices, EveryNoticeShowsItsWholeTextInSmallAndLargeWindows) {
         // No image yet.
         click(QStringLiteral("ExportNormal"));
         expectWhole(QStringLiteral("Load an image first."), 1);
+        // A damaged file dropped on the window: the decoder's reason, whole.
+        auto data = test::filesData({damagedPng()});
+        ASSERT_TRUE(test::dragInto(screen.get(), screen->stage()->geometry().center(), data.get()));
+        test::dropOn(screen.get(), screen->stage()->geometry().center(), data.get());
+        ASSERT_TRUE(test::waitUntil([&] { return current().startsWith("Could not decode"); }))
+            << current().toStdString();
+        expectWhole(current(), 2);
         // Lines the message breaks itself.
         screen->state().showMessage(QStringLiteral(
             "Could not decode that image:\nlibpng error: IDAT: invalid distance too far back\n"
