@@ -153,8 +153,7 @@ protected:
         EXPECT_GE(p.ink.left(), 17);
         EXPECT_LE(p.ink.right(), p.box.width() - 18);
         // Wrapped at the line of about sixty characters, and on the window.
-        EXPECT_LE(p.box.width(),
-                  fm.horizontalAdvance(QString(NoticeHost::kLineChars, u'x')) + 2 * 18 + 4);
+        EXPECT_LE(p.box.width(), fm.horizontalAdvance(QString(60, u'x')) + 2 * 18 + 4);
         const QRect r = notice->geometry();
         EXPECT_GE(r.left(), 0);
         EXPECT_LE(r.right(), screen->width() - 1);
