@@ -78,9 +78,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "normal map studio for texture artists")
 # One string, lines under 80 characters: the Debian description is read in a terminal.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "Veltrane turns a grey height map or a colour photo of a surface into a\n"
-  "tangent-space normal map. A Sobel generator is tuned in a sidebar while four\n"
-  "live views show the normal map, the lit material, a lit sphere and the height\n"
-  "map; the normal or height map is exported as PNG.\n"
+  "tangent-space normal map and the rest of a PBR set. A Sobel generator is tuned\n"
+  "in a sidebar while live views show the normal map, the lit material, a lit\n"
+  "sphere and the height map, and the Maps tab ambient occlusion, curvature,\n"
+  "roughness and ORM; every map is exported as an 8- or 16-bit PNG, one at a time\n"
+  "or all at once.\n"
   "\n"
   "veltrane-cli makes the same maps from the command line, without a display.\n"
   "Everything runs locally; no network connection is opened.")

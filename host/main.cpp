@@ -10,8 +10,10 @@ namespace {
 constexpr const char* kHelp =
     "Usage: veltrane [options] [FILE]\n"
     "Opens the Veltrane studio: turns a grey height map or a colour photo of a surface into a\n"
-    "tangent-space normal map, shows it in four live views and exports the normal or height map\n"
-    "as PNG. veltrane-cli makes the same maps from the command line.\n"
+    "tangent-space normal map and the rest of a PBR set, and shows them live: the normal map, the\n"
+    "lit material, a lit sphere and the height map, and on the Maps tab ambient occlusion,\n"
+    "curvature, roughness and ORM. Every map is exported as an 8- or 16-bit PNG, one at a time\n"
+    "or all at once with \"Export all\". veltrane-cli makes the same maps from the command line.\n"
     "\n"
     "FILE is an image (PNG, JPEG, GIF or BMP) to open instead of the brick example.\n"
     "\n"

@@ -124,6 +124,40 @@ TEST_F(Package, ProgramsPrintTheProjectVersionWithoutADisplay) {
         << help.out.toStdString();
 }
 
+// What `veltrane --help`, the software centre and the package manager tell about the studio is
+// what it does: every view, every map of the Maps tab, 8- and 16-bit export of all of them.
+TEST_F(Package, HelpAndDescriptionsNameEveryViewMapAndExport) {
+    const Outcome help =
+        runProcess(path(QStringLiteral("bin/veltrane")), {QStringLiteral("--help")});
+    ASSERT_EQ(help.status, 0);
+    QXmlStreamReader xml(
+        readAll(path(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId))));
+    QString metainfo; // the description's text, one line
+    bool inDescription = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("description"))
+            inDescription = true;
+        else if (xml.isEndElement() && xml.name() == QLatin1String("description"))
+            inDescription = false;
+        else if (inDescription && xml.isCharacters())
+            metainfo += xml.text().toString() + QLatin1Char(' ');
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    const QString texts[] = {help.out, metainfo, control(QStringLiteral("Description"))};
+    for (QString text : texts) {
+        text = text.simplified();
+        SCOPED_TRACE(text.toStdString());
+        for (const char* phrase :
+             {"normal map", "lit material", "lit sphere", "height map", "Maps tab",
+              "ambient occlusion", "curvature", "roughness", "ORM", "8- or 16-bit", "all at once"})
+            EXPECT_TRUE(text.contains(QLatin1String(phrase))) << phrase;
+        EXPECT_FALSE(text.contains(QLatin1String("four live views")));
+        EXPECT_FALSE(text.contains(QLatin1String("normal or height map")));
+    }
+    EXPECT_TRUE(help.out.contains(QLatin1String("\"Export all\"")));
+}
+
 TEST_F(Package, PackagedCliMakesTheSameMapsAsTheBuiltOne) {
     QTemporaryDir work;
     const QString input = work.filePath(QStringLiteral("noise.gif"));

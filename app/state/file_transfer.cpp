@@ -24,6 +24,13 @@ Transfer nothing(const QString& notice) {
     return t;
 }
 
+Transfer webAddress() {
+    Transfer t =
+        nothing(QStringLiteral("Veltrane opens files on this computer only, not web addresses."));
+    t.webAddress = true;
+    return t;
+}
+
 // A path or a file URL on one line of text: the first line that is not blank, quotes and spaces
 // around it removed, "~/" meaning the home folder. Empty when the text is neither.
 QString pathInText(const QString& text, bool* remote) {
@@ -63,6 +70,7 @@ bool hasImageExtension(const QString& path) {
 Transfer planFileTransfer(const QList<QUrl>& urls) {
     QStringList images;
     QString firstOther;
+    int remote = 0;
     for (const QUrl& url : urls) {
         const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
         const QFileInfo info(path);
@@ -70,7 +78,12 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
             images << info.absoluteFilePath();
         else if (firstOther.isEmpty())
             firstOther = path.isEmpty() ? url.toDisplayString() : info.fileName();
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            ++remote;
     }
+    // An image dragged from a web browser: its address, and nothing on this computer.
+    if (images.isEmpty() && remote == urls.size())
+        return webAddress();
     if (images.isEmpty()) {
         if (urls.size() == 1)
             return nothing(QStringLiteral("%1 is not an image Veltrane opens (%2).")
@@ -135,8 +148,7 @@ Transfer planTransfer(const QMimeData& data) {
         bool remote = false;
         const QString path = pathInText(data.text(), &remote);
         if (remote)
-            return nothing(
-                QStringLiteral("Veltrane opens files on this computer only, not web addresses."));
+            return webAddress();
         if (!path.isEmpty())
             return planFileTransfer({QUrl::fromLocalFile(path)});
     }

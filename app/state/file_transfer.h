@@ -20,6 +20,7 @@ struct Transfer {
     QImage image;     // Image: pixels this process put on the clipboard or dragged
     // Shown besides or instead of the load: several files, no image among them, a remote address.
     QString notice;
+    bool webAddress = false; // Nothing: what came was a web address, which is not fetched
 
     bool opens() const { return kind != Kind::Nothing; }
 };

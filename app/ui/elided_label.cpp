@@ -12,9 +12,14 @@ ElidedLabel::ElidedLabel(QWidget* parent)
 }
 
 void ElidedLabel::setText(const QString& text) {
-    if (text == full_ && !full_.isEmpty())
+    setText(text, QString());
+}
+
+void ElidedLabel::setText(const QString& cut, const QString& kept) {
+    if (cut + kept == full_ && kept == kept_ && !full_.isEmpty())
         return;
-    full_ = text;
+    full_ = cut + kept;
+    kept_ = kept;
     updateGeometry();
     refit();
 }
@@ -46,8 +51,17 @@ void ElidedLabel::changeEvent(QEvent* e) {
 }
 
 void ElidedLabel::refit() {
-    const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(full_, mode_, std::max(0, room));
+    const int room = std::max(0, contentsRect().width() - 2 * margin());
+    const QFontMetrics fm = fontMetrics();
+    const int keptWidth = fm.horizontalAdvance(kept_);
+    QString shown;
+    if (kept_.isEmpty() || fm.horizontalAdvance(full_) <= room)
+        shown = fm.elidedText(full_, mode_, room);
+    else if (const QString cut = full_.first(full_.size() - kept_.size());
+             keptWidth + fm.horizontalAdvance(QStringLiteral("…")) < room)
+        shown = fm.elidedText(cut, mode_, room - keptWidth) + kept_;
+    else // no room even for the ending: as little is lost as can be
+        shown = fm.elidedText(full_, Qt::ElideLeft, room);
     if (shown != QLabel::text())
         QLabel::setText(shown);
     setToolTip(shown == full_ ? QString() : full_);

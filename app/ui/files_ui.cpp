@@ -33,6 +33,8 @@ QString dropCaption(const Transfer& t) {
     case Transfer::Kind::Nothing:
         break;
     }
+    if (t.webAddress)
+        return QStringLiteral("Web addresses are not opened");
     return QStringLiteral("Not an image Veltrane opens");
 }
 

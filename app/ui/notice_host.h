@@ -5,7 +5,32 @@
 #include <QPointer>
 #include <QTimer>
 
+class QTextLayout;
+
 namespace veltrane {
+
+// The notice's box: it lays its text out itself, wrapping at word boundaries and, for a word
+// longer than a line (a path), anywhere; its height is always that of all its lines and the
+// padding. (A styled QLabel measures before its style applies and cannot break a long word.)
+class NoticeLabel : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int kPaddingX = 18;
+    static constexpr int kPaddingY = 12;
+    static constexpr int kBorder = 1;
+    NoticeLabel(const QString& text, QWidget* parent);
+    // The width the box needs, its text wrapped to no more than `textRoom`.
+    int widthFor(int textRoom) const;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    // Lays the text out in lines of `textWidth` from the top left; returns the widest line.
+    double layOut(QTextLayout& layout, double textWidth) const;
+};
 
 class NoticeHost : public QObject {
     Q_OBJECT
@@ -27,7 +52,7 @@ private:
     void place();
     void dismiss();
     QWidget* window_;
-    QPointer<QLabel> current_;
+    QPointer<NoticeLabel> current_;
     QPointer<QWidget> clearOf_;
     QTimer timer_;
 };

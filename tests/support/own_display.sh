@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one test program on an X server of its own, so that suites running side by side never take
 # each other's keyboard focus or window activation. Without Xvfb it runs on $DISPLAY as it is.
+# VELTRANE_TEST_SCREEN gives the screen's size in device pixels (1600x1000 unless set).
 command -v Xvfb >/dev/null 2>&1 || exec "$@"
 dir=$(mktemp -d "${TMPDIR:-/tmp}/veltrane-x.XXXXXX") || exit 1
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VELTRANE_TEST_SCREEN:-1600x1000}x24" -nolisten tcp 3>"$dir/display" >"$dir/log" 2>&1 &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null

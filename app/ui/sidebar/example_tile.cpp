@@ -13,6 +13,24 @@ namespace veltrane {
 namespace {
 constexpr double kRadius = 8;
 constexpr double kBand = 4; // round the thumbnail: glow and focus ring
+
+// A caption too long for the tile keeps its last words whole and cuts the first, where labels of
+// one set agree ("Minifig foot L" shows as "Mini… foot L", never as "Minifig foo…" twice).
+QString fittedCaption(const QString& label, const QFontMetrics& fm, int room) {
+    if (fm.horizontalAdvance(label) <= room)
+        return label;
+    const QStringList words = label.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const QString head = words.first(k).join(u' ');
+        const QString tail = u' ' + words.sliced(k).join(u' ');
+        const int headRoom = room - fm.horizontalAdvance(tail);
+        if (headRoom >= fm.horizontalAdvance(head.first(std::min<qsizetype>(2, head.size())) +
+                                             QStringLiteral("…")))
+            return fm.elidedText(head, Qt::ElideRight, headRoom) + tail;
+    }
+    return fm.elidedText(label, Qt::ElideMiddle, room);
+}
+
 } // namespace
 
 ExampleTile::ExampleTile(const ExampleAsset& example, QWidget* parent)
@@ -66,8 +84,7 @@ QString ExampleTile::displayedLabel() const {
     QFont f = font();
     f.setPixelSize(10);
     f.setBold(true);
-    return QFontMetrics(f).elidedText(example_.labelText(), Qt::ElideRight,
-                                      width() - 12 - 2 * int(kBand));
+    return fittedCaption(example_.labelText(), QFontMetrics(f), width() - 12 - 2 * int(kBand));
 }
 
 void ExampleTile::paintEvent(QPaintEvent*) {

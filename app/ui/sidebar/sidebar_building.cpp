@@ -428,7 +428,8 @@ void MainScreen::refreshSidebar(const StudioFields& f) {
     refreshSidebarPanels(f);
 
     if (f.imageName && f.sourceImage)
-        w.sourceInfo->setText(QStringLiteral("%1 · %2").arg(*f.imageName, sourceSizeText(f)));
+        // The sizes are what the line tells; a long name gives way to them.
+        w.sourceInfo->setText(*f.imageName, QStringLiteral(" · ") + sourceSizeText(f));
     else
         w.sourceInfo->setText(QStringLiteral("No image loaded."));
     const QString selected = f.selectedExample.value_or(QString());

@@ -23,25 +23,33 @@ void DropFrame::showFor(const QString& caption, bool accepts) {
     update();
 }
 
+QFont DropFrame::captionFont() const {
+    QFont f = font();
+    f.setPixelSize(17);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QString DropFrame::displayedCaption() const {
+    return QFontMetrics(captionFont())
+        .elidedText(caption_, Qt::ElideMiddle, int(box().width()) - 64);
+}
+
 void DropFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor tone = accepts_ ? palette::accent : palette::error;
     QColor fill = tone;
     fill.setAlpha(46);
-    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    const QRectF box = this->box();
     p.setBrush(fill);
     QPen pen(tone, 3, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setDashPattern({4, 3});
     p.setPen(pen);
     p.drawRoundedRect(box, 14, 14);
 
-    QFont font = p.font();
-    font.setPixelSize(17);
-    font.setWeight(QFont::DemiBold);
-    p.setFont(font);
-    const QString text =
-        p.fontMetrics().elidedText(caption_, Qt::ElideMiddle, int(box.width()) - 64);
+    p.setFont(captionFont());
+    const QString text = displayedCaption();
     const QRectF label = p.fontMetrics().boundingRect(text).adjusted(-18, -10, 18, 10);
     QRectF pill(QPointF(), label.size());
     pill.moveCenter(box.center());

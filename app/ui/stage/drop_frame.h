@@ -11,12 +11,16 @@ public:
     explicit DropFrame(QWidget* parent = nullptr);
     void showFor(const QString& caption, bool accepts);
     QString caption() const { return caption_; }
+    // The caption as painted: cut in the middle when the frame is too narrow for it.
+    QString displayedCaption() const;
     bool accepts() const { return accepts_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    QFont captionFont() const;
+    QRectF box() const { return QRectF(rect()).adjusted(3, 3, -3, -3); }
     QString caption_;
     bool accepts_ = true;
 };
