@@ -92,18 +92,40 @@ public:
         co_return std::optional(folders.first());
     }
 
-    QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names) override {
+    QCoro::Task<Replacing> confirmReplacing(const QString& title,
+                                            const QStringList& names) override {
         QStringList shown = names.mid(0, 8);
         if (names.size() > shown.size())
             shown << QStringLiteral("…");
-        const auto answer = QMessageBox::warning(
-            parentWidget(), title,
-            QStringLiteral("%1 already exist:\n%2\nDo you want to replace them?")
-                .arg(names.size() == 1 ? QStringLiteral("One file")
-                                       : QStringLiteral("%1 files").arg(names.size()),
-                     shown.join(QLatin1Char('\n'))),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        co_return answer == QMessageBox::Yes;
+        const bool one = names.size() == 1;
+        const QString text =
+            one ? QStringLiteral("One file already exists there:\n%1\n\nReplace it, or keep it "
+                                 "and write only the others?")
+                      .arg(shown.join(QLatin1Char('\n')))
+                : QStringLiteral("%1 files already exist there:\n%2\n\nReplace them, or keep "
+                                 "them and write only the others?")
+                      .arg(names.size())
+                      .arg(shown.join(QLatin1Char('\n')));
+        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, title, text,
+                                                    QMessageBox::NoButton, parentWidget());
+        box->setObjectName(QStringLiteral("ReplaceQuestion"));
+        QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+        replace->setObjectName(QStringLiteral("Replace"));
+        // The default keeps every file: Return never destroys one.
+        QPushButton* skip = box->addButton(QStringLiteral("Skip existing"), QMessageBox::NoRole);
+        skip->setObjectName(QStringLiteral("SkipExisting"));
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+        box->setDefaultButton(skip);
+        box->setEscapeButton(cancel);
+        box->exec();
+        if (!box) // its window went while it was open
+            co_return Replacing::Cancel;
+        const QAbstractButton* clicked = box->clickedButton();
+        const Replacing answer = clicked == replace ? Replacing::Replace
+                                 : clicked == skip  ? Replacing::SkipExisting
+                                                    : Replacing::Cancel;
+        delete box;
+        co_return answer;
     }
 
 private:
@@ -128,8 +150,9 @@ QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QStr
                                                                       const QString&) {
     co_return std::optional<QString>();
 }
-QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {
-    co_return false;
+QCoro::Task<FileDialogs::Replacing> FileDialogs::confirmReplacing(const QString&,
+                                                                  const QStringList&) {
+    co_return Replacing::Cancel;
 }
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {

@@ -68,6 +68,9 @@ public:
         settings_->setValue(kFolderKeys[int(kind)], folder);
         settings_->sync();
     }
+    QString unwritableStore() const override {
+        return settings_->status() == QSettings::NoError ? QString() : settings_->fileName();
+    }
 
 private:
     std::unique_ptr<QSettings> settings_;

@@ -35,6 +35,7 @@ void MainScreenState::rememberFolderOf(FolderKind kind, const QString& path) {
     const QFileInfo info(path);
     platform_.history->setFolder(kind,
                                  info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    checkSettingsKept();
 }
 
 QCoro::Task<> MainScreenState::loadFile(QString path) {
@@ -67,7 +68,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
 
 void MainScreenState::rememberOpenedFile(const QString& path) {
     platform_.history->setRecentFiles(withRecentFile(platform_.history->recentFiles(), path));
-    rememberFolderOf(FolderKind::Open, path);
+    rememberFolderOf(FolderKind::Open, path); // says it when the store cannot be written
 }
 
 QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName) {
@@ -121,6 +122,7 @@ QStringList MainScreenState::recentFiles() {
 
 void MainScreenState::clearRecentFiles() {
     platform_.history->setRecentFiles({});
+    checkSettingsKept();
 }
 
 } // namespace veltrane
