@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_history.h"
+#include "platform/native_path.h"
 #include "sidebar_blocks.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
@@ -24,12 +25,14 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace veltrane;
 
@@ -388,6 +391,46 @@ TEST_F(FilesOut, AFailedSaveLeavesTheRememberedFolderAsItWas) {
             << messages.join('|').toStdString();
         EXPECT_EQ(history->folder(FolderKind::Save), c.remembered);
     }
+}
+
+// Qt's dialogs list no name that is not UTF-8; a dialog whose last folder has such a name opens
+// in the nearest folder they can show, for the open and the save dialog alike, and the file
+// dropped from that folder opened with its bytes.
+TEST_F(RealDialogs, AFolderQtCannotShowGivesWayToTheNearestOneItCan) {
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/maps \xfe\xff";
+    const QByteArray file = folder + "/inner.png";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    QImage px(16, 16, QImage::Format_RGB32);
+    px.fill(Qt::gray);
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    ASSERT_TRUE(px.save(plain));
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), file.constData()), 0);
+    struct Cleanup {
+        QByteArray file, folder;
+        ~Cleanup() {
+            ::remove(file.constData());
+            ::remove(folder.constData());
+        }
+    } cleanup{file, folder};
+
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("text/uri-list"),
+                    "file://" + file.toPercentEncoding("/") + "\r\n");
+    const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(200, 200));
+    ASSERT_TRUE(test::dragInto(screen.get(), at, &dropped));
+    test::dropOn(screen.get(), at, &dropped);
+    ASSERT_TRUE(idleWith(QStringLiteral("inner.png"))) << notice().toStdString();
+    ASSERT_EQ(nativePath(history->folder(FolderKind::Open)), folder);
+    EXPECT_EQ(answerDialog(pressing(Qt::Key_O, Qt::ControlModifier)).folder, dir.path());
+
+    history->setFolder(FolderKind::Save, pathFromNative(folder));
+    const Answered saving = answerDialog(pressing(Qt::Key_E, Qt::ControlModifier),
+                                         dir.filePath(QStringLiteral("beside")));
+    EXPECT_EQ(saving.folder, dir.path());
+    EXPECT_EQ(saving.name, "inner_normal.png");
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(dir.filePath("beside.png")); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(notice(), "Saved beside.png");
 }
 
 } // namespace

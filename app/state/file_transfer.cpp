@@ -1,6 +1,7 @@
 #include "file_transfer.h"
 
 #include "platform/file_dialogs.h"
+#include "platform/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,8 +32,7 @@ QString pathInText(const QString& text, bool* remote) {
         line.back() == line.front())
         line = line.mid(1, line.size() - 2);
     if (line.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(line);
-        return url.isLocalFile() ? url.toLocalFile() : QString();
+        return localPathOf(QUrl(line));
     }
     if (line.contains(QStringLiteral("://"))) {
         *remote = true;
@@ -57,12 +57,13 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
     QStringList images;
     QString firstOther;
     for (const QUrl& url : urls) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        // The URL's own bytes: a name that is not UTF-8 still names its file.
+        const QString path = localPathOf(url);
         const QFileInfo info(path);
-        if (!path.isEmpty() && hasImageExtension(path) && !info.isDir())
+        if (!path.isEmpty() && hasImageExtension(path) && !isFolder(path))
             images << info.absoluteFilePath();
         else if (firstOther.isEmpty())
-            firstOther = path.isEmpty() ? url.toDisplayString() : info.fileName();
+            firstOther = path.isEmpty() ? url.toDisplayString() : displayName(info.fileName());
     }
     if (images.isEmpty()) {
         if (urls.size() == 1)
@@ -78,7 +79,7 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
     if (urls.size() > 1)
         t.notice = QStringLiteral("%1 files at once: opening the first image, %2.")
                        .arg(urls.size())
-                       .arg(QFileInfo(t.path).fileName());
+                       .arg(displayName(QFileInfo(t.path).fileName()));
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "main_screen_state.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_reader.h"
+#include "platform/native_path.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -28,13 +29,13 @@ QByteArray pngOf(const QImage& image) {
 
 QString MainScreenState::lastFolder(FolderKind kind) const {
     const QString folder = platform_.history->folder(kind);
-    return QFileInfo(folder).isDir() ? folder : QString();
+    return isFolder(folder) ? folder : QString();
 }
 
 void MainScreenState::rememberFolderOf(FolderKind kind, const QString& path) {
     const QFileInfo info(path);
     platform_.history->setFolder(kind,
-                                 info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+                                 isFolder(path) ? info.absoluteFilePath() : info.absolutePath());
     checkSettingsKept();
 }
 
@@ -43,7 +44,8 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
         co_return;
     QPointer<MainScreenState> self(this);
     const QFileInfo info(path);
-    const QString name = info.fileName();
+    // Shown and proposed for exports; the path keeps the name's own bytes for the reading.
+    const QString name = displayName(info.fileName());
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Loading %1…").arg(name);

@@ -15,6 +15,8 @@ void configureApplication(QApplication& app);
 // The file named on the command line ("veltrane FILE"), as an absolute path; a file URL is taken
 // too. Empty when none is given. Options (--help, --version) are left to the parser.
 QString startFileArgument(const QStringList& arguments);
+// The process arguments with each one's bytes kept (see pathFromNative).
+QStringList nativeArguments(int argc, char** argv);
 
 // Sizes a new window to fit its screen, or to the size and place the last run left it in, kept on
 // the screen and at least the window's minimum size. A missing or damaged entry is ignored.
