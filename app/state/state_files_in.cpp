@@ -117,8 +117,10 @@ void MainScreenState::openAtStart(const QString& path) {
 QStringList MainScreenState::recentFiles() {
     const QStringList stored = platform_.history->recentFiles();
     const QStringList existing = existingFiles(stored);
-    if (existing != stored)
+    if (existing != stored) {
         platform_.history->setRecentFiles(existing);
+        checkSettingsKept();
+    }
     return existing;
 }
 
