@@ -345,6 +345,8 @@ TEST_F(RealDialogs, ExportAllReplacesKeepsOrCancelsAndSaysWhatItWrote) {
                 EXPECT_FALSE(QFile::exists(QDir(sets).filePath(f))) << f.toStdString();
         }
         EXPECT_EQ(messages, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        if (!c.notice.isEmpty())
+            EXPECT_EQ(notice(), c.notice); // what the notice box shows
         EXPECT_EQ(QDir(sets).entryList(QDir::Files).size(),
                   c.othersWritten || c.othersThereBefore ? files.size() : mine.size());
     }
