@@ -236,9 +236,11 @@ TEST_P(UnwritableSettings, SaysOnceThatSettingsWillNotBeKept) {
                                  .arg(blocked_);
     for (Tab tab : {Tab::Height, Tab::Normal}) {
         QTest::mouseClick(screen->tabs()->button(int(tab)), Qt::LeftButton);
-        // Written a moment after the change settles.
+        // Written a moment after the change settles: said then when that store is the blocked
+        // one, else at the first load's recent file.
         test::waitUntil([&] { return !said.isEmpty(); },
                         GetParam() == Blocked::History ? 900 : 5000);
+        ASSERT_EQ(said.size(), GetParam() == Blocked::History && tab == Tab::Height ? 0 : 1);
         dropImage(tab == Tab::Height ? QStringLiteral("first.png") : QStringLiteral("second.png"));
         ASSERT_EQ(said, QStringList{expected});
     }
