@@ -4,6 +4,7 @@
 #include "main_screen.h"
 #include "notice_host.h"
 #include "platform/file_history.h"
+#include "platform/native_path.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
@@ -20,12 +21,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace veltrane;
 
@@ -585,6 +590,171 @@ TEST(FileHistory, SettingsKeepTheListAndReadBackDefensively) {
         f.write("\x00\xff[[[=\n\n=files/recent", 20);
     }
     EXPECT_TRUE(store()->recentFiles().isEmpty());
+}
+
+// Names whose bytes are not UTF-8 (as a Linux file system allows) open by every route that
+// names a file: the command line, a drop (the URL's own bytes), the clipboard's file URL and the
+// recent files, which the settings file keeps and a new run restores. Shown with U+FFFD.
+class ForeignNames : public StartFile {
+protected:
+    // A PNG at `relative` (bytes, '/' between folders) under the test's folder.
+    QString foreignImage(const QByteArray& relative) {
+        const QByteArray full = QFile::encodeName(dir.path()) + '/' + relative;
+        const QByteArray folder = full.left(full.lastIndexOf('/'));
+        if (::mkdir(folder.constData(), 0700) == 0)
+            made_.push_back(folder);
+        made_.insert(made_.begin(), full);
+        const QString plain = image(QStringLiteral("plain.png"), {20, 12});
+        EXPECT_EQ(::rename(QFile::encodeName(plain).constData(), full.constData()), 0);
+        return pathFromNative(full);
+    }
+    QString shownName(const QString& path) const { return displayName(QFileInfo(path).fileName()); }
+    // Qt cannot see these names, so its temporary folder cannot remove them.
+    void TearDown() override {
+        screen.reset();
+        for (const QByteArray& made : made_)
+            ::remove(made.constData());
+    }
+
+private:
+    std::vector<QByteArray> made_; // files before their folders
+};
+
+TEST_F(ForeignNames, OpenFromTheCommandLineADropThePasteAndTheRecentFiles) {
+    QByteArray sixty = "wall \xff\xfe stone \xe9t\xe9 ";
+    while (sixty.size() < 56)
+        sixty += 'x';
+    sixty += ".png";
+    ASSERT_EQ(sixty.size(), 60);
+    const QString settingsFile = dir.filePath(QStringLiteral("kept.ini"));
+    const auto store = [&] {
+        return std::shared_ptr<FileHistory>(makeSettingsFileHistory(
+            std::make_unique<QSettings>(settingsFile, QSettings::IniFormat)));
+    };
+    const QByteArray names[] = {"bad\xff\xfename.png", sixty, "folder \xfe/inner.png"};
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toHex().toStdString());
+        const QString path = foreignImage(name);
+        const QByteArray bytes = nativePath(path);
+        ASSERT_TRUE(isRegularFile(path));
+        const QString shown = shownName(path);
+        ASSERT_TRUE(displayName(path).contains(QChar::ReplacementCharacter));
+
+        // veltrane FILE: the argument's own bytes, relative to the working folder or absolute,
+        // or as a file URL.
+        QByteArray absolute = bytes;
+        QByteArray url = "file://" + bytes.toPercentEncoding("/");
+        char program[] = "veltrane";
+        for (char* given : {absolute.data(), url.data()}) {
+            char* argv[] = {program, given};
+            EXPECT_EQ(nativePath(startFileArgument(nativeArguments(2, argv))), bytes);
+        }
+        history = store();
+        history->setRecentFiles({});
+        char* argv[] = {program, absolute.data()};
+        open(/*waitForExample=*/false, startFileArgument(nativeArguments(2, argv)));
+        ASSERT_TRUE(idleWith(shown)) << notice().toStdString();
+        EXPECT_TRUE(sourceLine().startsWith(shown.left(6)) &&
+                    sourceLine().endsWith(QStringLiteral(" · 20 × 12")))
+            << sourceLine().toStdString();
+        ASSERT_EQ(history->recentFiles().size(), 1);
+        EXPECT_EQ(nativePath(history->recentFiles()[0]), bytes);
+
+        // A drop from a file manager: a URI list with the name's bytes percent-encoded.
+        screen->state().openExample(kBrickExample);
+        ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
+        history->setRecentFiles({});
+        QMimeData dropped;
+        dropped.setData(QStringLiteral("text/uri-list"), url + "\r\n");
+        ASSERT_TRUE(test::dragInto(screen.get(), overSidebar(), &dropped));
+        EXPECT_EQ(screen->dropFrame()->caption(), QStringLiteral("Drop to open ") + shown);
+        test::dropOn(screen.get(), overSidebar(), &dropped);
+        ASSERT_TRUE(idleWith(shown)) << notice().toStdString();
+        EXPECT_EQ(nativePath(history->recentFiles().value(0)), bytes);
+        EXPECT_EQ(nativePath(history->folder(FolderKind::Open)),
+                  bytes.left(bytes.lastIndexOf('/')));
+
+        // The file URL on the clipboard, as a file manager's "copy" gives it.
+        screen->state().openExample(kBrickExample);
+        ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
+        auto copied = std::make_unique<QMimeData>();
+        copied->setData(QStringLiteral("text/uri-list"), url + "\r\n");
+        QGuiApplication::clipboard()->setMimeData(copied.release());
+        test::pressOn(screen.get(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(idleWith(shown)) << notice().toStdString();
+
+        // A new run reads the recent file back from the settings file with its bytes, and the
+        // menu opens it with a click.
+        screen->state().openExample(kBrickExample);
+        ASSERT_TRUE(idleWith(QStringLiteral("Brick height")));
+        screen.reset();
+        history = store();
+        ASSERT_EQ(history->recentFiles().size(), 1);
+        EXPECT_EQ(nativePath(history->recentFiles()[0]), bytes);
+        open(/*waitForExample=*/true);
+        auto* recent = screen->findChild<QPushButton*>(QStringLiteral("RecentFiles"));
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            ran = true;
+            QAction* first = menu->actions().value(0);
+            EXPECT_TRUE(first->text().startsWith(QStringLiteral("&1  ") + shown.left(3)) &&
+                        first->text().endsWith(shown.right(8)))
+                << first->text().toStdString();
+            EXPECT_EQ(first->toolTip(), displayName(path));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(first).center());
+            if (menu->isVisible()) // the click took nothing: the menu must not stay up
+                menu->close();
+        });
+        QTest::mouseClick(recent, Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return ran; }));
+        ASSERT_TRUE(idleWith(shown)) << notice().toStdString();
+        EXPECT_FALSE(notice().startsWith(QStringLiteral("Could not")));
+        screen.reset();
+        history = makeMemoryFileHistory();
+    }
+}
+
+TEST(ForeignPaths, FileUrlsAndTheSettingsFileKeepEveryByte) {
+    const struct {
+        QByteArray encoded; // a URL as a file manager writes it
+        QByteArray bytes;   // the path it names
+    } cases[] = {
+        {"file:///tmp/bad%FF%FEname.png", "/tmp/bad\xff\xfename.png"},
+        {"file:///tmp/a%20b%C3%BC.png", "/tmp/a b\xc3\xbc.png"},
+        {"file://localhost/tmp/x%E9.png", "/tmp/x\xe9.png"},
+        {"file:///tmp/%25literal.png", "/tmp/%literal.png"},
+    };
+    for (const auto& c : cases) {
+        const QString path = localPathOf(QUrl::fromEncoded(c.encoded));
+        EXPECT_EQ(nativePath(path), c.bytes) << c.encoded.toStdString();
+        EXPECT_EQ(nativePath(localPathOf(QUrl(fileUrlOf(path)))), c.bytes);
+    }
+    EXPECT_EQ(localPathOf(QUrl(QStringLiteral("https://example.com/a.png"))), QString());
+    EXPECT_EQ(nearestQtFolder(pathFromNative("/tmp/ok/bad\xff/deeper")), "/tmp/ok");
+    EXPECT_EQ(nearestQtFolder(QStringLiteral("/tmp/ok")), "/tmp/ok");
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("kept.ini"));
+    const QString odd = pathFromNative("/srv/h\xf6he \xff.png");
+    const QString folder = pathFromNative("/srv/ordner \xfe");
+    {
+        auto history =
+            makeSettingsFileHistory(std::make_unique<QSettings>(file, QSettings::IniFormat));
+        history->setRecentFiles({odd, QStringLiteral("/srv/plain.png")});
+        history->setFolder(FolderKind::Open, folder);
+    }
+    auto history = makeSettingsFileHistory(std::make_unique<QSettings>(file, QSettings::IniFormat));
+    ASSERT_EQ(history->recentFiles().size(), 2);
+    EXPECT_EQ(nativePath(history->recentFiles()[0]), "/srv/h\xf6he \xff.png");
+    EXPECT_EQ(history->recentFiles()[1], "/srv/plain.png"); // stored as it always was
+    EXPECT_EQ(nativePath(history->folder(FolderKind::Open)), "/srv/ordner \xfe");
+    // In the file, as a file URL: plain text in any settings format, unlike a lone surrogate.
+    const QSettings raw(file, QSettings::IniFormat);
+    EXPECT_EQ(raw.value(QStringLiteral("files/recent")).toStringList().value(0),
+              "file:///srv/h%F6he%20%FF.png");
+    EXPECT_EQ(raw.value(QStringLiteral("files/openFolder")).toString(), "file:///srv/ordner%20%FE");
 }
 
 TEST_F(FilesIn, TheSourceLineSaysWhenAnImageWasScaledDownToFit) {

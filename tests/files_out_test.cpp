@@ -5,6 +5,7 @@
 #include "panel.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_history.h"
+#include "platform/native_path.h"
 #include "sidebar_blocks.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
@@ -23,12 +24,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace veltrane;
 
@@ -265,6 +269,170 @@ TEST_F(RealDialogs, ExportAllsFolderDialogStartsInTheFolderOfTheLastExport) {
     ASSERT_TRUE(idle());
     EXPECT_EQ(answerDialog(pressing(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier)).folder,
               sets);
+}
+
+// Export all into a folder that holds some of the set already: the real question offers to
+// replace them, to keep them and write the others, or to cancel, and the notice says what was
+// written and what kept. Kept files are the same bytes after; cancel writes nothing.
+TEST_F(RealDialogs, ExportAllReplacesKeepsOrCancelsAndSaysWhatItWrote) {
+    const QString sets = dir.filePath(QStringLiteral("sets"));
+    ASSERT_TRUE(QDir().mkpath(sets));
+    const QStringList files = {"Brick_height_normal.png",    "Brick_height_height.png",
+                               "Brick_height_ao.png",        "Brick_height_curvature.png",
+                               "Brick_height_roughness.png", "Brick_height_orm.png"};
+    const QStringList mine = {files[0], files[2]};
+    QStringList messages;
+    const QObject listening; // the connection ends with the test, on every path out
+    QObject::connect(&screen->state(), &MainScreenState::messageShown, &listening,
+                     [&](const QString& m) { messages << m; });
+    showExportPanel();
+    enum class Answer { ReturnKey, EscapeKey, ClickReplace };
+    const struct {
+        Answer answer;
+        bool othersThereBefore; // the four files not the user's own exist before the export
+        bool mineKept;          // the user's two files keep their bytes
+        bool othersWritten;     // the other four are maps afterwards
+        QString notice;         // empty: nothing said
+    } cases[] = {
+        {Answer::ReturnKey, false, true, true, "Saved 4 maps in sets; 2 kept as they were"},
+        {Answer::EscapeKey, false, true, false, ""},
+        {Answer::ClickReplace, false, false, true, "Saved 6 maps in sets"},
+        {Answer::ReturnKey, true, true, false,
+         "Nothing written: the 6 maps in sets kept as they were"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notice.toStdString());
+        QDir(sets).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(sets));
+        for (const QString& f : files)
+            if (mine.contains(f) || c.othersThereBefore)
+                test::put(QDir(sets).filePath(f), "the user's own " + f.toUtf8());
+        messages.clear();
+        bool asked = false;
+        QString question;
+        test::whenModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                question = box->text();
+                switch (c.answer) {
+                case Answer::ReturnKey:
+                    QTest::keyClick(box, Qt::Key_Return);
+                    break;
+                case Answer::EscapeKey:
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    break;
+                case Answer::ClickReplace:
+                    QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("Replace")),
+                                      Qt::LeftButton);
+                    break;
+                }
+            },
+            &asked);
+        answerDialog(clicking("ExportAll"), sets);
+        ASSERT_TRUE(test::waitUntil([&] { return asked; }, 20000)) << "no question came";
+        ASSERT_TRUE(idle());
+        test::settle(20);
+        for (const QString& f : c.othersThereBefore ? files : mine)
+            EXPECT_TRUE(question.contains(f)) << question.toStdString();
+        for (const QString& f : files) {
+            const QByteArray bytes = test::readAll(QDir(sets).filePath(f));
+            const bool own = mine.contains(f) || c.othersThereBefore;
+            const bool kept = mine.contains(f) ? c.mineKept : (own && !c.othersWritten);
+            if (kept)
+                EXPECT_EQ(bytes, "the user's own " + f.toUtf8()) << f.toStdString();
+            else if (mine.contains(f) || c.othersWritten)
+                EXPECT_TRUE(bytes.startsWith("\x89PNG")) << f.toStdString();
+            else
+                EXPECT_FALSE(QFile::exists(QDir(sets).filePath(f))) << f.toStdString();
+        }
+        EXPECT_EQ(messages, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        if (!c.notice.isEmpty())
+            EXPECT_EQ(notice(), c.notice); // what the notice box shows
+        EXPECT_EQ(QDir(sets).entryList(QDir::Files).size(),
+                  c.othersWritten || c.othersThereBefore ? files.size() : mine.size());
+    }
+}
+
+// A save that fails is not where the next one starts: the folder kept for the save dialogs
+// changes only once a file was written there, for one map and for Export all.
+TEST_F(FilesOut, AFailedSaveLeavesTheRememberedFolderAsItWas) {
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_TRUE(QDir().mkpath(good));
+    history->setFolder(FolderKind::Save, good);
+    // Root writes anywhere permissions would stop others; nothing writes under a regular file.
+    const QString plain = dir.filePath(QStringLiteral("plain.txt"));
+    test::put(plain, "not a folder");
+    const QString vanished = dir.filePath(QStringLiteral("vanished"));
+    showExportPanel();
+    const struct {
+        bool all;
+        QString target; // the file (one map) or the folder (Export all) answered
+        QString remembered;
+    } cases[] = {
+        {false, plain + QStringLiteral("/wall.png"), good},
+        {true, plain + QStringLiteral("/set"), good},
+        {true, vanished, good}, // chosen, then gone before the write
+        {false, dir.filePath(QStringLiteral("wall.png")), dir.path()},
+        {true, good, good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        dialogs->saveAnswer = std::optional<QString>(c.target);
+        dialogs->folderAnswer = std::optional<QString>(c.target);
+        QStringList messages;
+        const QObject listening;
+        QObject::connect(&screen->state(), &MainScreenState::messageShown, &listening,
+                         [&](const QString& m) { messages << m; });
+        if (c.all)
+            click(button("ExportAll"));
+        else
+            test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }));
+        ASSERT_TRUE(idle());
+        const bool wrote = c.remembered != good || c.target == good;
+        EXPECT_EQ(messages.join('|').startsWith(QStringLiteral("Saved")), wrote)
+            << messages.join('|').toStdString();
+        EXPECT_EQ(history->folder(FolderKind::Save), c.remembered);
+    }
+}
+
+// Qt's dialogs list no name that is not UTF-8; a dialog whose last folder has such a name opens
+// in the nearest folder they can show, for the open and the save dialog alike, and the file
+// dropped from that folder opened with its bytes.
+TEST_F(RealDialogs, AFolderQtCannotShowGivesWayToTheNearestOneItCan) {
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/maps \xfe\xff";
+    const QByteArray file = folder + "/inner.png";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    QImage px(16, 16, QImage::Format_RGB32);
+    px.fill(Qt::gray);
+    const QString plain = dir.filePath(QStringLiteral("plain.png"));
+    ASSERT_TRUE(px.save(plain));
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), file.constData()), 0);
+    struct Cleanup {
+        QByteArray file, folder;
+        ~Cleanup() {
+            ::remove(file.constData());
+            ::remove(folder.constData());
+        }
+    } cleanup{file, folder};
+
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("text/uri-list"),
+                    "file://" + file.toPercentEncoding("/") + "\r\n");
+    const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(200, 200));
+    ASSERT_TRUE(test::dragInto(screen.get(), at, &dropped));
+    test::dropOn(screen.get(), at, &dropped);
+    ASSERT_TRUE(idleWith(QStringLiteral("inner.png"))) << notice().toStdString();
+    ASSERT_EQ(nativePath(history->folder(FolderKind::Open)), folder);
+    EXPECT_EQ(answerDialog(pressing(Qt::Key_O, Qt::ControlModifier)).folder, dir.path());
+
+    history->setFolder(FolderKind::Save, pathFromNative(folder));
+    const Answered saving = answerDialog(pressing(Qt::Key_E, Qt::ControlModifier),
+                                         dir.filePath(QStringLiteral("beside")));
+    EXPECT_EQ(saving.folder, dir.path());
+    EXPECT_EQ(saving.name, "inner_normal.png");
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(dir.filePath("beside.png")); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(notice(), "Saved beside.png");
 }
 
 } // namespace

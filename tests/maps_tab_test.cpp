@@ -252,7 +252,7 @@ TEST_F(MapsTab, SurfaceMapExportsWriteTheBitsTheSwitchSays) {
 
         QTemporaryDir folder;
         dialogs->folderAnswer = std::optional<QString>(folder.path());
-        dialogs->replaceAnswer = true;
+        dialogs->replaceAnswer = FileDialogs::Replacing::Replace;
         messages.clear();
         gpu->calls.clear();
         scroll->ensureWidgetVisible(all);
@@ -310,17 +310,17 @@ TEST_F(MapsTab, ExportAllWritesTheSetAndAsksOnceBeforeReplacing) {
             planes.insert(call.samplers[0]);
     EXPECT_EQ(planes.size(), 1u);
 
-    // Again: one question with the six names; no, and nothing is touched.
+    // Again: one question with the six names; cancelled, and nothing is touched.
     const QString normal = QDir(dir.path()).filePath(files[0]);
     QFile::resize(normal, 3);
-    dialogs->replaceAnswer = false;
+    dialogs->replaceAnswer = FileDialogs::Replacing::Cancel;
     run();
     ASSERT_EQ(dialogs->replaceQuestions.size(), 1u);
     EXPECT_EQ(dialogs->replaceQuestions[0], files);
     EXPECT_EQ(QFileInfo(normal).size(), 3);
     EXPECT_TRUE(messages.isEmpty());
-    // Yes: replaced.
-    dialogs->replaceAnswer = true;
+    // Replace: replaced.
+    dialogs->replaceAnswer = FileDialogs::Replacing::Replace;
     dialogs->replaceQuestions.clear();
     run();
     test::waitUntil([&] { return !messages.isEmpty(); });

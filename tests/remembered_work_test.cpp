@@ -1,8 +1,11 @@
 // The sidebar's settings, the stage's view and the window's place kept between runs, through the
 // real settings file: what one window leaves, the next one starts with; a damaged file reads as
 // the defaults; "Reset settings" brings every default back, in the file too.
+#include "platform/file_history.h"
 #include "remembered_work.h"
 #include "settings_table.h"
+#include "support/file_drops.h"
+#include "support/files.h"
 #include "support/studio_fixture.h"
 #include "tab_strip.h"
 
@@ -14,6 +17,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace veltrane {
 namespace {
@@ -119,21 +126,44 @@ TEST_F(RememberedWorkTest, TheMaterialViewsSurfaceMapsComeBackOn) {
 
 TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAndClearsTheFile) {
     changeThroughTheSidebar();
+    // The Maps tab showing roughness: a reset and its undo leave the view where it is.
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Maps)), Qt::LeftButton);
+    refresh();
+    QAbstractButton* roughness = nullptr;
+    for (auto* chip : screen->findChildren<QAbstractButton*>())
+        if (chip->text() == "Roughness" && chip->isVisible())
+            roughness = chip;
+    ASSERT_TRUE(roughness);
+    QTest::mouseClick(roughness, Qt::LeftButton);
+    refresh();
+    ASSERT_EQ(fields().shownMap, SurfaceMap::Roughness);
+    ASSERT_EQ(fields().activeTab, Tab::Maps);
     QTest::mouseClick(test::need<QPushButton>(screen.get(), "TutorialButton"), Qt::LeftButton);
     QPointer<QDialog> dialog = test::need<QDialog>(screen.get(), "QuickTour");
     QTest::mouseClick(test::need<QPushButton>(dialog, "ResetSettings"), Qt::LeftButton);
     refresh();
     EXPECT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }, 5000));
-    EXPECT_EQ(rememberedWorkOf(fields()), RememberedWork{});
+    RememberedWork defaultsOnThisView;
+    defaultsOnThisView.activeTab = Tab::Maps;
+    defaultsOnThisView.shownMap = SurfaceMap::Roughness;
+    EXPECT_EQ(rememberedWorkOf(fields()), defaultsOnThisView);
+    EXPECT_TRUE(screen->tabs()->button(int(Tab::Maps))->selected());
+    EXPECT_FALSE(screen->tabs()->button(int(Tab::Normal))->selected());
     EXPECT_EQ(slider("Bump strength")->text(), "Bump strength: 2.5");
     EXPECT_FALSE(switchRow("Invert green (Y axis)")->toggle()->isChecked());
     EXPECT_FALSE(store()->childGroups().contains("settings"));
-    // A reset is a settings change like any other: Ctrl+Z brings the settings back.
+    // A reset is a settings change like any other: Ctrl+Z brings the settings back, on the view
+    // the user is on.
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(fields().generator.bumpStrength, 10);
+    EXPECT_EQ(fields().activeTab, Tab::Maps);
+    EXPECT_EQ(fields().shownMap, SurfaceMap::Roughness);
+    EXPECT_TRUE(screen->tabs()->button(int(Tab::Maps))->selected());
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(fields().generator.bumpStrength, 2.5);
+    EXPECT_EQ(fields().activeTab, Tab::Maps);
     reopen();
-    EXPECT_EQ(rememberedWorkOf(fields()), RememberedWork{});
+    EXPECT_EQ(rememberedWorkOf(fields()), defaultsOnThisView);
 }
 
 TEST_F(RememberedWorkTest, TheWindowComesBackAtItsSizeAndPlaceAndOntoTheScreen) {
@@ -160,6 +190,68 @@ TEST_F(RememberedWorkTest, TheWindowComesBackAtItsSizeAndPlaceAndOntoTheScreen) 
     EXPECT_TRUE(avail.contains(screen->geometry()));
     EXPECT_GE(screen->width(), 960);
 }
+
+// A settings store that cannot be written (its folder would sit under a regular file, which
+// stops root too) is said once, with the file's name, whichever write first fails: the
+// remembered settings a moment after a change, or the recent files after a load.
+enum class Blocked { Remembered, History, Both };
+
+class UnwritableSettings : public test::StudioFixture,
+                           public ::testing::WithParamInterface<Blocked> {
+protected:
+    void adjustPlatform(Platform& p) override {
+        test::put(dir.filePath(QStringLiteral("plain")), "a file, not a folder");
+        const QString good = dir.filePath(QStringLiteral("good.conf"));
+        p.remembered = std::make_shared<QSettings>(GetParam() == Blocked::History ? good : blocked_,
+                                                   QSettings::IniFormat);
+        p.history = makeSettingsFileHistory(std::make_unique<QSettings>(
+            GetParam() == Blocked::Remembered ? good : blocked_, QSettings::IniFormat));
+    }
+    void dropImage(const QString& name) {
+        QImage px(8, 8, QImage::Format_RGB32);
+        px.fill(Qt::gray);
+        const QString path = dir.filePath(name);
+        ASSERT_TRUE(px.save(path, "PNG"));
+        auto data = test::filesData({path});
+        const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(100, 100));
+        ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
+        test::dropOn(screen.get(), at, data.get());
+        ASSERT_TRUE(test::waitUntil([&] { return fields().imageName == name && !fields().busy; }));
+    }
+
+    QTemporaryDir dir;
+    const QString blocked_ = dir.filePath(QStringLiteral("plain/veltrane.conf"));
+};
+
+TEST_P(UnwritableSettings, SaysOnceThatSettingsWillNotBeKept) {
+    QStringList said;
+    const QObject listening; // the connection ends with the test, on every path out
+    QObject::connect(&screen->state(), &MainScreenState::messageShown, &listening,
+                     [&](const QString& m) {
+                         if (m.startsWith(QStringLiteral("Settings will not be kept")))
+                             said << m;
+                     });
+    const QString expected = QStringLiteral("Settings will not be kept after Veltrane closes: "
+                                            "%1 cannot be written.")
+                                 .arg(blocked_);
+    for (Tab tab : {Tab::Height, Tab::Normal}) {
+        QTest::mouseClick(screen->tabs()->button(int(tab)), Qt::LeftButton);
+        // Written a moment after the change settles: said then when that store is the blocked
+        // one, else at the first load's recent file.
+        test::waitUntil([&] { return !said.isEmpty(); },
+                        GetParam() == Blocked::History ? 900 : 5000);
+        ASSERT_EQ(said.size(), GetParam() == Blocked::History && tab == Tab::Height ? 0 : 1);
+        dropImage(tab == Tab::Height ? QStringLiteral("first.png") : QStringLiteral("second.png"));
+        ASSERT_EQ(said, QStringList{expected});
+    }
+    // The values still serve this run.
+    EXPECT_EQ(screen->state().recentFiles().value(0), dir.filePath("second.png"));
+    test::settle(800);
+    EXPECT_EQ(said, QStringList{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, UnwritableSettings,
+                         ::testing::Values(Blocked::Remembered, Blocked::History, Blocked::Both));
 
 // Hand-edited, damaged and foreign entries, each read as that entry's default while the good
 // entries beside them are kept.

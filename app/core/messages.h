@@ -1,6 +1,8 @@
 #pragma once
 // The texts a user reads when something fails, shared by the studio's notices and veltrane-cli's
 // error lines so both say the same thing for the same fault.
+#include "platform/native_path.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -19,10 +21,11 @@ inline QString exportFailed(const QString& why) {
 // The notices of a save: the name of the file actually written, and a failed write with the full
 // path and the file system's reason ("Could not save /maps/wood_n.png: Read-only file system").
 inline QString saved(const QString& writtenPath) {
-    return QStringLiteral("Saved %1").arg(QFileInfo(writtenPath).fileName());
+    return QStringLiteral("Saved %1").arg(displayName(QFileInfo(writtenPath).fileName()));
 }
 inline QString saveFailed(const QString& path, const QString& reason) {
-    return QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return QStringLiteral("Could not save %1: %2")
+        .arg(QDir::toNativeSeparators(displayName(path)), reason);
 }
 inline QString photoPrepFailed(const QString& why) {
     return QStringLiteral("Photo prep failed: %1").arg(why);

@@ -1,15 +1,18 @@
 #include "platform/file_dialogs.h"
 
 #include "platform/file_reader.h"
+#include "platform/native_path.h"
 
 #include <QApplication>
 #include <QCoroFuture>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
@@ -29,9 +32,12 @@ public:
         : parent_(std::move(parent)) {}
 
     QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) override {
-        // Empty caption: the platform's default.
-        const QString path =
-            QFileDialog::getOpenFileName(parentWidget(), QString(), folder, openFilter());
+        // Empty caption: the platform's default. A URL, not a file name: the platform's dialogs
+        // answer file URLs, which keep the bytes of a name that is not UTF-8.
+        const QString folderShown = nearestQtFolder(folder);
+        const QString path = localPathOf(QFileDialog::getOpenFileUrl(
+            parentWidget(), QString(),
+            folderShown.isEmpty() ? QUrl() : QUrl::fromLocalFile(folderShown), openFilter()));
         if (path.isEmpty())
             co_return std::optional<PickedFile>();
         // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
@@ -41,7 +47,7 @@ public:
             co_return Error{bytes.error()};
         const QFileInfo info(path);
         co_return std::optional(
-            PickedFile{info.fileName(), std::move(*bytes), info.absoluteFilePath()});
+            PickedFile{displayName(info.fileName()), std::move(*bytes), info.absoluteFilePath()});
     }
 
     QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,
@@ -56,21 +62,26 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(extension);
-        dialog->selectFile(suggestedName);
+        // A folder Qt cannot show gives way to the nearest one it can.
+        const QFileInfo suggested(suggestedName);
+        dialog->selectFile(hasForeignBytes(suggested.path())
+                               ? QDir(nearestQtFolder(suggested.absolutePath()))
+                                     .filePath(displayName(suggested.fileName()))
+                               : suggestedName);
         const int result = dialog->exec();
         if (!dialog) // its window went while it was open
             co_return std::optional<QString>();
-        const QStringList files = dialog->selectedFiles();
+        const QList<QUrl> files = dialog->selectedUrls();
         delete dialog;
-        if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+        QString path = files.isEmpty() ? QString() : localPathOf(files.first());
+        if (result != QDialog::Accepted || path.isEmpty())
             co_return std::optional<QString>();
-        QString path = files.first();
         // A platform dialog that ignores the default suffix returns the typed name as is; the
         // file with the suffix was not part of its question, so it is asked here.
         const QString suffix = QStringLiteral(".") + extension;
         if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
             path += suffix;
-            if (QFileInfo::exists(path) && !confirmReplace(title, path))
+            if (pathExists(path) && !confirmReplace(title, path))
                 co_return std::optional<QString>();
         }
         co_return std::optional(path);
@@ -78,32 +89,56 @@ public:
 
     QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
                                                              const QString& folder) override {
-        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title, folder);
+        QPointer<QFileDialog> dialog =
+            new QFileDialog(parentWidget(), title, nearestQtFolder(folder));
         dialog->setObjectName(QStringLiteral("FolderDialog"));
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         const int result = dialog->exec();
         if (!dialog)
             co_return std::optional<QString>();
-        const QStringList folders = dialog->selectedFiles();
+        const QList<QUrl> folders = dialog->selectedUrls();
         delete dialog;
-        if (result != QDialog::Accepted || folders.isEmpty() || folders.first().isEmpty())
+        const QString chosen = folders.isEmpty() ? QString() : localPathOf(folders.first());
+        if (result != QDialog::Accepted || chosen.isEmpty())
             co_return std::optional<QString>();
-        co_return std::optional(folders.first());
+        co_return std::optional(chosen);
     }
 
-    QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names) override {
+    QCoro::Task<Replacing> confirmReplacing(const QString& title,
+                                            const QStringList& names) override {
         QStringList shown = names.mid(0, 8);
         if (names.size() > shown.size())
             shown << QStringLiteral("…");
-        const auto answer = QMessageBox::warning(
-            parentWidget(), title,
-            QStringLiteral("%1 already exist:\n%2\nDo you want to replace them?")
-                .arg(names.size() == 1 ? QStringLiteral("One file")
-                                       : QStringLiteral("%1 files").arg(names.size()),
-                     shown.join(QLatin1Char('\n'))),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        co_return answer == QMessageBox::Yes;
+        const bool one = names.size() == 1;
+        const QString text =
+            one ? QStringLiteral("One file already exists there:\n%1\n\nReplace it, or keep it "
+                                 "and write only the others?")
+                      .arg(shown.join(QLatin1Char('\n')))
+                : QStringLiteral("%1 files already exist there:\n%2\n\nReplace them, or keep "
+                                 "them and write only the others?")
+                      .arg(names.size())
+                      .arg(shown.join(QLatin1Char('\n')));
+        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, title, text,
+                                                    QMessageBox::NoButton, parentWidget());
+        box->setObjectName(QStringLiteral("ReplaceQuestion"));
+        QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+        replace->setObjectName(QStringLiteral("Replace"));
+        // The default keeps every file: Return never destroys one.
+        QPushButton* skip = box->addButton(QStringLiteral("Skip existing"), QMessageBox::NoRole);
+        skip->setObjectName(QStringLiteral("SkipExisting"));
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+        box->setDefaultButton(skip);
+        box->setEscapeButton(cancel);
+        box->exec();
+        if (!box) // its window went while it was open
+            co_return Replacing::Cancel;
+        const QAbstractButton* clicked = box->clickedButton();
+        const Replacing answer = clicked == replace ? Replacing::Replace
+                                 : clicked == skip  ? Replacing::SkipExisting
+                                                    : Replacing::Cancel;
+        delete box;
+        co_return answer;
     }
 
 private:
@@ -111,7 +146,7 @@ private:
         const auto answer =
             QMessageBox::warning(parentWidget(), title,
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                     .arg(QFileInfo(path).fileName()),
+                                     .arg(displayName(QFileInfo(path).fileName())),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         return answer == QMessageBox::Yes;
     }
@@ -128,8 +163,9 @@ QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QStr
                                                                       const QString&) {
     co_return std::optional<QString>();
 }
-QCoro::Task<bool> FileDialogs::confirmReplacing(const QString&, const QStringList&) {
-    co_return false;
+QCoro::Task<FileDialogs::Replacing> FileDialogs::confirmReplacing(const QString&,
+                                                                  const QStringList&) {
+    co_return Replacing::Cancel;
 }
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {

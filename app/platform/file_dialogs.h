@@ -36,8 +36,10 @@ public:
     // platform's default); nothing when the user cancels.
     virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
                                                                      const QString& folder);
-    // One question for all the files of `names` that exist already: true to replace them.
-    virtual QCoro::Task<bool> confirmReplacing(const QString& title, const QStringList& names);
+    // One question for all the files of `names` that exist already: replace them, keep them
+    // and write the others, or write nothing.
+    enum class Replacing { Replace, SkipExisting, Cancel };
+    virtual QCoro::Task<Replacing> confirmReplacing(const QString& title, const QStringList& names);
 };
 
 // Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent

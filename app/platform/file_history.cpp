@@ -1,11 +1,23 @@
 #include "platform/file_history.h"
 
+#include "platform/native_path.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 namespace veltrane {
 namespace {
+
+// The settings file holds text: a path with bytes that are not UTF-8 is kept as a file URL,
+// which keeps them all and which no absolute path can be mistaken for.
+QString stored(const QString& path) {
+    return hasForeignBytes(path) ? fileUrlOf(path) : path;
+}
+QString fromStored(const QString& entry) {
+    return entry.startsWith(QStringLiteral("file:")) ? localPathOf(QUrl(entry)) : entry;
+}
 
 QString sameFileKey(const QString& path) {
     // Two spellings of one file ("a/../b.png", "b.png") are one entry.
@@ -54,19 +66,28 @@ public:
         // A hand-edited or foreign file may hold anything here.
         if (!value.canConvert<QStringList>())
             return {};
-        return sanitised(value.toStringList());
+        QStringList paths;
+        for (const QString& entry : value.toStringList())
+            paths << fromStored(entry);
+        return sanitised(paths);
     }
     void setRecentFiles(const QStringList& paths) override {
-        settings_->setValue(kRecentKey, sanitised(paths));
+        QStringList entries;
+        for (const QString& path : sanitised(paths))
+            entries << stored(path);
+        settings_->setValue(kRecentKey, entries);
         settings_->sync();
     }
     QString folder(FolderKind kind) const override {
-        const QString folder = settings_->value(kFolderKeys[int(kind)]).toString();
+        const QString folder = fromStored(settings_->value(kFolderKeys[int(kind)]).toString());
         return QDir::isAbsolutePath(folder) ? folder : QString();
     }
     void setFolder(FolderKind kind, const QString& folder) override {
-        settings_->setValue(kFolderKeys[int(kind)], folder);
+        settings_->setValue(kFolderKeys[int(kind)], stored(folder));
         settings_->sync();
+    }
+    QString unwritableStore() const override {
+        return settings_->status() == QSettings::NoError ? QString() : settings_->fileName();
     }
 
 private:
@@ -82,7 +103,7 @@ QStringList withRecentFile(const QStringList& recent, const QString& path) {
 QStringList existingFiles(const QStringList& paths) {
     QStringList out;
     for (const QString& p : paths)
-        if (QFileInfo(p).isFile())
+        if (isRegularFile(p))
             out << p;
     return out;
 }

@@ -22,6 +22,9 @@ public:
     // Empty when no dialog of that kind has been used yet.
     virtual QString folder(FolderKind kind) const = 0;
     virtual void setFolder(FolderKind kind, const QString& folder) = 0;
+    // The store that a write could not reach (its file name), or empty while every write went
+    // through. Kept in memory, the values still serve this run.
+    virtual QString unwritableStore() const { return {}; }
 };
 
 inline constexpr int kMaxRecentFiles = 8;

@@ -120,8 +120,8 @@ Result<QByteArray> readInputFileHead(const QString& path, qint64 count) {
 Result<QByteArray> readImageFile(const QString& path) {
     Result<QByteArray> bytes = readInputFile(path);
     if (!bytes)
-        return Error{
-            QStringLiteral("cannot read %1: %2").arg(QFileInfo(path).fileName(), bytes.error())};
+        return Error{QStringLiteral("cannot read %1: %2")
+                         .arg(displayName(QFileInfo(path).fileName()), bytes.error())};
     return bytes;
 }
 

@@ -98,4 +98,45 @@ bool pathExists(const QString& path) {
     return ::stat(nativePath(path).constData(), &info) == 0;
 }
 
+bool isRegularFile(const QString& path) {
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(nativePath(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool hasForeignBytes(const QString& path) {
+    return displayName(path) != path;
+}
+
+QString localPathOf(const QUrl& url) {
+    if (!url.isLocalFile())
+        return {};
+#ifdef Q_OS_WIN
+    return url.toLocalFile(); // names there are UTF-16 and always text
+#endif
+    // A host other than this one is a network share, which has no bytes of its own here.
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return url.toLocalFile();
+    return pathFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+QString fileUrlOf(const QString& path) {
+    return QStringLiteral("file://") + QString::fromLatin1(nativePath(path).toPercentEncoding("/"));
+}
+
+QString nearestQtFolder(const QString& path) {
+    QString folder = path;
+    while (hasForeignBytes(folder)) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            return {};
+        folder.truncate(slash == 0 ? 1 : slash);
+    }
+    return folder;
+}
+
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "file_transfer.h"
 
 #include "platform/file_dialogs.h"
+#include "platform/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,8 +46,7 @@ QString pathInText(const QString& text, bool* remote) {
         line.back() == line.front())
         line = line.mid(1, line.size() - 2);
     if (line.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(line);
-        return url.isLocalFile() ? url.toLocalFile() : QString();
+        return localPathOf(QUrl(line));
     }
     if (line.contains(QStringLiteral("://"))) {
         *remote = true;
@@ -72,12 +72,13 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
     QString firstOther;
     int remote = 0;
     for (const QUrl& url : urls) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+        // The URL's own bytes: a name that is not UTF-8 still names its file.
+        const QString path = localPathOf(url);
         const QFileInfo info(path);
-        if (!path.isEmpty() && hasImageExtension(path) && !info.isDir())
+        if (!path.isEmpty() && hasImageExtension(path) && !isFolder(path))
             images << info.absoluteFilePath();
         else if (firstOther.isEmpty())
-            firstOther = path.isEmpty() ? url.toDisplayString() : info.fileName();
+            firstOther = path.isEmpty() ? url.toDisplayString() : displayName(info.fileName());
         if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
             ++remote;
     }
@@ -98,7 +99,7 @@ Transfer planFileTransfer(const QList<QUrl>& urls) {
     if (urls.size() > 1)
         t.notice = QStringLiteral("%1 files at once: opening the first image, %2.")
                        .arg(urls.size())
-                       .arg(QFileInfo(t.path).fileName());
+                       .arg(displayName(QFileInfo(t.path).fileName()));
     return t;
 }
 

@@ -109,8 +109,8 @@ public:
     // Remembered work (state_remembered.cpp). Changes are written a moment after they settle
     // and when the screen ends.
     void saveRemembered();
-    // Every setting, the tab, the shown map and the examples' folds back to their defaults, in
-    // the store too; the recent files and folders stay. Undoable like any settings change.
+    // Every setting and the examples' folds back to their defaults, in the store too; the tab,
+    // the shown map, the recent files and folders stay. Undoable like any settings change.
     void resetSettings();
 
     // Undo and redo of setting changes. Every change between begin and end of a gesture (one
@@ -215,6 +215,10 @@ private:
     void rememberFolderOf(FolderKind kind, const QString& path);
     // A file that loaded: the first recent file, its folder the open dialog's next start.
     void rememberOpenedFile(const QString& path);
+    // After a write to the settings store: the first one that did not reach its file is said,
+    // once a run; later ones would only repeat it.
+    void checkSettingsKept();
+    bool settingsLossSaid_ = false;
 
     Platform platform_;
     // Counts the loads begun: a load whose file or decode comes in after a newer one began is

@@ -195,13 +195,14 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
         co_return ended(Outcome::Cancelled); // nothing written, nothing said
 
     const QString path = **chosen;
-    rememberFolderOf(FolderKind::Save, path);
     QCoro::Task<Result<bool>> writing = writeOffThread(path, std::move(*encoded));
     Result<bool> written = co_await writing;
     if (!guard.present())
         co_return ended(Outcome::Gone);
     if (!written)
         co_return Outcome{Outcome::Failed, messages::saveFailed(path, written.error())};
+    // Only a folder that took the file is where the next save starts.
+    rememberFolderOf(FolderKind::Save, path);
     co_return Outcome{Outcome::Saved, path};
 }
 

@@ -14,6 +14,33 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace veltrane {
+namespace {
+
+QString maps(int count) {
+    return count == 1 ? QStringLiteral("1 map") : QStringLiteral("%1 maps").arg(count);
+}
+
+// What was written, what was kept and what failed, in one notice: never silent once a file was
+// written.
+QString exportAllSummary(int written, int kept, const QStringList& failures,
+                         const QString& folder) {
+    QStringList parts;
+    if (written > 0)
+        parts << QStringLiteral("Saved %1 in %2").arg(maps(written), folder);
+    const QString wasOrWere = kept == 1 ? QStringLiteral("it was") : QStringLiteral("they were");
+    if (kept > 0 && (written > 0 || !failures.isEmpty()))
+        parts << QStringLiteral("%1 kept as %2").arg(kept).arg(wasOrWere);
+    else if (kept > 0)
+        parts << QStringLiteral("Nothing written: the %1 in %2 kept as %3")
+                     .arg(maps(kept), folder, wasOrWere);
+    const QString done = parts.join(QStringLiteral("; "));
+    if (failures.isEmpty())
+        return done;
+    const QString failed = messages::exportFailed(failures.join(QStringLiteral("; ")));
+    return done.isEmpty() ? failed : done + QStringLiteral(". ") + failed;
+}
+
+} // namespace
 
 QCoro::Task<> MainScreenState::exportAllMaps() {
     if (!f_.heightImage) {
@@ -38,7 +65,6 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
     }
     if (!*folder)
         co_return; // cancelled: nothing written, nothing said
-    rememberFolderOf(FolderKind::Save, **folder);
     const QDir dir(**folder);
     QCoro::Task<> programs = surfaceProgramsLoaded();
     co_await programs;
@@ -53,10 +79,15 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
         if (QFileInfo::exists(dir.filePath(job.file)))
             existing << job.file;
     if (!existing.isEmpty()) {
-        QCoro::Task<bool> confirming = platform_.dialogs->confirmReplacing(title, existing);
-        const bool replace = co_await confirming;
-        if (!guard.present() || !replace)
-            co_return;
+        QCoro::Task<FileDialogs::Replacing> confirming =
+            platform_.dialogs->confirmReplacing(title, existing);
+        const FileDialogs::Replacing answer = co_await confirming;
+        if (!guard.present() || answer == FileDialogs::Replacing::Cancel)
+            co_return; // the user's own Cancel: nothing written, as for the folder dialog
+        if (answer == FileDialogs::Replacing::SkipExisting)
+            std::erase_if(jobs, [&](const ExportJob& job) { return existing.contains(job.file); });
+        else
+            existing.clear();
     }
 
     setState([](StudioFields& f) { f.busy = true; });
@@ -93,9 +124,10 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
         else
             failures << messages::saveFailed(path, ok.error());
     }
-    showMessage(failures.isEmpty()
-                    ? QStringLiteral("Saved %1 maps in %2").arg(written).arg(dir.dirName())
-                    : messages::exportFailed(failures.join(QStringLiteral("; "))));
+    // A folder that took no file is not where the next export starts.
+    if (written > 0)
+        rememberFolderOf(FolderKind::Save, dir.absolutePath());
+    showMessage(exportAllSummary(written, int(existing.size()), failures, dir.dirName()));
     setState([](StudioFields& f) { f.busy = false; });
 }
 

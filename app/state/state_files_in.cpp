@@ -5,6 +5,7 @@
 #include "main_screen_state.h"
 #include "platform/file_dialogs.h"
 #include "platform/file_reader.h"
+#include "platform/native_path.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -28,13 +29,14 @@ QByteArray pngOf(const QImage& image) {
 
 QString MainScreenState::lastFolder(FolderKind kind) const {
     const QString folder = platform_.history->folder(kind);
-    return QFileInfo(folder).isDir() ? folder : QString();
+    return isFolder(folder) ? folder : QString();
 }
 
 void MainScreenState::rememberFolderOf(FolderKind kind, const QString& path) {
     const QFileInfo info(path);
     platform_.history->setFolder(kind,
-                                 info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+                                 isFolder(path) ? info.absoluteFilePath() : info.absolutePath());
+    checkSettingsKept();
 }
 
 QCoro::Task<> MainScreenState::loadFile(QString path) {
@@ -43,7 +45,8 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
     QPointer<MainScreenState> self(this);
     const std::uint64_t load = ++loadsBegun_;
     const QFileInfo info(path);
-    const QString name = info.fileName();
+    // Shown and proposed for exports; the path keeps the name's own bytes for the reading.
+    const QString name = displayName(info.fileName());
     setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Loading %1…").arg(name);
@@ -68,7 +71,7 @@ QCoro::Task<> MainScreenState::loadFile(QString path) {
 
 void MainScreenState::rememberOpenedFile(const QString& path) {
     platform_.history->setRecentFiles(withRecentFile(platform_.history->recentFiles(), path));
-    rememberFolderOf(FolderKind::Open, path);
+    rememberFolderOf(FolderKind::Open, path); // says it when the store cannot be written
 }
 
 QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName) {
@@ -116,13 +119,16 @@ void MainScreenState::openAtStart(const QString& path) {
 QStringList MainScreenState::recentFiles() {
     const QStringList stored = platform_.history->recentFiles();
     const QStringList existing = existingFiles(stored);
-    if (existing != stored)
+    if (existing != stored) {
         platform_.history->setRecentFiles(existing);
+        checkSettingsKept();
+    }
     return existing;
 }
 
 void MainScreenState::clearRecentFiles() {
     platform_.history->setRecentFiles({});
+    checkSettingsKept();
 }
 
 } // namespace veltrane

@@ -2,6 +2,9 @@
 #include "main_screen_state.h"
 #include "remembered_work.h"
 
+#include <QDir>
+#include <QSettings>
+
 namespace veltrane {
 namespace {
 // Long enough that a slider drag writes once when it stops, short enough that a crash loses
@@ -37,20 +40,36 @@ void MainScreenState::saveRemembered() {
         return;
     writeRememberedWork(*platform_.remembered, work);
     saved_ = work;
+    checkSettingsKept();
+}
+
+void MainScreenState::checkSettingsKept() {
+    if (settingsLossSaid_)
+        return;
+    QString store = platform_.history ? platform_.history->unwritableStore() : QString();
+    if (store.isEmpty() && platform_.remembered &&
+        platform_.remembered->status() != QSettings::NoError)
+        store = platform_.remembered->fileName();
+    if (store.isEmpty())
+        return;
+    settingsLossSaid_ = true;
+    showMessage(QStringLiteral("Settings will not be kept after Veltrane closes: %1 cannot be "
+                               "written.")
+                    .arg(QDir::toNativeSeparators(store)));
 }
 
 void MainScreenState::resetSettings() {
-    if (platform_.remembered)
+    if (platform_.remembered) {
         forgetRememberedWork(*platform_.remembered);
+        checkSettingsKept();
+    }
     saved_ = RememberedWork{};
     const Settings before = f_;
     restoreSettings(Settings{});
     history_.record(before, f_);
-    selectTab(Tab::Normal);
-    setState([](StudioFields& f) {
-        f.shownMap = SurfaceMap::Ao;
-        f.examplesFolded = {false, false};
-    });
+    // The view stays where the user is looking (the tab, the map it shows): a reset, and the
+    // undo that brings the settings back, are about the settings, not about where one looks.
+    setState([](StudioFields& f) { f.examplesFolded = {false, false}; });
     if (saveTimer_)
         saveTimer_->stop();
 }

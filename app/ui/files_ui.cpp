@@ -3,6 +3,7 @@
 #include "drop_frame.h"
 #include "file_transfer.h"
 #include "main_screen.h"
+#include "platform/native_path.h"
 #include "sidebar_widgets.h"
 #include "switch_row.h"
 #include "viewport.h"
@@ -26,7 +27,7 @@ const QString kSixteenBits = QStringLiteral("16 bits per channel");
 QString dropCaption(const Transfer& t) {
     switch (t.kind) {
     case Transfer::Kind::File:
-        return QStringLiteral("Drop to open %1").arg(QFileInfo(t.path).fileName());
+        return QStringLiteral("Drop to open %1").arg(displayName(QFileInfo(t.path).fileName()));
     case Transfer::Kind::Bytes:
     case Transfer::Kind::Image:
         return QStringLiteral("Drop to open the image");
@@ -94,11 +95,11 @@ QPushButton* MainScreen::buildRecentFilesButton(QWidget* parent) {
         const QStringList files = state_->recentFiles();
         for (int i = 0; i < files.size(); ++i) {
             // Long names keep their start and their extension.
-            QString label = menu->fontMetrics().elidedText(QFileInfo(files[i]).fileName(),
-                                                           Qt::ElideMiddle, kRecentLabelWidth);
+            QString label = menu->fontMetrics().elidedText(
+                displayName(QFileInfo(files[i]).fileName()), Qt::ElideMiddle, kRecentLabelWidth);
             label.replace(u'&', QStringLiteral("&&"));
             QAction* open = menu->addAction(QStringLiteral("&%1  %2").arg(i + 1).arg(label));
-            open->setToolTip(files[i]);
+            open->setToolTip(displayName(files[i]));
             open->setData(files[i]);
             connect(open, &QAction::triggered, this,
                     [this, path = files[i]] { state_->loadFile(path); });

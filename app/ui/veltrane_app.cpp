@@ -1,6 +1,7 @@
 #include "veltrane_app.h"
 
 #include "main_screen.h"
+#include "platform/native_path.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -39,12 +40,19 @@ QString startFileArgument(const QStringList& arguments) {
     if (files.isEmpty() || files.front().isEmpty())
         return {};
     const QString given = files.front();
-    const QUrl url(given);
-    const QString path =
-        given.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) && url.isLocalFile()
-            ? url.toLocalFile()
-            : given;
+    const QString path = given.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)
+                             ? localPathOf(QUrl(given))
+                             : given;
+    if (path.isEmpty())
+        return {};
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QStringList nativeArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << pathFromNative(argv[i]);
+    return arguments;
 }
 
 namespace {
@@ -180,7 +188,9 @@ int runStudio(int argc, char** argv) {
     Platform platform = Platform::makeDefault();
     platform.remembered = std::make_shared<QSettings>(); // beside the recent files
     MainScreen window(platform);
-    if (const QString file = startFileArgument(app.arguments()); !file.isEmpty())
+    // From argv itself, which QApplication left without its own options: its arguments() would
+    // have turned the bytes of a name that is not UTF-8 into U+FFFD.
+    if (const QString file = startFileArgument(nativeArguments(argc, argv)); !file.isEmpty())
         window.state().openAtStart(file);
     showStudioWindow(window, platform.remembered.get());
     return app.exec();

@@ -17,6 +17,8 @@ void configureApplication(QApplication& app);
 // The file named on the command line ("veltrane FILE"), as an absolute path; a file URL is taken
 // too. Empty when none is given. Options (--help, --version) are left to the parser.
 QString startFileArgument(const QStringList& arguments);
+// The process arguments with each one's bytes kept (see pathFromNative).
+QStringList nativeArguments(int argc, char** argv);
 
 // The window's smallest size: 960×600, or all the room a smaller screen has (a 1920×1080 screen at
 // scale 2 has 960×540), its frame taken off.

@@ -43,7 +43,7 @@ public:
         co_return answer;
     }
 
-    QCoro::Task<bool> confirmReplacing(const QString&, const QStringList& names) override {
+    QCoro::Task<Replacing> confirmReplacing(const QString&, const QStringList& names) override {
         replaceQuestions.push_back(names);
         co_return replaceAnswer;
     }
@@ -55,7 +55,7 @@ public:
     std::vector<QString> openFolders;
     std::vector<SaveRequest> saveRequests;
     SaveAnswer folderAnswer{std::optional<QString>()};
-    bool replaceAnswer = false;
+    Replacing replaceAnswer = Replacing::Cancel;
     QStringList folderRequests;
     QStringList folderStarts; // the folder each one started in
     std::vector<QStringList> replaceQuestions;
