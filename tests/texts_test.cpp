@@ -100,19 +100,22 @@ TEST_F(Texts, EveryExampleTileReadsDifferentlyAndTheFeetKeepTheirSide) {
             QFont f = tile->font();
             f.setPixelSize(10);
             f.setBold(true);
-            EXPECT_LE(QFontMetrics(f).horizontalAdvance(caption), tile->width() - 12)
-                << caption.toStdString();
+            const QStringList lines = caption.split(u'\n');
+            EXPECT_LE(lines.size(), 2) << caption.toStdString();
+            for (const QString& line : lines)
+                EXPECT_LE(QFontMetrics(f).horizontalAdvance(line), tile->width() - 20)
+                    << caption.toStdString();
+            // Every label of the examples fits whole on two lines of a tile.
+            EXPECT_EQ(QString(caption).replace(u'\n', u' '), tile->example().labelText());
         }
         const auto captionOf = [&](const char* label) {
             return test::need<ExampleTile>(screen, QStringLiteral("Tile:") + QLatin1String(label))
                 ->displayedLabel();
         };
-        // Too long for a tile: the first word gives way, the words that tell them apart stay.
-        EXPECT_TRUE(captionOf("Minifig foot L").endsWith(QStringLiteral("… foot L")))
-            << captionOf("Minifig foot L").toStdString();
-        EXPECT_TRUE(captionOf("Minifig foot R").endsWith(QStringLiteral("… foot R")))
-            << captionOf("Minifig foot R").toStdString();
-        EXPECT_TRUE(captionOf("Minifig foot L").startsWith(QStringLiteral("Mi")));
+        // Too long for one line of a tile: the words that tell them apart go on a second one.
+        EXPECT_EQ(captionOf("Minifig foot L"), QStringLiteral("Minifig\nfoot L"));
+        EXPECT_EQ(captionOf("Minifig foot R"), QStringLiteral("Minifig\nfoot R"));
+        EXPECT_EQ(captionOf("Noise height"), QStringLiteral("Noise\nheight"));
         EXPECT_EQ(captionOf("Brick AO"), QStringLiteral("Brick AO")); // fits: whole
     }
 }

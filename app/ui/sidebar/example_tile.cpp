@@ -14,21 +14,30 @@ namespace {
 constexpr double kRadius = 8;
 constexpr double kBand = 4; // round the thumbnail: glow and focus ring
 
-// A caption too long for the tile keeps its last words whole and cuts the first, where labels of
-// one set agree ("Minifig foot L" shows as "Mini… foot L", never as "Minifig foo…" twice).
+constexpr int kCaptionPixels = 10;
+constexpr int kCaptionLine = 12;
+
+QFont captionFont(QFont f) {
+    f.setPixelSize(kCaptionPixels);
+    f.setBold(true);
+    return f;
+}
+
+// A caption too long for one line of the tile wraps onto a second at a space, so that labels of
+// one set stay whole and apart ("Minifig foot L" and "Minifig foot R" read to their last letter);
+// only a word longer than the tile is cut, with an ellipsis.
 QString fittedCaption(const QString& label, const QFontMetrics& fm, int room) {
     if (fm.horizontalAdvance(label) <= room)
         return label;
     const QStringList words = label.split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype k = 1; k < words.size(); ++k) {
-        const QString head = words.first(k).join(u' ');
-        const QString tail = u' ' + words.sliced(k).join(u' ');
-        const int headRoom = room - fm.horizontalAdvance(tail);
-        if (headRoom >= fm.horizontalAdvance(head.first(std::min<qsizetype>(2, head.size())) +
-                                             QStringLiteral("…")))
-            return fm.elidedText(head, Qt::ElideRight, headRoom) + tail;
-    }
-    return fm.elidedText(label, Qt::ElideMiddle, room);
+    qsizetype split = 1;
+    while (split + 1 < words.size() &&
+           fm.horizontalAdvance(words.first(split + 1).join(u' ')) <= room)
+        ++split;
+    if (words.size() < 2)
+        return fm.elidedText(label, Qt::ElideRight, room);
+    return fm.elidedText(words.first(split).join(u' '), Qt::ElideRight, room) + u'\n' +
+           fm.elidedText(words.sliced(split).join(u' '), Qt::ElideRight, room);
 }
 
 } // namespace
@@ -81,10 +90,8 @@ QImage ExampleTile::decodeThumbnail(const QString& path) {
 }
 
 QString ExampleTile::displayedLabel() const {
-    QFont f = font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    return fittedCaption(example_.labelText(), QFontMetrics(f), width() - 12 - 2 * int(kBand));
+    return fittedCaption(example_.labelText(), QFontMetrics(captionFont(font())),
+                         width() - 12 - 2 * int(kBand));
 }
 
 void ExampleTile::paintEvent(QPaintEvent*) {
@@ -114,19 +121,19 @@ void ExampleTile::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(r, thumb_, crop);
     }
-    // Caption over a gradient from transparent to 85 % black.
-    const double captionH = 26;
+    // Caption over a gradient from transparent to 85 % black, as tall as its lines need.
+    const QString caption = displayedLabel();
+    const int lines = int(caption.count(u'\n')) + 1;
+    const double captionH = 14 + lines * kCaptionLine;
     QLinearGradient g(0, r.bottom() - captionH, 0, r.bottom());
     g.setColorAt(0, QColor(0, 0, 0, 0));
     g.setColorAt(1, QColor::fromRgba(0xD9000000));
     p.fillRect(QRectF(r.left(), r.bottom() - captionH, r.width(), captionH), g);
-    QFont f = font();
-    f.setPixelSize(10);
-    f.setBold(true);
-    p.setFont(f);
+    p.setFont(captionFont(font()));
     p.setPen(palette::white);
-    p.drawText(QRectF(r.left() + 6, r.bottom() - 18, r.width() - 12, 16),
-               Qt::AlignLeft | Qt::AlignVCenter, displayedLabel());
+    p.drawText(QRectF(r.left() + 6, r.bottom() - 4 - lines * kCaptionLine, r.width() - 12,
+                      lines * kCaptionLine),
+               Qt::AlignLeft | Qt::AlignBottom, caption);
     if (example_.isReference) {
         QFont tf = font();
         tf.setPixelSize(8);

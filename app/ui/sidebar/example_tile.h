@@ -16,7 +16,7 @@ public:
     const ExampleAsset& example() const { return example_; }
     void setSelected(bool selected);
     bool selected() const { return selected_; }
-    // The caption as drawn, elided to the tile's width.
+    // The caption as drawn: one line, or two split at a space when one is too narrow.
     QString displayedLabel() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return w; }
