@@ -107,6 +107,91 @@ TEST_F(Sidebar, EveryTableRowHasItsControl) {
     }
 }
 
+// What a fresh studio's sliders read, and what they read at their ends and one step up from the
+// start, reached with the keys: the defaults, ranges, steps and decimals as documented, written
+// out here rather than read from the table that makes the sliders.
+TEST_F(Sidebar, EverySliderReadsItsDocumentedDefaultRangeAndStep) {
+    const struct {
+        Tab tab;
+        const char* label;
+        const char* atDefault;
+        const char* atMinimum;
+        const char* oneStepUp;
+        const char* atMaximum;
+    } rows[] = {
+        {Tab::Normal, "Bump strength", "2.5", "0.5", "0.6", "10.0"},
+        {Tab::Normal, "Detail radius", "6", "1", "2", "32"},
+        {Tab::Normal, "Detail amount", "0.80", "0.00", "0.05", "1.00"},
+        {Tab::Normal, "Smoothing", "0.10", "0.00", "0.05", "1.00"},
+        {Tab::Normal, "Contrast", "1.10", "0.50", "0.55", "3.00"},
+        {Tab::Material, "Shininess", "32", "8", "9", "128"},
+        {Tab::Material, "Specular intensity", "0.80", "0.00", "0.05", "2.00"},
+        {Tab::Height, "Depth exponent", "1.00", "0.20", "0.25", "3.00"},
+        {Tab::Height, "Contrast boost", "1.00", "0.50", "0.55", "2.50"},
+        {Tab::Maps, "Occlusion radius", "24", "1", "2", "64"},
+        {Tab::Maps, "Occlusion strength", "2.0", "0.0", "0.1", "4.0"},
+        {Tab::Maps, "Curvature radius", "4", "1", "2", "32"},
+        {Tab::Maps, "Curvature strength", "6.0", "0.0", "0.5", "20.0"},
+        {Tab::Maps, "Roughness radius", "3", "1", "2", "32"},
+        {Tab::Maps, "Base roughness", "0.50", "0.00", "0.05", "1.00"},
+        {Tab::Maps, "Roughness range", "0.40", "0.00", "0.05", "1.00"},
+        {Tab::Maps, "Metallic", "0.00", "0.00", "0.05", "1.00"},
+    };
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(fields().photoPrep.enabled);
+    for (const auto& r : rows) {
+        const QString label = QString::fromUtf8(r.label);
+        SCOPED_TRACE(r.label);
+        selectTab(r.tab);
+        SliderRow* row = slider(label);
+        ASSERT_TRUE(row->isVisibleTo(screen.get()));
+        const auto reads = [&](const char* value) { return label + QStringLiteral(": ") + value; };
+        EXPECT_EQ(row->text(), reads(r.atDefault));
+        StudioSlider* thumb = row->slider();
+        thumb->setFocus();
+        for (const auto& [key, value] :
+             {std::pair{Qt::Key_Home, r.atMinimum}, std::pair{Qt::Key_Right, r.oneStepUp},
+              std::pair{Qt::Key_End, r.atMaximum}}) {
+            QTest::keyClick(thumb, key);
+            refresh();
+            EXPECT_EQ(row->text(), reads(value)) << "after key " << key;
+        }
+    }
+}
+
+// Every switch of a fresh studio, on the tab that shows it: only the light turns by itself.
+TEST_F(Sidebar, EverySwitchStartsAsDocumented) {
+    const struct {
+        Tab tab;
+        const char* title;
+        const char* subtitle;
+        bool on;
+    } rows[] = {
+        {Tab::Normal, "Enable photo prep", "Remove broad lighting from colour images", false},
+        {Tab::Normal, "Invert red (X axis)", "Flip the horizontal gradient", false},
+        {Tab::Normal, "Invert green (Y axis)", "OpenGL standard (Y+)", false},
+        {Tab::Normal, "Seamless tiling", "Wrap edge gradients infinitely", false},
+        {Tab::Material, "Use surface maps", "Shade with occlusion and roughness", false},
+        {Tab::Material, "Auto-rotate light", "Or drag the preview to aim it", true},
+        {Tab::Height, "Invert height map", "Swap peaks and valleys", false},
+        {Tab::Maps, "Invert roughness", "Detail makes it smoother", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        selectTab(r.tab);
+        SwitchRow* row = switchRow(QString::fromUtf8(r.title));
+        ASSERT_TRUE(row->isVisibleTo(screen.get()));
+        EXPECT_EQ(row->subtitle(), QString::fromUtf8(r.subtitle));
+        EXPECT_EQ(row->toggle()->isChecked(), r.on);
+    }
+    // Photo prep's own switch shows once photo prep is on.
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    EXPECT_FALSE(switchRow("Invert height")->toggle()->isChecked());
+    EXPECT_EQ(switchRow("Invert height")->subtitle(), "Swap peaks and valleys");
+}
+
 TEST_F(Sidebar, TheGreenSwitchNamesTheConvention) {
     QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
     refresh();
