@@ -131,7 +131,9 @@ TEST_P(UnlitTabTicks, DoNotMoveTheLightOrRepaint) {
     for (double t : {0.1, 0.35, 0.6, 0.85}) {
         state().onLightTick(t);
         test::settle(30);
+        EXPECT_EQ(state().fields().lighting.lightPosition, light) << t; // at every tick
     }
+    canvas()->repaint(); // a paint still owed counts
     EXPECT_EQ(state().fields().lighting.lightPosition, light);
     EXPECT_EQ(canvas()->paintCount(), paints);
 }
@@ -164,7 +166,8 @@ TEST_P(LitTabTicks, EachMoveRepaintsExactlyOnce) {
             EXPECT_TRUE(
                 test::waitUntil([&] { return canvas()->paintCount() > before; }, kPaintTimeoutMs));
         }
-        test::settle(60); // a second paint would have come by now
+        test::settle(60);    // a second paint would have come by now
+        canvas()->repaint(); // and one still owed is made now
         EXPECT_EQ(canvas()->paintCount() - before, tick.repaints);
     }
     EXPECT_NEAR(state().fields().lighting.lightPosition.x(), 0.9 * std::cos(1.2 * M_PI), 1e-12);
