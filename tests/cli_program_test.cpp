@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -79,6 +80,49 @@ TEST(CliProgram, ExitStatusesTellUsageFailureAndSuccess) {
     const Outcome version = runProgram({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.startsWith(QLatin1String("veltrane-cli ")));
+}
+
+// What --help says of each setting, as the studio's sidebar shows it: its option, then its name,
+// range and default on the same line, written out here rather than read from the settings table.
+TEST(CliProgram, HelpGivesEverySettingsRangeAndDefault) {
+    const Outcome help = runProgram({QStringLiteral("--help")});
+    ASSERT_EQ(help.status, 0);
+    const QStringList lines = help.out.split(QLatin1Char('\n'));
+    const struct {
+        const char* option;
+        const char* says;
+    } rows[] = {
+        {"--strength X", "bump strength, 0.5 to 10 (default 2.5)"},
+        {"--kernel 3|5|7", "Sobel kernel size (default 3)"},
+        {"--channel C", "luminance, red, green, blue or alpha (default"},
+        {"--detail-radius X", "detail radius, 1 to 32 (default 6)"},
+        {"--detail-amount X", "detail amount, 0 to 1 (default 0.8)"},
+        {"--smoothing X", "smoothing, 0 to 1 (default 0.1)"},
+        {"--contrast X", "contrast, 0.5 to 3 (default 1.1)"},
+        {"--depth-exponent X", "depth exponent, 0.2 to 3 (default 1)"},
+        {"--contrast-boost X", "contrast boost, 0.5 to 2.5 (default 1)"},
+        {"--ao-radius X", "occlusion radius, 1 to 64 (default 24)"},
+        {"--ao-strength X", "occlusion strength, 0 to 4 (default 2)"},
+        {"--curvature-radius X", "curvature radius, 1 to 32 (default 4)"},
+        {"--curvature-strength X", "curvature strength, 0 to 20 (default 6)"},
+        {"--roughness-radius X", "roughness radius, 1 to 32 (default 3)"},
+        {"--roughness-base X", "base roughness, 0 to 1 (default 0.5)"},
+        {"--roughness-range X", "roughness range, 0 to 1 (default 0.4)"},
+        {"--metallic X", "metallic, 0 to 1 (default 0)"},
+        {"--bits 8|16", "bits per channel of the PNG (default 8)"},
+        {"--max-size N", "cap of the longer side, 1 to 32768 (default 2048, as the"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.option);
+        const QString option = QStringLiteral("  ") + QString::fromUtf8(r.option) + u' ';
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const QString& l) { return l.contains(option); });
+        ASSERT_NE(line, lines.end()) << help.out.toStdString();
+        EXPECT_TRUE(line->contains(QString::fromUtf8(r.says))) << line->toStdString();
+    }
+    // The studio's shininess and specular intensity light the views, which the tool has not.
+    EXPECT_FALSE(help.out.contains(QLatin1String("--shininess")));
+    EXPECT_FALSE(help.out.contains(QLatin1String("--specular-intensity")));
 }
 
 TEST(CliProgram, BatchProgressIsOneLineAnInputWhenNotOnATerminal) {

@@ -1,9 +1,11 @@
 // The sidebar's settings, the stage's view and the window's place kept between runs, through the
 // real settings file: what one window leaves, the next one starts with; a damaged file reads as
 // the defaults; "Reset settings" brings every default back, in the file too.
+#include "framed_canvas.h"
 #include "platform/file_history.h"
 #include "remembered_work.h"
 #include "settings_table.h"
+#include "studio_fields.h"
 #include "support/file_drops.h"
 #include "support/files.h"
 #include "support/studio_fixture.h"
@@ -166,6 +168,38 @@ TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAn
     EXPECT_EQ(rememberedWorkOf(fields()), defaultsOnThisView);
 }
 
+// The light's place is not kept: its turning writes nothing to the file, and a window whose light
+// a drag aimed opens with the light at its start, the rotation still off.
+TEST_F(RememberedWorkTest, TheLightsPlaceIsNeitherWrittenNorKept) {
+    QTest::mouseClick(screen->tabs()->button(int(Tab::Material)), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return readRememberedWork(*store()).activeTab == Tab::Material; }, 5000));
+    ASSERT_TRUE(QFile::remove(file()));
+    const QPointF start = fields().lighting.lightPosition;
+    for (double t : {0.1, 0.2, 0.3, 0.4}) {
+        screen->state().onLightTick(t);
+        refresh();
+    }
+    ASSERT_NE(fields().lighting.lightPosition, start);
+    // Well past the save's delay after the last change: nothing was written.
+    EXPECT_FALSE(test::waitUntil([&] { return QFile::exists(file()); }, 1500));
+
+    QWidget* canvas = screen->framedCanvas();
+    const QPoint middle = canvas->rect().center();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, middle);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(canvas, middle + QPoint(-20 * i, -10 * i));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, middle + QPoint(-80, -40));
+    refresh();
+    ASSERT_FALSE(fields().lighting.autoRotate);
+    ASSERT_LT(fields().lighting.lightPosition.x(), 0.0);
+    reopen();
+    EXPECT_EQ(fields().activeTab, Tab::Material);
+    EXPECT_FALSE(fields().lighting.autoRotate);
+    EXPECT_EQ(fields().lighting.lightPosition, QPointF(0.9, 0.0));
+}
+
 TEST_F(RememberedWorkTest, TheWindowComesBackAtItsSizeAndPlaceAndOntoTheScreen) {
     screen->setMinimumSize(960, 600);
     screen->setGeometry(110, 70, 1000, 640);
@@ -302,6 +336,42 @@ TEST(RememberedWorkFile, EntriesThatAreMissingDamagedOrOutOfRangeReadAsTheirDefa
                       v);
         }
     }
+}
+
+// The fallbacks at their edges: an index one past the last tab or map, and a switch whose default
+// is on (the light's rotation) given a value that is not a truth value, each read as its default.
+TEST(RememberedWorkFile, IndicesAtTheCountAndUnreadableSwitchesReadAsTheirDefaults) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("veltrane.conf");
+    const auto read = [&](const char* key, const QVariant& value) {
+        QFile::remove(path);
+        {
+            QSettings store(path, QSettings::IniFormat);
+            store.setValue(QString::fromUtf8(key), value);
+        }
+        return readRememberedWork(QSettings(path, QSettings::IniFormat));
+    };
+    // The studio has five tabs and four surface maps.
+    EXPECT_EQ(read("view/tab", "5").activeTab, Tab::Normal);
+    EXPECT_EQ(read("view/tab", "4").activeTab, Tab::Maps);
+    EXPECT_EQ(read("view/map", "4").shownMap, SurfaceMap::Ao);
+    EXPECT_EQ(read("view/map", "3").shownMap, SurfaceMap::Orm);
+    for (const char* unreadable : {"maybe", "0", "1", "", "off", "true false"}) {
+        SCOPED_TRACE(unreadable);
+        EXPECT_TRUE(read("settings/auto-rotate-light", unreadable).settings.lighting.autoRotate);
+        EXPECT_EQ(read("settings/auto-rotate-light", unreadable), RememberedWork{});
+    }
+    EXPECT_FALSE(read("settings/auto-rotate-light", "false").settings.lighting.autoRotate);
+    EXPECT_FALSE(read("settings/auto-rotate-light", " FALSE ").settings.lighting.autoRotate);
+    EXPECT_TRUE(read("view/photos-folded", "true").examplesFolded[1]);
+}
+
+// Where the light stands is no part of the remembered work, written or read.
+TEST(RememberedWorkFile, TheLightsPlaceIsNoPartOfIt) {
+    StudioFields f;
+    f.lighting.lightPosition = QPointF(-0.3, 0.7);
+    EXPECT_EQ(rememberedWorkOf(f), RememberedWork{});
+    EXPECT_EQ(rememberedWorkOf(f).settings.lighting.lightPosition, QPointF(0.9, 0.0));
 }
 
 TEST(RememberedWorkFile, AFileOfGarbageReadsAsTheDefaultsAndIsWrittenAnew) {

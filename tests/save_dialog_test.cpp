@@ -143,6 +143,73 @@ TEST_F(SaveDialog, ANameTypedWithoutItsSuffixAsksBeforeReplacingTheFile) {
     EXPECT_EQ(notice(), "Saved wall.png");
 }
 
+// Both questions asked before a file is replaced: the dialog's own, for a name it completes with
+// the suffix, and the one asked after the dialog, for a name typed with another suffix, which
+// gets ".png" after it. Each names the file it would replace, and No is its default: Enter, as a
+// slip of the key, keeps the file. Yes, clicked, replaces it.
+TEST_F(SaveDialog, EachReplaceQuestionNamesTheFileAndEnterKeepsIt) {
+    const struct {
+        const char* typed;
+        const char* file;
+        const char* question;
+        bool dialogStaysOpen; // after No: the dialog's own question goes back to the dialog
+    } cases[] = {
+        {"wall", "wall.png", "wall.png already exists.\nDo you want to replace it?", true},
+        {"wall.jpg", "wall.jpg.png", "wall.jpg.png already exists.\nDo you want to replace it?",
+         false},
+    };
+    const auto question = [] { return shown<QMessageBox>() != nullptr; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString path = dir.filePath(QString::fromUtf8(c.file));
+        test::put(path, "old contents");
+        QString asked;
+        bool noIsDefault = false;
+        std::vector<Driver::Step> steps = {
+            {dialogOpen, [&] { typeAndEnter(dir.path(), QString::fromUtf8(c.typed)); }},
+            {question,
+             [&] {
+                 QMessageBox* box = shown<QMessageBox>();
+                 asked = box->text();
+                 noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                 QWidget* focused = box->focusWidget() ? box->focusWidget() : box;
+                 QTest::keyClick(focused, Qt::Key_Return);
+             }},
+        };
+        if (c.dialogStaysOpen)
+            steps.push_back({dialogOpen, [&] {
+                                 EXPECT_EQ(test::readAll(path), "old contents");
+                                 QTest::keyClick(shown<QFileDialog>(), Qt::Key_Escape);
+                             }});
+        QStringList messages;
+        {
+            const QMetaObject::Connection said =
+                QObject::connect(&screen->state(), &MainScreenState::messageShown,
+                                 [&](const QString& m) { messages << m; });
+            Driver declined(steps);
+            exportNormal(declined);
+            QObject::disconnect(said);
+        }
+        EXPECT_EQ(asked, QString::fromUtf8(c.question));
+        EXPECT_TRUE(noIsDefault);
+        EXPECT_EQ(test::readAll(path), "old contents");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString(); // declined: no word
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromUtf8(c.typed))));
+
+        Driver replaced({
+            {dialogOpen, [&] { typeAndEnter(dir.path(), QString::fromUtf8(c.typed)); }},
+            {question,
+             [&] {
+                 QMessageBox* box = shown<QMessageBox>();
+                 QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+             }},
+        });
+        exportNormal(replaced);
+        EXPECT_TRUE(test::readAll(path).startsWith("\x89PNG"));
+        EXPECT_EQ(notice(), QStringLiteral("Saved ") + QString::fromUtf8(c.file));
+    }
+}
+
 TEST_F(SaveDialog, ANewNameIsSavedWithItsSuffixWithoutAQuestion) {
     bool asked = false;
     Driver driver({

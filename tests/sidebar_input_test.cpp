@@ -11,6 +11,7 @@
 #include "support/studio_fixture.h"
 #include "tab_strip.h"
 #include "viewport.h"
+#include "wheel_guard.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 
 using namespace veltrane;
@@ -39,7 +41,7 @@ protected:
     QScrollBar* bar() const { return screen->sidebarScroll()->verticalScrollBar(); }
     void scrollToEnd() {
         for (int i = 0; i < 100 && bar()->value() < bar()->maximum(); ++i)
-            turnOver(screen->sidebarScroll()->viewport(), -1, 0, QPoint(4, 4));
+            turnOver(screen->sidebarScroll()->viewport(), -1, kFlick, QPoint(4, 4));
     }
     // Scrolls the list so that `w` stands in the middle of it, or as near as the list goes.
     void centreInList(QWidget* w) {
@@ -49,9 +51,17 @@ protected:
         refresh();
     }
 
-    // A wheel turn of one notch at the centre of `target`, delivered to the widget under that
-    // point as the window system would. Up is positive.
-    void turnOver(QWidget* target, int notches, ulong timestamp = 0,
+    // Gaps between wheel turns: one hand turning the wheel on, and a turn after a pause, when
+    // the list has stopped scrolling.
+    static constexpr int kFlick = 16;
+    static constexpr int kPause = 1000;
+    static_assert(kPause > int(WheelGuard::kScrollPauseMs) && kFlick < 200);
+
+    // A wheel turn of one notch at the centre of `target`, `gapMs` after the last input event,
+    // delivered to the widget under that point as the window system would. Timestamps run on
+    // QTest's clock of input events, as its clicks and key presses do, so they only increase.
+    // Up is positive.
+    void turnOver(QWidget* target, int notches, int gapMs = kPause,
                   std::optional<QPoint> at = std::nullopt) {
         const QPoint global = target->mapToGlobal(at.value_or(target->rect().center()));
         QWidget* under = QApplication::widgetAt(global);
@@ -61,7 +71,9 @@ protected:
         QWheelEvent e(under->mapFromGlobal(QPointF(global)), QPointF(global), QPoint(),
                       QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
-        e.setTimestamp(timestamp);
+        QTest::lastMouseTimestamp += gapMs;
+        e.setTimestamp(ulong(QTest::lastMouseTimestamp));
+        QSpontaneKeyEvent::setSpontaneous(&e);
         QApplication::sendEvent(under, &e);
         refresh();
     }
@@ -95,9 +107,10 @@ TEST_F(SidebarWheel, TurnsOverEveryControlOfEveryPanelScrollTheListAndChangeNoth
         for (QWidget* w : all) {
             centreInList(w);
             const int value = bar()->value();
-            // Toward the end the list can still move to.
+            // Toward the end the list can still move to. After a pause, so the list is not
+            // scrolling: only the control's want of focus keeps the wheel from it.
             const int notches = value >= bar()->maximum() ? 1 : -1;
-            turnOver(w, notches);
+            turnOver(w, notches, kPause);
             const QString name = w->metaObject()->className() + QStringLiteral(" ") +
                                  w->objectName() + QStringLiteral(" tab ") + QString::number(tab);
             EXPECT_EQ(settings(screen->state().fields()), before) << name.toStdString();
@@ -121,18 +134,18 @@ TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) 
 
     // The list is scrolling and the focused slider passes under the pointer: still the list's.
     strength->slider()->setFocus();
-    turnOver(screen->sidebarScroll()->viewport(), -1, 10000, QPoint(4, 4)); // in the margin
+    turnOver(screen->sidebarScroll()->viewport(), -1, kPause, QPoint(4, 4)); // in the margin
     const int value = bar()->value();
     EXPECT_GT(value, 0);
-    turnOver(strength->slider(), 1, 10200);
+    turnOver(strength->slider(), 1, 200);
     EXPECT_EQ(screen->state().fields().generator.bumpStrength, 2.5);
     EXPECT_LT(bar()->value(), value);
 
     // After a pause, the focused slider takes the wheel.
-    turnOver(strength->slider(), 1, 12000);
+    turnOver(strength->slider(), 1, 1800);
     EXPECT_GT(screen->state().fields().generator.bumpStrength, 2.5);
     source->setFocus();
-    turnOver(source, -1, 14000);
+    turnOver(source, -1, 2000);
     EXPECT_EQ(screen->state().fields().generator.heightSource, Channel::Red);
 }
 

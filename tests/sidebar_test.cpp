@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace veltrane;
 
@@ -107,6 +109,91 @@ TEST_F(Sidebar, EveryTableRowHasItsControl) {
     }
 }
 
+// What a fresh studio's sliders read, and what they read at their ends and one step up from the
+// start, reached with the keys: the defaults, ranges, steps and decimals as documented, written
+// out here rather than read from the table that makes the sliders.
+TEST_F(Sidebar, EverySliderReadsItsDocumentedDefaultRangeAndStep) {
+    const struct {
+        Tab tab;
+        const char* label;
+        const char* atDefault;
+        const char* atMinimum;
+        const char* oneStepUp;
+        const char* atMaximum;
+    } rows[] = {
+        {Tab::Normal, "Bump strength", "2.5", "0.5", "0.6", "10.0"},
+        {Tab::Normal, "Detail radius", "6", "1", "2", "32"},
+        {Tab::Normal, "Detail amount", "0.80", "0.00", "0.05", "1.00"},
+        {Tab::Normal, "Smoothing", "0.10", "0.00", "0.05", "1.00"},
+        {Tab::Normal, "Contrast", "1.10", "0.50", "0.55", "3.00"},
+        {Tab::Material, "Shininess", "32", "8", "9", "128"},
+        {Tab::Material, "Specular intensity", "0.80", "0.00", "0.05", "2.00"},
+        {Tab::Height, "Depth exponent", "1.00", "0.20", "0.25", "3.00"},
+        {Tab::Height, "Contrast boost", "1.00", "0.50", "0.55", "2.50"},
+        {Tab::Maps, "Occlusion radius", "24", "1", "2", "64"},
+        {Tab::Maps, "Occlusion strength", "2.0", "0.0", "0.1", "4.0"},
+        {Tab::Maps, "Curvature radius", "4", "1", "2", "32"},
+        {Tab::Maps, "Curvature strength", "6.0", "0.0", "0.5", "20.0"},
+        {Tab::Maps, "Roughness radius", "3", "1", "2", "32"},
+        {Tab::Maps, "Base roughness", "0.50", "0.00", "0.05", "1.00"},
+        {Tab::Maps, "Roughness range", "0.40", "0.00", "0.05", "1.00"},
+        {Tab::Maps, "Metallic", "0.00", "0.00", "0.05", "1.00"},
+    };
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(fields().photoPrep.enabled);
+    for (const auto& r : rows) {
+        const QString label = QString::fromUtf8(r.label);
+        SCOPED_TRACE(r.label);
+        selectTab(r.tab);
+        SliderRow* row = slider(label);
+        ASSERT_TRUE(row->isVisibleTo(screen.get()));
+        const auto reads = [&](const char* value) { return label + QStringLiteral(": ") + value; };
+        EXPECT_EQ(row->text(), reads(r.atDefault));
+        StudioSlider* thumb = row->slider();
+        thumb->setFocus();
+        for (const auto& [key, value] :
+             {std::pair{Qt::Key_Home, r.atMinimum}, std::pair{Qt::Key_Right, r.oneStepUp},
+              std::pair{Qt::Key_End, r.atMaximum}}) {
+            QTest::keyClick(thumb, key);
+            refresh();
+            EXPECT_EQ(row->text(), reads(value)) << "after key " << key;
+        }
+    }
+}
+
+// Every switch of a fresh studio, on the tab that shows it: only the light turns by itself.
+TEST_F(Sidebar, EverySwitchStartsAsDocumented) {
+    const struct {
+        Tab tab;
+        const char* title;
+        const char* subtitle;
+        bool on;
+    } rows[] = {
+        {Tab::Normal, "Enable photo prep", "Remove broad lighting from colour images", false},
+        {Tab::Normal, "Invert red (X axis)", "Flip the horizontal gradient", false},
+        {Tab::Normal, "Invert green (Y axis)", "OpenGL standard (Y+)", false},
+        {Tab::Normal, "Seamless tiling", "Wrap edge gradients infinitely", false},
+        {Tab::Material, "Use surface maps", "Shade with occlusion and roughness", false},
+        {Tab::Material, "Auto-rotate light", "Or drag the preview to aim it", true},
+        {Tab::Height, "Invert height map", "Swap peaks and valleys", false},
+        {Tab::Maps, "Invert roughness", "Detail makes it smoother", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.title);
+        selectTab(r.tab);
+        SwitchRow* row = switchRow(QString::fromUtf8(r.title));
+        ASSERT_TRUE(row->isVisibleTo(screen.get()));
+        EXPECT_EQ(row->subtitle(), QString::fromUtf8(r.subtitle));
+        EXPECT_EQ(row->toggle()->isChecked(), r.on);
+    }
+    // Photo prep's own switch shows once photo prep is on.
+    QTest::mouseClick(switchRow("Enable photo prep")->toggle(), Qt::LeftButton);
+    refresh();
+    EXPECT_FALSE(switchRow("Invert height")->toggle()->isChecked());
+    EXPECT_EQ(switchRow("Invert height")->subtitle(), "Swap peaks and valleys");
+}
+
 TEST_F(Sidebar, TheGreenSwitchNamesTheConvention) {
     QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
     refresh();
@@ -161,6 +248,122 @@ TEST_F(Sidebar, GeneratorChangesGoToPhotoPrepOrThePreview) {
     changeAll();
     EXPECT_TRUE(screen->state().photoPrepTimerPending());
     EXPECT_FALSE(screen->state().normalPreviewTimerPending());
+}
+
+// Each control on its own, with photo prep off and on: the work its change starts, read off the
+// debounce timers right after that one change, and when that work runs (the preview 120 ms after
+// the change, photo prep 260 ms after it).
+TEST_F(Sidebar, EachControlStartsItsOwnFollowUp) {
+    using F = FollowUp;
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); };
+    const auto key = [](QWidget* w, Qt::Key k) {
+        w->setFocus();
+        QTest::keyClick(w, k);
+    };
+    auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
+    const struct {
+        const char* name;
+        Tab tab;
+        std::function<void()> change, back;
+        std::optional<F> photoPrepOff; // nothing: the control shows only with photo prep on
+        F photoPrepOn;
+    } cases[] = {
+        {"Invert red (X axis)", Tab::Material,
+         [&] { click(switchRow("Invert red (X axis)")->toggle()); },
+         [&] { click(switchRow("Invert red (X axis)")->toggle()); }, F::NormalPreview,
+         F::PhotoPrep},
+        {"Invert green (Y axis)", Tab::Material,
+         [&] { click(switchRow("Invert green (Y axis)")->toggle()); },
+         [&] { click(switchRow("Invert green (Y axis)")->toggle()); }, F::NormalPreview,
+         F::PhotoPrep},
+        {"Seamless tiling", Tab::Material, [&] { click(switchRow("Seamless tiling")->toggle()); },
+         [&] { click(switchRow("Seamless tiling")->toggle()); }, F::NormalPreview, F::PhotoPrep},
+        {"Bump strength", Tab::Material,
+         [&] { key(slider("Bump strength")->slider(), Qt::Key_Right); },
+         [&] { key(slider("Bump strength")->slider(), Qt::Key_Left); }, F::NormalPreview,
+         F::PhotoPrep},
+        {"Medium 5×5", Tab::Material, [&] { click(chip("Medium 5×5")); },
+         [&] { click(chip("Fine 3×3")); }, F::NormalPreview, F::PhotoPrep},
+        {"Height source", Tab::Material, [&] { key(source, Qt::Key_Down); },
+         [&] { key(source, Qt::Key_Up); }, F::NormalPreview, F::PhotoPrep},
+        {"Enable photo prep", Tab::Material,
+         [&] { click(switchRow("Enable photo prep")->toggle()); },
+         [&] { click(switchRow("Enable photo prep")->toggle()); }, F::PhotoPrep, F::PhotoPrep},
+        {"Invert height", Tab::Material, [&] { click(switchRow("Invert height")->toggle()); },
+         [&] { click(switchRow("Invert height")->toggle()); }, std::nullopt, F::PhotoPrep},
+        {"Auto-rotate light", Tab::Material,
+         [&] { click(switchRow("Auto-rotate light")->toggle()); },
+         [&] { click(switchRow("Auto-rotate light")->toggle()); }, F::None, F::None},
+        {"Use surface maps", Tab::Material, [&] { click(switchRow("Use surface maps")->toggle()); },
+         [&] { click(switchRow("Use surface maps")->toggle()); }, F::None, F::None},
+        {"Invert height map", Tab::Height, [&] { click(switchRow("Invert height map")->toggle()); },
+         [&] { click(switchRow("Invert height map")->toggle()); }, F::None, F::None},
+        {"Invert roughness", Tab::Maps, [&] { click(switchRow("Invert roughness")->toggle()); },
+         [&] { click(switchRow("Invert roughness")->toggle()); }, F::None, F::None},
+    };
+    // Runs what is pending and waits for it: the next change starts from nothing.
+    const auto drain = [&] {
+        timers->advance(1000);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !fields().busy && !fields().buildingNormals &&
+                   !screen->state().photoPrepTimerPending() &&
+                   !screen->state().normalPreviewTimerPending();
+        }));
+        refresh();
+    };
+    const Settings defaults = fields();
+    for (bool photoPrep : {false, true}) {
+        if (photoPrep) {
+            click(switchRow("Enable photo prep")->toggle());
+            refresh();
+            ASSERT_TRUE(fields().photoPrep.enabled);
+        }
+        for (const auto& c : cases) {
+            const std::optional<F> expected = photoPrep ? c.photoPrepOn : c.photoPrepOff;
+            if (!expected)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (photoPrep ? ", photo prep on" : ""));
+            selectTab(c.tab);
+            drain();
+            const int started = timers->started();
+            // The light turns by itself on the lit views: its place is no change of the case's.
+            const auto settingsNow = [&] {
+                Settings now = fields();
+                now.lighting.lightPosition = {};
+                return now;
+            };
+            const Settings before = settingsNow();
+            c.change();
+            refresh();
+            ASSERT_FALSE(settingsNow() == before) << "nothing changed";
+            const bool prep = screen->state().photoPrepTimerPending();
+            const bool preview = screen->state().normalPreviewTimerPending();
+            EXPECT_EQ(prep, *expected == F::PhotoPrep);
+            EXPECT_EQ(preview, *expected == F::NormalPreview);
+            if (*expected == F::None) {
+                EXPECT_EQ(timers->started(), started);
+            } else {
+                EXPECT_EQ(timers->started(), started + 1);
+                // Debounced by the documented delay, not run at once and not later.
+                timers->advance(*expected == F::PhotoPrep ? 259 : 119);
+                EXPECT_TRUE(prep ? screen->state().photoPrepTimerPending()
+                                 : screen->state().normalPreviewTimerPending());
+                timers->advance(1);
+                EXPECT_FALSE(screen->state().photoPrepTimerPending() ||
+                             screen->state().normalPreviewTimerPending());
+            }
+            drain();
+            c.back();
+            refresh();
+            drain();
+        }
+    }
+    Settings expected = defaults;
+    expected.photoPrep.enabled = true;
+    expected.lighting.lightPosition = {};
+    Settings now = fields();
+    now.lighting.lightPosition = {};
+    EXPECT_EQ(now, expected) << "each case undid its change";
 }
 
 TEST_F(Sidebar, LightingAndHeightControlsScheduleNothing) {

@@ -2,8 +2,12 @@
 // example loaded, ticks of the light and unrelated changes driven by hand. The light's own
 // controller is paused so that only the ticks a test sends move the light.
 #include "busy_veil.h"
+#include "displacement_shader_painter.h"
 #include "framed_canvas.h"
+#include "lighting_shader_painter.h"
 #include "main_screen.h"
+#include "material_shader_painter.h"
+#include "normal_shader_painter.h"
 #include "studio_slider.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
@@ -15,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVariantAnimation>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -36,11 +41,16 @@ protected:
             return;
         if (QVariantAnimation* anim = screen_->state().animController())
             anim->pause();
+        // The surface maps' programs load in the background once the first view is up; with an
+        // empty program cache llvmpipe compiles them on the interface thread, holding back the
+        // paints a test waits for. They are in before the first test.
         ready_ = test::waitUntil(
             [] {
                 const StudioFields& f = screen_->state().fields();
                 return f.shadersReady() && f.heightImage &&
-                       f.imageName == QStringLiteral("Brick height") && !f.busy;
+                       f.imageName == QStringLiteral("Brick height") && !f.busy &&
+                       std::all_of(f.surfaceShaders.begin(), f.surfaceShaders.end(),
+                                   [](const ShaderRef& s) { return bool(s); });
             },
             kLoadTimeoutMs);
     }
@@ -67,7 +77,29 @@ protected:
             },
             kLoadTimeoutMs);
         test::settle(60);
+        // On a loaded machine the paint a change asked for may still be waiting for its turn:
+        // it is made now, so it counts for the change and not for what the test does next. A
+        // canvas that owes no paint draws its kept picture and counts nothing.
+        canvas()->repaint();
         return idle;
+    }
+
+    // The canvas draws the tab's own view: the rebuild for the tab has been made.
+    static bool paintsTab(Tab tab) {
+        const ViewPainter* p = canvas()->painter().get();
+        switch (tab) {
+        case Tab::Normal:
+            return dynamic_cast<const NormalShaderPainter*>(p);
+        case Tab::Material:
+            return dynamic_cast<const MaterialPreviewPainter*>(p);
+        case Tab::Sphere:
+            return dynamic_cast<const LightingPreviewPainter*>(p);
+        case Tab::Height:
+            return dynamic_cast<const DisplacementShaderPainter*>(p);
+        case Tab::Maps:
+            break;
+        }
+        return false;
     }
 
     // Shows the tab with its view painted and nothing left to do.
@@ -78,7 +110,7 @@ protected:
                 const StudioFields& f = state().fields();
                 const bool lit = isLitTab(Tab(tab));
                 return f.activeTab == Tab(tab) && (!lit || f.normalPreview) &&
-                       canvas()->painter() && canvas()->isVisible();
+                       paintsTab(Tab(tab)) && canvas()->isVisible();
             },
             kLoadTimeoutMs);
         return shown && waitIdle();
@@ -99,7 +131,9 @@ TEST_P(UnlitTabTicks, DoNotMoveTheLightOrRepaint) {
     for (double t : {0.1, 0.35, 0.6, 0.85}) {
         state().onLightTick(t);
         test::settle(30);
+        EXPECT_EQ(state().fields().lighting.lightPosition, light) << t; // at every tick
     }
+    canvas()->repaint(); // a paint still owed counts
     EXPECT_EQ(state().fields().lighting.lightPosition, light);
     EXPECT_EQ(canvas()->paintCount(), paints);
 }
@@ -132,7 +166,8 @@ TEST_P(LitTabTicks, EachMoveRepaintsExactlyOnce) {
             EXPECT_TRUE(
                 test::waitUntil([&] { return canvas()->paintCount() > before; }, kPaintTimeoutMs));
         }
-        test::settle(60); // a second paint would have come by now
+        test::settle(60);    // a second paint would have come by now
+        canvas()->repaint(); // and one still owed is made now
         EXPECT_EQ(canvas()->paintCount() - before, tick.repaints);
     }
     EXPECT_NEAR(state().fields().lighting.lightPosition.x(), 0.9 * std::cos(1.2 * M_PI), 1e-12);

@@ -2,6 +2,7 @@
 #include "chip.h"
 #include "examples.h"
 #include "framed_canvas.h"
+#include "settings_history.h"
 #include "slider_row.h"
 #include "studio_slider.h"
 #include "support/studio_fixture.h"
@@ -156,6 +157,97 @@ TEST_F(Undo, PhotoPrepOnThenUndonePutsTheSourceBackAsTheHeight) {
     ASSERT_TRUE(test::waitUntil([&] { return !fields().busy; }));
     EXPECT_EQ(fields().heightImage, fields().sourceImage);
     EXPECT_FALSE(toggle("Enable photo prep")->isChecked());
+}
+
+// Ctrl+Z pressed while the thumb is still held: the drag so far is taken back, and what the drag
+// does after it is a step of its own, not joined to the step before the drag.
+TEST_F(Undo, AnUndoInTheMiddleOfADragEndsItsStep) {
+    QTest::mouseClick(toggle("Seamless tiling"), Qt::LeftButton); // the step before the drag
+    refresh();
+    ASSERT_TRUE(fields().generator.seamless);
+    StudioSlider* s = thumb("Bump strength");
+    const int y = s->height() / 2;
+    auto at = [&](double t) { return QPoint(int(16 + t * (s->width() - 32)), y); };
+    QTest::mousePress(s, Qt::LeftButton, {}, at(0.1));
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(s, at(0.1 + 0.3 * i / 4));
+    refresh();
+    const double halfway = strength();
+    ASSERT_GT(halfway, 3.5);
+    undo(); // the button still down
+    EXPECT_EQ(strength(), 2.5);
+    EXPECT_TRUE(fields().generator.seamless);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(s, at(0.4 + 0.5 * i / 4));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, at(0.9));
+    refresh();
+    const double dragged = strength();
+    ASSERT_GT(dragged, 8.0);
+    EXPECT_FALSE(screen->state().history().canRedo()); // the new step dropped the undone one
+
+    undo();
+    EXPECT_EQ(strength(), 2.5);
+    EXPECT_TRUE(fields().generator.seamless); // the step before the drag is still there
+    redo();
+    EXPECT_EQ(strength(), dragged);
+    undo();
+    undo();
+    EXPECT_FALSE(fields().generator.seamless);
+    EXPECT_EQ(strength(), 2.5);
+    EXPECT_FALSE(screen->state().history().canUndo());
+}
+
+// The studio keeps the last 200 steps: after 201 changes, 200 undos go back to the state after
+// the first, and the first is no longer there to undo.
+TEST_F(Undo, TheLast200StepsAreKept) {
+    StudioSlider* s = thumb("Bump strength");
+    s->setFocus();
+    // 2.5 → 2.6 → 2.5 → …: odd changes leave 2.6, even ones 2.5.
+    for (int i = 1; i <= 201; ++i)
+        QTest::keyClick(s, i % 2 ? Qt::Key_Right : Qt::Key_Left);
+    refresh();
+    ASSERT_EQ(strength(), 2.6);
+    for (int i = 0; i < 199; ++i) {
+        QApplication::setActiveWindow(screen.get());
+        QTest::keyClick(screen.get(), Qt::Key_Z, Qt::ControlModifier);
+    }
+    refresh();
+    EXPECT_EQ(strength(), 2.5); // before the third change
+    undo();
+    EXPECT_EQ(strength(), 2.6); // before the second: the state the first change left
+    undo();
+    EXPECT_EQ(strength(), 2.6); // the first change is gone
+    redo();
+    EXPECT_EQ(strength(), 2.5);
+}
+
+// The history on its own, with a small limit: the oldest steps go first, in order.
+TEST(SettingsHistoryLimit, KeepsTheNewestStepsUpToItsLimit) {
+    SettingsHistory history(3);
+    Settings s;
+    std::vector<Settings> states{s};
+    for (double v : {3.0, 4.0, 5.0, 6.0, 7.0}) {
+        const Settings before = s;
+        s.generator.bumpStrength = v;
+        history.record(before, s);
+        states.push_back(s);
+    }
+    EXPECT_EQ(history.undoDepth(), 3u);
+    for (double back : {6.0, 5.0, 4.0}) {
+        const std::optional<Settings> undone = history.undo(s);
+        ASSERT_TRUE(undone) << back;
+        s = *undone;
+        EXPECT_EQ(s.generator.bumpStrength, back);
+    }
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.undo(s));
+    for (double forth : {5.0, 6.0, 7.0}) {
+        const std::optional<Settings> redone = history.redo(s);
+        ASSERT_TRUE(redone) << forth;
+        s = *redone;
+        EXPECT_EQ(s.generator.bumpStrength, forth);
+    }
+    EXPECT_FALSE(history.redo(s));
 }
 
 TEST_F(Undo, TheQuickTourListsTheKeys) {

@@ -194,6 +194,60 @@ TEST_F(Zoom, TilingPreviewRepeatsTheMapOnTheMapViewsOnly) {
     EXPECT_FALSE(badge().contains(QStringLiteral("tiled")));
 }
 
+// The zoom's limits with the repeat on, worked out from the brick's 1024 texels and the canvas's
+// width: at most 8 screen pixels a texel, at least the whole repeat; tiling turned on or off
+// keeps the texel's size on screen, also at the closest look.
+TEST_F(Zoom, TheLimitsHoldWithTilingOn) {
+    ASSERT_EQ(fields().heightImage->size(), QSize(1024, 1024));
+    const double canvas = framed()->width();
+    // The width of the visible part, in maps, when a texel is `pixels` screen pixels wide.
+    const auto across = [&](double pixels) { return canvas / (pixels * 1024); };
+    auto* toggle = screen->tileToggle();
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    refresh();
+    ASSERT_TRUE(view().tiled);
+    EXPECT_EQ(view().visible(), QRectF(-1, -1, 3, 3));
+    wheel(onCanvas(0.7, 0.3), 60);
+    EXPECT_NEAR(view().visible().width(), across(8), 1e-9);
+    EXPECT_TRUE(badge().endsWith(QStringLiteral(" · 800% · tiled"))) << badge().toStdString();
+    wheel(onCanvas(0.7, 0.3), 3); // no closer
+    EXPECT_NEAR(view().visible().width(), across(8), 1e-9);
+    wheel(onCanvas(0.2, 0.8), -80);
+    EXPECT_EQ(view().visible(), QRectF(-1, -1, 3, 3));
+    EXPECT_TRUE(badge().endsWith(QStringLiteral(" · fit · tiled"))) << badge().toStdString();
+    press(Qt::Key_1);
+    EXPECT_NEAR(view().visible().width(), across(1), 1e-9);
+    EXPECT_TRUE(badge().endsWith(QStringLiteral(" · 100% · tiled"))) << badge().toStdString();
+
+    // At the closest look, the repeat off and on again.
+    wheel(onCanvas(0.5, 0.5), 60);
+    ASSERT_NEAR(view().visible().width(), across(8), 1e-9);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    refresh();
+    EXPECT_FALSE(view().tiled);
+    EXPECT_NEAR(view().visible().width(), across(8), 1e-9);
+    EXPECT_TRUE(badge().endsWith(QStringLiteral(" · 800%"))) << badge().toStdString();
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    refresh();
+    EXPECT_TRUE(view().tiled);
+    EXPECT_NEAR(view().visible().width(), across(8), 1e-9);
+    EXPECT_TRUE(badge().endsWith(QStringLiteral(" · 800% · tiled"))) << badge().toStdString();
+
+    // Between the limits: two notches from fit without the repeat, then the repeat on.
+    press(Qt::Key_0);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    refresh();
+    ASSERT_FALSE(view().tiled);
+    wheel(onCanvas(0.5, 0.5), 2);
+    const double texel = canvas / 1024 * 1.5625;
+    EXPECT_NEAR(view().visible().width(), across(texel), 1e-9);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    refresh();
+    EXPECT_NEAR(view().visible().width(), across(texel), 1e-9);
+    EXPECT_EQ(paintedView(), view());
+}
+
 TEST_F(Zoom, ANewImageStartsAtFit) {
     wheel(onCanvas(0.5, 0.5), 5);
     ASSERT_FALSE(view().atFit());
