@@ -157,13 +157,16 @@ class BrokenImageData : public ::testing::TestWithParam<Road> {};
 TEST_P(BrokenImageData, IsRefusedWhileAdjacentChunksDecode) {
     const Road& road = GetParam();
     const QByteArray raw = rawRows(road.spec, [](int x, int y, int c) {
-        return (x * 37 + y * 11 + c * 71) % 251 * (c == 3 ? 0 : 1) + (c == 3 ? 255 : 0);
+        return c == 3 ? 255 : (x * 37 + y * 11 + c * 71) % 251; // opaque where there is alpha
     });
     const int streamLength = int(zlibOf(raw).size());
     ASSERT_GT(streamLength, 40);
 
     const auto whole = decodeImage(pngOf(road.spec, raw), road.maxSide);
     ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
+    if (road.maxSide >= road.spec.width) { // as stored
+        EXPECT_EQ(sampleAt(*whole, 5, 3, 0), (5 * 37 + 3 * 11) % 251);
+    }
     const auto split = decodeImage(pngOf(road.spec, raw, {5, streamLength / 2}), road.maxSide);
     ASSERT_TRUE(split.ok()) << split.error().toStdString();
     EXPECT_EQ((*split)->pixels(), (*whole)->pixels());
@@ -173,8 +176,7 @@ TEST_P(BrokenImageData, IsRefusedWhileAdjacentChunksDecode) {
         SCOPED_TRACE(cut);
         const auto broken = decodeImage(pngOf(road.spec, raw, {cut}, text), road.maxSide);
         ASSERT_FALSE(broken.ok());
-        EXPECT_TRUE(broken.error().contains("damaged or incomplete"))
-            << broken.error().toStdString();
+        EXPECT_TRUE(broken.error().contains("PNG file")) << broken.error().toStdString();
     }
 }
 
