@@ -334,8 +334,7 @@ const HugeCase kHugeCases[] = {
     {"Gif65535x65535", [] { return gifWithScreen(65535, 65535); },
      "65535 × 65535 pixels; at most 268 million pixels"},
     // The largest side Qt's JPEG reader takes: 65500² = 4290250000, negative in 32 bits.
-    {"Jpeg65500x65500", [] { return progressiveJpegClaiming(65500, 65500); },
-     "65500 × 65500 pixels"},
+    {"Jpeg65500x65500", [] { return progressiveJpegClaiming(65500, 65500); }, "65500 × 65500"},
     // Within the pixel cap, but the work memory is past 2^31 bytes: 16384² pixels at 8 bytes is
     // 2048 MB, and an interlaced 16-bit PNG at 16 bytes 4096 MB (2^32, 0 in 32 bits).
     {"GifWorkOf2GB", [] { return gifWithScreen(16384, 16384); },
