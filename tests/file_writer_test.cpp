@@ -10,10 +10,14 @@
 
 #include <QProcess>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -39,6 +43,91 @@ protected:
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 };
+
+// What a body run in a mount namespace of its own gave back.
+struct Isolated {
+    bool ran = false;
+    std::string problems; // the body's, or why it could not run
+};
+
+bool writeText(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// Runs `body` in a child process with a mount namespace of its own, so that the mounts it makes
+// (a read-only or a full file system, a file mounted over itself) are seen by nobody else and go
+// with it. Root gets the namespace as it is; any other user gets it inside a user namespace of
+// its own, in which it is root. The body returns what it found wrong, empty when nothing.
+Isolated inOwnMountNamespace(const std::function<std::string()>& body) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {false, std::string("pipe: ") + strerror(errno)};
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        const auto report = [&](char ran, const std::string& text) {
+            const std::string message = ran + text;
+            (void)!::write(pipeFds[1], message.data(), message.size());
+            ::_exit(0);
+        };
+        if (uid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0)
+                report('0', std::string("unshare: ") + strerror(errno));
+        } else {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                report('0', std::string("unshare: ") + strerror(errno));
+            writeText("/proc/self/setgroups", "deny");
+            if (!writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                report('0', "cannot map the user into its namespace");
+        }
+        // Nothing mounted here may reach the namespace the test runs in.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            report('0', std::string("making mounts private: ") + strerror(errno));
+        report('1', body());
+    }
+    ::close(pipeFds[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        out.append(buffer, size_t(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || out.empty())
+        return {false, "the child process did not finish its report"};
+    return {out[0] == '1', out.substr(1)};
+}
+
+// What a body checks, collected as text.
+struct Problems {
+    std::string text;
+    void expect(bool ok, const std::string& what) {
+        if (!ok)
+            text += what + "\n";
+    }
+};
+
+// Root can have every namespace; other users only where the system allows user namespaces.
+#define RUN_ISOLATED(body)                                                                         \
+    do {                                                                                           \
+        const Isolated isolated = inOwnMountNamespace(body);                                       \
+        if (!isolated.ran && geteuid() != 0)                                                       \
+            GTEST_SKIP() << "no user namespace here: " << isolated.problems;                       \
+        ASSERT_TRUE(isolated.ran) << isolated.problems;                                            \
+        EXPECT_EQ(isolated.problems, "");                                                          \
+    } while (false)
 
 TEST_F(FileWriter, CreatesTheFile) {
     const QByteArray bytes("\x89PNG\0data", 9);
@@ -98,7 +187,6 @@ TEST_F(FileWriter, WritesPiecesAsTheyAreMadeAndKeepsTheOldFileWhenMakingFails) {
 struct Failure {
     const char* name;
     std::function<QString(const QString& root)> prepare; // returns the path to write
-    bool needsPermissions;                               // meaningless for root
 };
 
 const Failure kFailures[] = {
@@ -107,33 +195,26 @@ const Failure kFailures[] = {
          QDir(root).mkdir("out.png");
          put(root + "/out.png/inside.txt", "kept");
          return root + "/out.png";
-     },
-     false},
-    {"ParentMissing", [](const QString& root) { return root + "/missing/out.png"; }, false},
+     }},
+    {"ParentMissing", [](const QString& root) { return root + "/missing/out.png"; }},
     {"ParentIsAFile",
      [](const QString& root) {
          put(root + "/plain", "kept");
          return root + "/plain/out.png";
-     },
-     false},
+     }},
     // The temporary name (target plus a suffix) exceeds the file system's name limit, while
-    // the target itself exists: the one failure with an existing file that root also meets.
+    // the target itself exists.
     {"NoRoomForTheTemporaryName",
      [](const QString& root) {
          const QString target = root + "/" + QString(250, 'n');
          put(target, "old contents");
          return target;
-     },
-     false},
-    {"DirectoryNotWritable",
-     [](const QString& root) {
-         QDir(root).mkdir("locked");
-         put(root + "/locked/out.png", "old contents");
-         QFile::setPermissions(root + "/locked", QFile::ReadOwner | QFile::ExeOwner);
-         return root + "/locked/out.png";
-     },
-     true},
+     }},
 };
+
+void PrintTo(const Failure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileWriterFailure : public FileWriter, public ::testing::WithParamInterface<Failure> {};
 
@@ -157,8 +238,6 @@ QMap<QString, QByteArray> snapshot(const QString& root) {
 
 TEST_P(FileWriterFailure, ReportsTheErrorAndLeavesEverythingAsItWas) {
     const Failure& c = GetParam();
-    if (c.needsPermissions && geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop root";
     const QString target = c.prepare(dir.path());
     const auto before = snapshot(dir.path());
 
@@ -166,9 +245,6 @@ TEST_P(FileWriterFailure, ReportsTheErrorAndLeavesEverythingAsItWas) {
     EXPECT_FALSE(written.ok());
     EXPECT_FALSE(written.error().isEmpty());
     EXPECT_EQ(snapshot(dir.path()), before);
-
-    QFile::setPermissions(dir.path() + "/locked", QFile::ReadOwner | QFile::WriteOwner |
-                                                      QFile::ExeOwner); // let the cleanup in
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FileWriterFailure, ::testing::ValuesIn(kFailures),
@@ -184,6 +260,10 @@ struct Mode {
 };
 
 const Mode kModes[] = {{"Unnamed", &writeFileAtomically}, {"Named", &writeWithNamedTemporary}};
+
+void PrintTo(const Mode& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class FileWriterMode : public FileWriter, public ::testing::WithParamInterface<Mode> {};
 
@@ -218,20 +298,80 @@ TEST_P(FileWriterMode, ReportsTheSystemsReasonWhenAWriteFails) {
     EXPECT_EQ(entries(), QStringList{"a.png"});
 }
 
-// A real full disk: a 64 KB tmpfs, where mounting is allowed (root on these machines).
+// A real full disk: a 64 KB tmpfs.
 TEST_P(FileWriterMode, SaysNoSpaceLeftOnDeviceOnAFullDisk) {
     const QString mountPoint = path("small");
     QDir().mkpath(mountPoint);
-    if (mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
-    const auto written = GetParam().write(mountPoint + "/big.png", QByteArray(200000, 'n'));
-    const bool leftovers = !QDir(mountPoint)
-                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                                .isEmpty();
-    umount2(mountPoint.toLocal8Bit().constData(), MNT_DETACH);
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), "No space left on device");
-    EXPECT_FALSE(leftovers);
+    const WriteFn write = GetParam().write;
+    RUN_ISOLATED([&] {
+        Problems p;
+        const QByteArray at = QFile::encodeName(mountPoint);
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("mount: ") + strerror(errno);
+        const auto written = write(mountPoint + "/big.png", QByteArray(200000, 'n'));
+        p.expect(!written.ok(), "the write succeeded");
+        p.expect(!written.ok() && written.error() == "No space left on device",
+                 "reason: " + (written.ok() ? std::string() : written.error().toStdString()));
+        p.expect(QDir(mountPoint)
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                     .isEmpty(),
+                 "something was left on the full disk");
+        return p.text;
+    });
+}
+
+// A folder on a read-only file system: the old file stays as it was, nothing is added, and the
+// reason is the system's.
+TEST_P(FileWriterMode, LeavesAReadOnlyFolderAsItWas) {
+    const QString folder = path("locked");
+    QDir().mkpath(folder);
+    const WriteFn write = GetParam().write;
+    RUN_ISOLATED([&] {
+        Problems p;
+        const QByteArray at = QFile::encodeName(folder);
+        if (::mount("tmpfs", at.constData(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("mount: ") + strerror(errno);
+        {
+            QFile old(folder + "/out.png");
+            if (!old.open(QIODevice::WriteOnly) || old.write("old contents") != 12)
+                return std::string("cannot write the old file");
+        }
+        if (::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return std::string("remount read-only: ") + strerror(errno);
+        const auto written = write(folder + "/out.png", QByteArray(5000, 'n'));
+        p.expect(!written.ok(), "the write succeeded");
+        p.expect(!written.ok() && written.error() == QString::fromLocal8Bit(strerror(EROFS)),
+                 "reason: " + (written.ok() ? std::string() : written.error().toStdString()));
+        p.expect(readAll(folder + "/out.png") == "old contents", "the old file changed");
+        p.expect(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) ==
+                     QStringList{"out.png"},
+                 "the folder holds more than the old file");
+        return p.text;
+    });
+}
+
+// Everything is written and the temporary is named beside the target, but the last step, the
+// rename over it, fails: the target is a mount point (a file mounted over itself), which rename
+// cannot replace. The old file stays, the temporary goes, and the reason is the system's.
+TEST_P(FileWriterMode, AFailedRenameLeavesNoTemporaryAndKeepsTheOldFile) {
+    const QString target = path("out.png");
+    put(target, "old contents");
+    const WriteFn write = GetParam().write;
+    RUN_ISOLATED([&] {
+        Problems p;
+        const QByteArray at = QFile::encodeName(target);
+        if (::mount(at.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("bind mount: ") + strerror(errno);
+        const auto written = write(target, QByteArray(5000, 'n'));
+        p.expect(!written.ok(), "the write succeeded");
+        p.expect(!written.ok() && written.error() == QString::fromLocal8Bit(strerror(EBUSY)),
+                 "reason: " + (written.ok() ? std::string() : written.error().toStdString()));
+        p.expect(readAll(target) == "old contents", "the old file changed");
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        p.expect(left == QStringList{"out.png"}, "left beside it: " + left.join(' ').toStdString());
+        return p.text;
+    });
 }
 
 TEST_P(FileWriterMode, WritesANameThatIsNotUtf8ByItsBytes) {

@@ -192,6 +192,36 @@ TEST_F(Maps, CurvatureOfAnEvenSlopeIsFlatGrey) {
     }
 }
 
+// A ring of 101 (h = 101/255 = 0.396) on 0, the texels 3.5 to 4.5 from the centre of a 17 × 17
+// field, at strength 1, with the outer ring at the radius and the inner one at half of it:
+// - centre, radius 4: the outer ring's eight taps, (±4, 0), (0, ±4) and (±3, ±3) (4.24 away), lie
+//   on the ring, the inner one's, (±2, ±1) and (±1, ±2), inside it: 0 - 8h/16 = -h/2;
+//   0.5 - 0.198 → 127.5 - 50.5 = 77 (concave, dark).
+// - centre, radius 8: now the inner ring, (±4, ±2) and (±2, ±4) (4.47 away), lies on it and the
+//   outer one, (±8, 0), (0, ±8), (±6, ±6), outside: 77 again.
+// - centre, radius 2: both rings inside the ring, the centre as flat as its surroundings: 128.
+// - on the ring at (12, 8), radius 4: only the inner taps (-1, ±2) reach the ring again (3.61
+//   from the centre), the outer ones all miss it: h - 2h/16 = 7h/8; 0.5 + 0.347 → 215.9 → 216
+//   (convex, bright).
+TEST_F(Maps, CurvatureRingsSitAtTheRadiusAndHalfOfIt) {
+    const ImageRef ring = grey8(17, 17, [](int x, int y) {
+        const double d = std::hypot(x - 8, y - 8);
+        return d >= 3.5 && d < 4.5 ? 101 : 0;
+    });
+    struct Case {
+        double radius;
+        QPoint at;
+        int expected;
+    };
+    for (const Case& c :
+         {Case{4, {8, 8}, 77}, Case{8, {8, 8}, 77}, Case{2, {8, 8}, 128}, Case{4, {12, 8}, 216}}) {
+        ImageRef out = render(SurfaceMap::Curvature, ring, curvature(c.radius, 1));
+        ASSERT_TRUE(out);
+        EXPECT_NEAR(at(out, c.at.x(), c.at.y()).r, c.expected, 1)
+            << "radius " << c.radius << " at " << c.at.x() << "," << c.at.y();
+    }
+}
+
 // ---------------------------------------------------------------- roughness
 
 // A wrapped checker of 100 and 108 (steps of d = 8/255) at radius 1: the inner taps are the four
