@@ -94,11 +94,8 @@ namespace {
 // Read and decode on a worker thread; the error is the studio's text for the same failure.
 Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
     try {
-        // The first bytes tell an image from anything else: a large file that is none is refused
-        // before it is read whole. A file too short to tell is left to the decoder's reasons.
-        if (const Result<QByteArray> head = readInputFileHead(path, 32);
-            head && head->size() >= 26 && !sniffImageFormat(*head))
-            return Error{messages::couldNotDecodeImage(unknownFormatMessage(*head))};
+        if (const std::optional<QString> reason = notAnImageByItsFirstBytes(path))
+            return Error{messages::couldNotDecodeImage(*reason)};
         const Result<QByteArray> bytes = readInputFile(path);
         if (!bytes)
             return Error{messages::couldNotOpenImage(bytes.error())};

@@ -1,13 +1,13 @@
 // veltrane-cli: the studio's maps from the command line, with no window and no display.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "platform/file_writer.h"
 #include "platform/memory_policy.h"
 #include "platform/native_path.h"
 #include "platform/program_cache.h"
 #include "shown_text.h"
 
 #include <QCoreApplication>
-#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,9 +38,8 @@ using veltrane::cli::printableLine;
 
 int main(int argc, char** argv) {
     veltrane::returnLargeBlocksToTheSystem();
-    // Under a file size limit (ulimit -f), the write past it fails with EFBIG rather than killing
-    // the run: that file is reported and the other inputs are still made.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // That file is reported and the other inputs are still made.
+    veltrane::failWritesPastFileSizeLimits();
     qInstallMessageHandler(onQtMessage);
     // A core application only: images and resources need no windowing platform, and the GPU is
     // reached through EGL's surfaceless platform.

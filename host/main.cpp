@@ -1,4 +1,5 @@
 // The `veltrane` program: the studio, until its window closes.
+#include "platform/file_writer.h"
 #include "platform/memory_policy.h"
 #include "veltrane_app.h"
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
         }
     }
     veltrane::returnLargeBlocksToTheSystem();
+    // An export past a file size limit says "File too large" instead of closing the studio.
+    veltrane::failWritesPastFileSizeLimits();
     return veltrane::runStudio(argc, argv);
 }

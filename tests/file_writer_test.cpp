@@ -299,6 +299,33 @@ TEST_P(FileWriterMode, ReportsTheSystemsReasonWhenAWriteFails) {
 }
 
 // A real full disk: a 64 KB tmpfs.
+// What the studio and the command line do at start: a write past a file size limit then fails
+// with the system's reason instead of ending the process (SIGXFSZ's default), and the old file
+// stays. In a child, which the signal would otherwise kill.
+TEST_P(FileWriterMode, AFileSizeLimitFailsTheWriteNotTheProgram) {
+    put(path("a.png"), "old contents");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        veltrane::failWritesPastFileSizeLimits();
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const auto written = GetParam().write(path("a.png"), QByteArray(100000, 'n'));
+        const bool efbig =
+            !written.ok() && written.error() == QString::fromLocal8Bit(strerror(EFBIG));
+        ::_exit(efbig ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write did not fail with \"File too large\"";
+    EXPECT_EQ(readAll(path("a.png")), "old contents");
+    EXPECT_EQ(entries(), QStringList{"a.png"});
+}
+
 TEST_P(FileWriterMode, SaysNoSpaceLeftOnDeviceOnAFullDisk) {
     const QString mountPoint = path("small");
     QDir().mkpath(mountPoint);

@@ -1,5 +1,6 @@
 #include "platform/file_reader.h"
 
+#include "platform/image_format_check.h"
 #include "platform/native_path.h"
 
 #include <QFileInfo>
@@ -12,6 +13,9 @@
 
 namespace veltrane {
 namespace {
+
+// Enough for every signature the decoder knows, BMP's header fields included.
+constexpr qint64 kSniffBytes = 26;
 
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -117,11 +121,23 @@ Result<QByteArray> readInputFileHead(const QString& path, qint64 count) {
     return bytes;
 }
 
+std::optional<QString> notAnImageByItsFirstBytes(const QString& path) {
+    const Result<QByteArray> head = readInputFileHead(path, kSniffBytes);
+    if (head && head->size() >= kSniffBytes && !sniffImageFormat(*head))
+        return unknownFormatMessage(*head);
+    return std::nullopt;
+}
+
 Result<QByteArray> readImageFile(const QString& path) {
+    const auto failed = [&](const QString& reason) {
+        return Error{QStringLiteral("cannot read %1: %2")
+                         .arg(displayName(QFileInfo(path).fileName()), reason)};
+    };
+    if (const std::optional<QString> reason = notAnImageByItsFirstBytes(path))
+        return failed(*reason);
     Result<QByteArray> bytes = readInputFile(path);
     if (!bytes)
-        return Error{QStringLiteral("cannot read %1: %2")
-                         .arg(displayName(QFileInfo(path).fileName()), bytes.error())};
+        return failed(bytes.error());
     return bytes;
 }
 

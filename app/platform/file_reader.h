@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace veltrane {
 
@@ -21,8 +22,13 @@ Result<QByteArray> readInputFile(const QString& path, qint64 limit = kMaxInputFi
 // the same rules: a peek at a header that never waits on a pipe.
 Result<QByteArray> readInputFileHead(const QString& path, qint64 count);
 
-// readInputFile for an image to load: the error names the file ("cannot read stone.png: No such
-// file or directory"). Safe on any thread.
+// Why the file at `path` is certainly no image, judged by its first bytes alone, so that a large
+// file that is none is refused before it is read whole; nothing when it may be one, cannot be
+// read, or is too short to tell (the decoder gives its own reasons then).
+std::optional<QString> notAnImageByItsFirstBytes(const QString& path);
+
+// readInputFile for an image to load, after notAnImageByItsFirstBytes: the error names the file
+// ("cannot read stone.png: No such file or directory"). Safe on any thread.
 Result<QByteArray> readImageFile(const QString& path);
 
 } // namespace veltrane

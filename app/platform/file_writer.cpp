@@ -232,6 +232,10 @@ std::optional<QString> unusableLink(const QString& path) {
         .arg(to, QString::fromLocal8Bit(std::strerror(error)));
 }
 
+void failWritesPastFileSizeLimits() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 Result<bool> writeFileAtomically(const QString& path, const QByteArray& bytes) {
     return writeFileAtomicallyFrom(path, [&bytes](const ByteSink& sink) -> Result<bool> {
         if (!sink(bytes.constData(), std::size_t(bytes.size())))

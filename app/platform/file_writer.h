@@ -37,6 +37,11 @@ Result<bool> writeFileAtomicallyFrom(const QString& path,
 // when `path` is no such link.
 std::optional<QString> unusableLink(const QString& path);
 
+// Under a file size limit (ulimit -f) a write past it would end the process with SIGXFSZ, losing
+// the work of a session or the rest of a batch; with the signal ignored the write fails with
+// "File too large", which the writer reports like any other reason. Call once, early in main.
+void failWritesPastFileSizeLimits();
+
 namespace writer_detail {
 // The named form only, as on file systems without O_TMPFILE; for tests.
 Result<bool> writeWithNamedTemporary(const QString& path, const QByteArray& bytes);
