@@ -76,10 +76,8 @@ protected:
         px.fill(Qt::gray);
         const QString path = dir.filePath(name);
         ASSERT_TRUE(px.save(path, "PNG"));
-        auto data = test::filesData({path});
-        const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(200, 200));
-        ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
-        test::dropOn(screen.get(), at, data.get());
+        ASSERT_TRUE(test::dropFile(screen.get(),
+                                   screen->stage()->mapTo(screen.get(), QPoint(200, 200)), path));
         ASSERT_TRUE(idleWith(name));
     }
     SwitchRow* bitsSwitch() const {
@@ -337,16 +335,18 @@ TEST_F(RealDialogs, ExportAllReplacesKeepsOrCancelsAndSaysWhatItWrote) {
             const QByteArray bytes = test::readAll(QDir(sets).filePath(f));
             const bool own = mine.contains(f) || c.othersThereBefore;
             const bool kept = mine.contains(f) ? c.mineKept : (own && !c.othersWritten);
-            if (kept)
+            if (kept) {
                 EXPECT_EQ(bytes, "the user's own " + f.toUtf8()) << f.toStdString();
-            else if (mine.contains(f) || c.othersWritten)
+            } else if (mine.contains(f) || c.othersWritten) {
                 EXPECT_TRUE(bytes.startsWith("\x89PNG")) << f.toStdString();
-            else
+            } else {
                 EXPECT_FALSE(QFile::exists(QDir(sets).filePath(f))) << f.toStdString();
+            }
         }
         EXPECT_EQ(messages, c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
-        if (!c.notice.isEmpty())
+        if (!c.notice.isEmpty()) {
             EXPECT_EQ(notice(), c.notice); // what the notice box shows
+        }
         EXPECT_EQ(QDir(sets).entryList(QDir::Files).size(),
                   c.othersWritten || c.othersThereBefore ? files.size() : mine.size());
     }

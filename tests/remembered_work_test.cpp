@@ -246,10 +246,8 @@ protected:
         px.fill(Qt::gray);
         const QString path = dir.filePath(name);
         ASSERT_TRUE(px.save(path, "PNG"));
-        auto data = test::filesData({path});
-        const QPoint at = screen->stage()->mapTo(screen.get(), QPoint(100, 100));
-        ASSERT_TRUE(test::dragInto(screen.get(), at, data.get()));
-        test::dropOn(screen.get(), at, data.get());
+        ASSERT_TRUE(test::dropFile(screen.get(),
+                                   screen->stage()->mapTo(screen.get(), QPoint(100, 100)), path));
         ASSERT_TRUE(test::waitUntil([&] { return fields().imageName == name && !fields().busy; }));
     }
 

@@ -4,6 +4,7 @@
 #include "presets.h"
 #include "settings_change_text.h"
 #include "studio_slider.h"
+#include "support/slider_drag.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
 
@@ -17,12 +18,7 @@ namespace {
 class UndoNotice : public test::StudioFixture {
 protected:
     void drag(StudioSlider* s, double from, double to) {
-        const int y = s->height() / 2;
-        auto at = [&](double t) { return QPoint(int(16 + t * (s->width() - 32)), y); };
-        QTest::mousePress(s, Qt::LeftButton, {}, at(from));
-        for (int i = 1; i <= 8; ++i)
-            QTest::mouseMove(s, at(from + (to - from) * i / 8));
-        QTest::mouseRelease(s, Qt::LeftButton, {}, at(to));
+        test::dragSlider(s, from, to);
         refresh();
     }
     // The value part of the row's "Bump strength: 2.5".

@@ -5,6 +5,7 @@
 #include "settings_history.h"
 #include "slider_row.h"
 #include "studio_slider.h"
+#include "support/slider_drag.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
 #include "toggle_switch.h"
@@ -24,12 +25,7 @@ protected:
     }
     // Presses the thumb's track at from, moves through the steps to to, releases there.
     void drag(StudioSlider* s, double from, double to) {
-        const int y = s->height() / 2;
-        auto at = [&](double t) { return QPoint(int(16 + t * (s->width() - 32)), y); };
-        QTest::mousePress(s, Qt::LeftButton, {}, at(from));
-        for (int i = 1; i <= 8; ++i)
-            QTest::mouseMove(s, at(from + (to - from) * i / 8));
-        QTest::mouseRelease(s, Qt::LeftButton, {}, at(to));
+        test::dragSlider(s, from, to);
         refresh();
     }
     void undo() { press(Qt::Key_Z, Qt::ControlModifier); }
@@ -166,8 +162,7 @@ TEST_F(Undo, AnUndoInTheMiddleOfADragEndsItsStep) {
     refresh();
     ASSERT_TRUE(fields().generator.seamless);
     StudioSlider* s = thumb("Bump strength");
-    const int y = s->height() / 2;
-    auto at = [&](double t) { return QPoint(int(16 + t * (s->width() - 32)), y); };
+    const auto at = [&](double t) { return test::sliderPoint(s, t); };
     QTest::mousePress(s, Qt::LeftButton, {}, at(0.1));
     for (int i = 1; i <= 4; ++i)
         QTest::mouseMove(s, at(0.1 + 0.3 * i / 4));

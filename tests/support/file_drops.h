@@ -37,6 +37,16 @@ inline void dropOn(QWidget* window, QPoint pos, const QMimeData* data) {
     QApplication::sendEvent(window->windowHandle(), &drop);
 }
 
+// A drag of the file at `path` into `window` at `pos`, dropped there; false when the drag is not
+// taken (and nothing is dropped).
+inline bool dropFile(QWidget* window, QPoint pos, const QString& path) {
+    const auto data = filesData({path});
+    if (!dragInto(window, pos, data.get()))
+        return false;
+    dropOn(window, pos, data.get());
+    return true;
+}
+
 inline void leave(QWidget* window) {
     QDragLeaveEvent leaving;
     QApplication::sendEvent(window->windowHandle(), &leaving);
