@@ -93,24 +93,26 @@ TEST(ReadInputFile, PeeksAtAHeaderUnderTheSameRules) {
     EXPECT_EQ(head.error(), "it is a named pipe, not a file");
 }
 
-// An image to load is judged by its first bytes before the rest is read: a 1000 MB file that is
-// no image (sparse here, so the test writes nothing) is refused with the decoder's reason, while
-// an image and a file too short to tell are read whole.
-TEST(ReadImageFile, RefusesWhatIsNoImageByItsFirstBytes) {
+// An image to load is judged by its first bytes before the rest is read: of a 1000 MB file that
+// is no image (sparse here, so the test writes nothing) only those are read, and the decoder
+// refuses them; an image and a file too short to tell are read whole.
+TEST(ReadImageFile, ReadsNoFurtherThanTheFirstBytesOfWhatIsNoImage) {
     QTemporaryDir dir;
     const QString big = dir.filePath("notes.png");
     put(big, "These are notes, not pixels: a text file named like an image.");
     ASSERT_TRUE(QFile::resize(big, qint64(1000) << 20));
-    const auto refused = readImageFile(big);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(),
-              "cannot read notes.png: the file is not a BMP, GIF, JPEG or PNG image");
+    const auto head = readImageFile(big);
+    ASSERT_TRUE(head.ok()) << head.error().toStdString();
+    EXPECT_EQ(*head, "These are notes, not pixel");
+    EXPECT_EQ(notAnImageByItsFirstBytes(big), "the file is not a BMP, GIF, JPEG or PNG image");
 
     put(dir.filePath("short.png"), "tiny");
     EXPECT_EQ(*readImageFile(dir.filePath("short.png")), "tiny");
+    EXPECT_EQ(notAnImageByItsFirstBytes(dir.filePath("short.png")), std::nullopt);
     const QByteArray gif = QByteArray("GIF89a") + QByteArray(30, '\0');
     put(dir.filePath("a.gif"), gif);
     EXPECT_EQ(*readImageFile(dir.filePath("a.gif")), gif);
+    EXPECT_EQ(notAnImageByItsFirstBytes(dir.filePath("a.gif")), std::nullopt);
 }
 
 TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {

@@ -178,17 +178,28 @@ TEST_F(FilesIn, DropsOfOtherFilesOrSeveralSayWhatHappened) {
     }
 }
 
+// A text file named like an image, short, longer than any signature, or of 1000 MB (sparse: the
+// file's first bytes are all the studio reads of it), says why it is none and changes nothing.
 TEST_F(FilesIn, ADroppedImageThatDoesNotDecodeKeepsTheCurrentOneAndIsNotRemembered) {
-    const QString fake = dir.filePath(QStringLiteral("fake.png"));
-    {
-        QFile f(fake);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("plain text, not pixels");
+    const QByteArray text = "plain text, not pixels, in a file that looks like a PNG by name\n";
+    for (const qint64 size : {qint64(22), qint64(text.size()), qint64(1000) << 20}) {
+        SCOPED_TRACE(size);
+        const QString fake = dir.filePath(QStringLiteral("fake%1.png").arg(size));
+        {
+            QFile f(fake);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text.left(size));
+            ASSERT_TRUE(f.resize(size));
+        }
+        QSignalSpy said(&screen->state(), &MainScreenState::messageShown);
+        dropFiles({fake});
+        ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }));
+        EXPECT_EQ(said.first().first().toString(),
+                  "Could not decode that image: the file is not a BMP, GIF, JPEG or PNG image");
+        EXPECT_EQ(notice(), said.first().first().toString());
+        EXPECT_EQ(screen->state().fields().imageName, "Brick height");
+        EXPECT_TRUE(history->recentFiles().isEmpty());
     }
-    dropFiles({fake});
-    ASSERT_TRUE(test::waitUntil([&] { return notice().startsWith("Could not decode"); }));
-    EXPECT_EQ(screen->state().fields().imageName, "Brick height");
-    EXPECT_TRUE(history->recentFiles().isEmpty());
 }
 
 class Paste : public FilesIn {

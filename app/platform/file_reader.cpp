@@ -17,6 +17,12 @@ namespace {
 // Enough for every signature the decoder knows, BMP's header fields included.
 constexpr qint64 kSniffBytes = 26;
 
+// Certainly no image: long enough to tell, and no signature matches. A shorter file is left to
+// the decoder's reasons.
+bool isNoImage(const QByteArray& head) {
+    return head.size() >= kSniffBytes && !sniffImageFormat(head);
+}
+
 QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -123,21 +129,20 @@ Result<QByteArray> readInputFileHead(const QString& path, qint64 count) {
 
 std::optional<QString> notAnImageByItsFirstBytes(const QString& path) {
     const Result<QByteArray> head = readInputFileHead(path, kSniffBytes);
-    if (head && head->size() >= kSniffBytes && !sniffImageFormat(*head))
+    if (head && isNoImage(*head))
         return unknownFormatMessage(*head);
     return std::nullopt;
 }
 
 Result<QByteArray> readImageFile(const QString& path) {
-    const auto failed = [&](const QString& reason) {
-        return Error{QStringLiteral("cannot read %1: %2")
-                         .arg(displayName(QFileInfo(path).fileName()), reason)};
-    };
-    if (const std::optional<QString> reason = notAnImageByItsFirstBytes(path))
-        return failed(*reason);
+    // A file that is no image is read no further than its first bytes: they are all the decoder
+    // needs to refuse it with its own reason, and a large one is never read whole.
+    if (Result<QByteArray> head = readInputFileHead(path, kSniffBytes); head && isNoImage(*head))
+        return head;
     Result<QByteArray> bytes = readInputFile(path);
     if (!bytes)
-        return failed(bytes.error());
+        return Error{QStringLiteral("cannot read %1: %2")
+                         .arg(displayName(QFileInfo(path).fileName()), bytes.error())};
     return bytes;
 }
 

@@ -27,8 +27,9 @@ Result<QByteArray> readInputFileHead(const QString& path, qint64 count);
 // read, or is too short to tell (the decoder gives its own reasons then).
 std::optional<QString> notAnImageByItsFirstBytes(const QString& path);
 
-// readInputFile for an image to load, after notAnImageByItsFirstBytes: the error names the file
-// ("cannot read stone.png: No such file or directory"). Safe on any thread.
+// readInputFile for an image to load: the error names the file ("cannot read stone.png: No such
+// file or directory"). Of a file whose first bytes are no image's only those are read, which the
+// decoder then refuses with its reason. Safe on any thread.
 Result<QByteArray> readImageFile(const QString& path);
 
 } // namespace veltrane
