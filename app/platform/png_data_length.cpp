@@ -5,6 +5,10 @@
 #include <vector>
 #include <zlib.h>
 
+#ifdef VELTRANE_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
 namespace veltrane {
 namespace {
 
@@ -52,10 +56,88 @@ qint64 pngRawBytes(const QByteArray& bytes) {
     return total;
 }
 
+namespace {
+
+// A streaming inflater that counts what it reads and makes, no more. ISA-L's, where the build has
+// it, inflates a 2048² colour PNG's data in about a third of zlib's time, and this check runs
+// before every decode through Qt's reader.
+class CountingInflater {
+public:
+    CountingInflater() {
+#ifdef VELTRANE_HAVE_ISAL
+        isal_inflate_init(&state_);
+        state_.crc_flag = ISAL_ZLIB;
+#else
+        ok_ = inflateInit(&z_) == Z_OK;
+#endif
+    }
+    ~CountingInflater() {
+#ifndef VELTRANE_HAVE_ISAL
+        if (ok_)
+            inflateEnd(&z_);
+#endif
+    }
+    CountingInflater(const CountingInflater&) = delete;
+    CountingInflater& operator=(const CountingInflater&) = delete;
+
+    bool ok() const {
+        return ok_;
+    }
+    qint64 totalIn() const {
+        return totalIn_;
+    }
+    qint64 totalOut() const {
+        return totalOut_;
+    }
+
+    // Inflates from `in` (advancing it) into at most `room` bytes of scratch; false once the
+    // stream has ended or is damaged.
+    bool step(const uchar*& in, size_t& available, Bytef* scratch, size_t room) {
+#ifdef VELTRANE_HAVE_ISAL
+        state_.next_in = const_cast<uint8_t*>(in);
+        state_.avail_in = uint32_t(available);
+        state_.next_out = scratch;
+        state_.avail_out = uint32_t(room);
+        const int status = isal_inflate(&state_);
+        const size_t read = available - state_.avail_in;
+        const size_t made = room - state_.avail_out;
+        const bool goesOn = status == ISAL_DECOMP_OK && state_.block_state != ISAL_BLOCK_FINISH;
+#else
+        z_.next_in = const_cast<Bytef*>(in);
+        z_.avail_in = uInt(available);
+        z_.next_out = scratch;
+        z_.avail_out = uInt(room);
+        const int status = inflate(&z_, Z_NO_FLUSH);
+        const size_t read = available - z_.avail_in;
+        const size_t made = room - z_.avail_out;
+        const bool goesOn = status == Z_OK;
+#endif
+        in += read;
+        available -= read;
+        totalIn_ += qint64(read);
+        totalOut_ += qint64(made);
+        // No progress with room on both sides is a stream that cannot go on.
+        return goesOn && (read > 0 || made > 0);
+    }
+
+private:
+#ifdef VELTRANE_HAVE_ISAL
+    inflate_state state_{};
+    bool ok_ = true;
+#else
+    z_stream z_{};
+    bool ok_ = false;
+#endif
+    qint64 totalIn_ = 0;
+    qint64 totalOut_ = 0;
+};
+
+} // namespace
+
 std::optional<QString> checkPngDataLength(const QByteArray& bytes) {
     const qint64 raw = pngRawBytes(bytes);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    CountingInflater inflater;
+    if (!inflater.ok())
         return std::nullopt;
     std::vector<Bytef> scratch(64 << 10); // the samples are not needed, only their count
     const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
@@ -70,20 +152,19 @@ std::optional<QString> checkPngDataLength(const QByteArray& bytes) {
         if (std::memcmp(type, "IEND", 4) == 0)
             break;
         if (std::memcmp(type, "IDAT", 4) == 0) {
-            z.next_in = const_cast<Bytef*>(type + 4);
-            z.avail_in = length;
-            while (z.avail_in > 0) {
+            const uchar* in = type + 4;
+            size_t available = length;
+            while (available > 0) {
                 // Past the image, small steps: the count of what follows it stays close.
-                z.next_out = scratch.data();
-                z.avail_out = imageEnd < 0 ? uInt(scratch.size()) : 4096;
-                const int status = inflate(&z, Z_NO_FLUSH);
-                if (imageEnd < 0 && qint64(z.total_out) >= raw)
-                    imageEnd = qint64(z.total_in);
-                if (imageEnd >= 0 && qint64(z.total_in) - imageEnd > kPngSurplusBytes) {
+                const bool goesOn = inflater.step(in, available, scratch.data(),
+                                                  imageEnd < 0 ? scratch.size() : 4096);
+                if (imageEnd < 0 && inflater.totalOut() >= raw)
+                    imageEnd = inflater.totalIn();
+                if (imageEnd >= 0 && inflater.totalIn() - imageEnd > kPngSurplusBytes) {
                     surplus = true;
                     break;
                 }
-                if (status != Z_OK) {
+                if (!goesOn) {
                     ended = true; // the end, or damage: either way the decoder says what it is
                     break;
                 }
@@ -91,7 +172,6 @@ std::optional<QString> checkPngDataLength(const QByteArray& bytes) {
         }
         pos += 12 + qsizetype(length);
     }
-    inflateEnd(&z);
     if (surplus)
         return pngSurplusMessage();
     return std::nullopt;
