@@ -54,21 +54,21 @@ int channelsOf(int colourType) {
     return colourType == kGrey ? 1 : colourType == kRgb ? 3 : 4;
 }
 
-struct PngSpec {
+struct PngShape {
     int width, height;
     int colourType = kGrey;
     int depth = 8;
     bool interlaced = false;
 };
 
-QByteArray pngSignatureAndHeader(const PngSpec& s) {
+QByteArray pngSignatureAndHeader(const PngShape& s) {
     const QByteArray ihdr = be32(quint32(s.width)) + be32(quint32(s.height)) + char(s.depth) +
                             char(s.colourType) + QByteArray(2, '\0') + char(s.interlaced ? 1 : 0);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
 }
 
 // Unfiltered rows of samples (big-endian at 16 bits) from sample(x, y, channel).
-QByteArray rawRows(const PngSpec& s, const std::function<int(int, int, int)>& sample) {
+QByteArray rawRows(const PngShape& s, const std::function<int(int, int, int)>& sample) {
     QByteArray raw;
     const int channels = channelsOf(s.colourType);
     for (int y = 0; y < s.height; ++y) {
@@ -82,7 +82,7 @@ QByteArray rawRows(const PngSpec& s, const std::function<int(int, int, int)>& sa
 
 // The image data in IDAT chunks cut at `cuts` (offsets into the zlib stream), with `between`
 // placed before each chunk after the first.
-QByteArray pngOf(const PngSpec& s, const QByteArray& raw, const std::vector<int>& cuts = {},
+QByteArray pngOf(const PngShape& s, const QByteArray& raw, const std::vector<int>& cuts = {},
                  const QByteArray& between = {}) {
     const QByteArray stream = zlibOf(raw);
     QByteArray png = pngSignatureAndHeader(s);
@@ -136,7 +136,7 @@ int sampleAt(const ImageRef& image, int x, int y, int channel) {
 // the same stream is sound.
 struct Road {
     const char* name;
-    PngSpec spec;
+    PngShape shape;
     int maxSide; // below the longer side: read row by row, averaged down
 };
 
@@ -156,25 +156,25 @@ class BrokenImageData : public ::testing::TestWithParam<Road> {};
 
 TEST_P(BrokenImageData, IsRefusedWhileAdjacentChunksDecode) {
     const Road& road = GetParam();
-    const QByteArray raw = rawRows(road.spec, [](int x, int y, int c) {
+    const QByteArray raw = rawRows(road.shape, [](int x, int y, int c) {
         return c == 3 ? 255 : (x * 37 + y * 11 + c * 71) % 251; // opaque where there is alpha
     });
     const int streamLength = int(zlibOf(raw).size());
     ASSERT_GT(streamLength, 40);
 
-    const auto whole = decodeImage(pngOf(road.spec, raw), road.maxSide);
+    const auto whole = decodeImage(pngOf(road.shape, raw), road.maxSide);
     ASSERT_TRUE(whole.ok()) << whole.error().toStdString();
-    if (road.maxSide >= road.spec.width) { // as stored
+    if (road.maxSide >= road.shape.width) { // as stored
         EXPECT_EQ(sampleAt(*whole, 5, 3, 0), (5 * 37 + 3 * 11) % 251);
     }
-    const auto split = decodeImage(pngOf(road.spec, raw, {5, streamLength / 2}), road.maxSide);
+    const auto split = decodeImage(pngOf(road.shape, raw, {5, streamLength / 2}), road.maxSide);
     ASSERT_TRUE(split.ok()) << split.error().toStdString();
     EXPECT_EQ((*split)->pixels(), (*whole)->pixels());
 
     const QByteArray text = pngChunk("tEXt", QByteArray("Comment\0between", 15));
     for (int cut : {2, streamLength / 2, streamLength - 5}) {
         SCOPED_TRACE(cut);
-        const auto broken = decodeImage(pngOf(road.spec, raw, {cut}, text), road.maxSide);
+        const auto broken = decodeImage(pngOf(road.shape, raw, {cut}, text), road.maxSide);
         ASSERT_FALSE(broken.ok());
         EXPECT_TRUE(broken.error().contains("PNG file")) << broken.error().toStdString();
     }
@@ -185,14 +185,14 @@ INSTANTIATE_TEST_SUITE_P(Roads, BrokenImageData, ::testing::ValuesIn(kRoads),
 
 // The direct decoder itself: adjacent chunks are joined, a broken run is left to Qt's reader.
 TEST(BrokenImageData, DirectDecoderLeavesABrokenRunToTheFullReader) {
-    const PngSpec spec{16, 12, kGrey, 8};
-    const QByteArray raw = rawRows(spec, [](int x, int y, int) { return x * 13 + y; });
+    const PngShape shape{16, 12, kGrey, 8};
+    const QByteArray raw = rawRows(shape, [](int x, int y, int) { return x * 13 + y; });
     const int streamLength = int(zlibOf(raw).size());
-    const auto split = decodeGreyPngDirect(pngOf(spec, raw, {streamLength / 2}));
+    const auto split = decodeGreyPngDirect(pngOf(shape, raw, {streamLength / 2}));
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(split->pixel(5, 3) & 0xff, 5 * 13 + 3);
     const QByteArray text = pngChunk("tEXt", QByteArray("Comment\0between", 15));
-    EXPECT_FALSE(decodeGreyPngDirect(pngOf(spec, raw, {streamLength / 2}, text)).has_value());
+    EXPECT_FALSE(decodeGreyPngDirect(pngOf(shape, raw, {streamLength / 2}, text)).has_value());
 }
 
 // ---- The box average of the row-by-row decode ------------------------------------------------
@@ -202,7 +202,7 @@ TEST(BrokenImageData, DirectDecoderLeavesABrokenRunToTheFullReader) {
 // weighted by alpha, alpha plainly.
 struct BoxCase {
     const char* name;
-    PngSpec spec;
+    PngShape shape;
     int maxSide;
     std::function<int(int, int, int)> sample;              // the source
     QSize size;                                            // the decoded size
@@ -266,16 +266,16 @@ class BoxAverage : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(BoxAverage, RoundsEachBoxsMeanHalfAwayFromZero) {
     const BoxCase& c = GetParam();
-    const auto image = decodeImage(pngOf(c.spec, rawRows(c.spec, c.sample)), c.maxSide);
+    const auto image = decodeImage(pngOf(c.shape, rawRows(c.shape, c.sample)), c.maxSide);
     ASSERT_TRUE(image.ok()) << image.error().toStdString();
     ASSERT_EQ((*image)->size(), c.size);
-    const int channels = c.spec.colourType == kGrey ? 1 : 4;
+    const int channels = c.shape.colourType == kGrey ? 1 : 4;
     for (int y = 0; y < c.size.height(); ++y)
         for (int x = 0; x < c.size.width(); ++x)
             for (int k = 0; k < channels; ++k)
                 EXPECT_EQ(sampleAt(*image, x, y, k), c.expected[size_t(y)][size_t(x)][size_t(k)])
                     << "pixel " << x << "," << y << " channel " << k;
-    if (channels == 1 && c.spec.depth == 8) { // grey comes out as equal red, green and blue
+    if (channels == 1 && c.shape.depth == 8) { // grey comes out as equal red, green and blue
         EXPECT_EQ(sampleAt(*image, 0, 0, 2), c.expected[0][0][0]);
     }
 }
@@ -298,8 +298,8 @@ void PrintTo(const HugeCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-QByteArray pngClaiming(PngSpec spec) {
-    return pngSignatureAndHeader(spec) + pngChunk("IDAT", zlibOf(QByteArray(64, '\0'))) +
+QByteArray pngClaiming(PngShape shape) {
+    return pngSignatureAndHeader(shape) + pngChunk("IDAT", zlibOf(QByteArray(64, '\0'))) +
            pngChunk("IEND", {});
 }
 
