@@ -35,25 +35,6 @@ constexpr std::size_t kWindowBytes = 32 * 1024;
 
 enum class Source { Rgba8, Grey8, Rgba16, Grey16 };
 
-bool isDeep(QImage::Format f) {
-    switch (f) {
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_BGR30:
-    case QImage::Format_A2BGR30_Premultiplied:
-    case QImage::Format_RGB30:
-    case QImage::Format_A2RGB30_Premultiplied:
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The layouts the encoder reads as they are.
 bool isDirect(QImage::Format f) {
     switch (f) {
@@ -83,7 +64,7 @@ Source normalise(QImage& image) {
     case QImage::Format_Grayscale16:
         return Source::Grey16;
     default:
-        if (isDeep(image.format())) {
+        if (isDeepFormat(image.format())) {
             image.convertTo(QImage::Format_RGBA64);
             return Source::Rgba16;
         }
