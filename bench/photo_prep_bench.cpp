@@ -2,6 +2,7 @@
 // threads against the step-by-step form. Target: 2048² within 25 ms on two cores
 // (run under `taskset -c 0,1`).
 #include "photo_prep.h"
+#include "support/photo_prep_reference.h"
 
 #include <QImage>
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace veltrane;
+using veltrane::test::photoPrepPixelsReference;
 
 namespace {
 

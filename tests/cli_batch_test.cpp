@@ -16,6 +16,7 @@
 
 #include "presets.h"
 #include "support/files.h"
+#include "support/photo_prep_reference.h"
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ namespace {
 using test::args;
 using test::put;
 using test::readAll;
+using veltrane::test::photoPrepPixelsReference;
 
 // Everything the run said, in order.
 class Recorder final : public Reporter {

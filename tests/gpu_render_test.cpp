@@ -931,4 +931,22 @@ TEST(GpuWithoutContext, EveryCallFailsWithTheReason) {
     EXPECT_EQ(p.error(), QStringLiteral("OpenGL is not available: no display"));
 }
 
+// The studio's views, previews and exports all render through renderWith: without a renderer
+// they say so, and with one its own error comes through unchanged.
+TEST(GpuWithoutContext, RenderWithNamesTheMissingRenderer) {
+    struct Empty final : FragmentProgram {
+        QString key() const override { return QStringLiteral("empty"); }
+        int floatCount() const override { return 0; }
+        int samplerCount() const override { return 0; }
+    };
+    const ShaderInstance shader(std::make_shared<Empty>());
+    const auto none = renderWith(nullptr, shader, QSize(4, 4), RenderFormat::Rgba8);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error(), QStringLiteral("no OpenGL renderer is available"));
+    GpuRenderer gpu([] { return Result<GlContextRef>(Error{QStringLiteral("no display")}); });
+    const auto failed = renderWith(&gpu, shader, QSize(4, 4), RenderFormat::Rgba8);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), QStringLiteral("OpenGL is not available: no display"));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "photo_prep.h"
+#include "support/photo_prep_reference.h"
 
 #include <QImage>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace veltrane;
+using veltrane::test::photoPrepPixelsReference;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "platform/png_huffman.h"
 
 #include <QBuffer>
+#include <QFloat16>
 #include <QImageReader>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -456,6 +457,126 @@ TEST_P(HuffmanSegment, InflatesToTheBytesWhenSegmentsAreJoined) {
 }
 INSTANTIATE_TEST_SUITE_P(Inputs, HuffmanSegment, ::testing::ValuesIn(kHuffmanCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every deep format the holder takes in, two pixels each, with the 16-bit values worked out by
+// hand: raw 16-bit samples as written; floats f as round(65535 f); 10-bit samples v as
+// (v << 6) | (v >> 4), the top bits repeated. The holder must keep them at 16 bits (float data
+// of its own layout as it is) and the encoder must write a 16-bit file with the same values.
+struct DeepCase {
+    const char* name;
+    QImage::Format format;
+    QImage::Format held;
+};
+
+const DeepCase kDeepCases[] = {
+    {"Rgba64", QImage::Format_RGBA64, QImage::Format_RGBA64},
+    {"Rgbx64", QImage::Format_RGBX64, QImage::Format_RGBA64},
+    {"Rgba64Premultiplied", QImage::Format_RGBA64_Premultiplied, QImage::Format_RGBA64},
+    {"Grey16", QImage::Format_Grayscale16, QImage::Format_Grayscale16},
+    {"Rgb30", QImage::Format_RGB30, QImage::Format_RGBA64},
+    {"Bgr30", QImage::Format_BGR30, QImage::Format_RGBA64},
+    {"A2Rgb30Premultiplied", QImage::Format_A2RGB30_Premultiplied, QImage::Format_RGBA64},
+    {"A2Bgr30Premultiplied", QImage::Format_A2BGR30_Premultiplied, QImage::Format_RGBA64},
+    {"Rgbx16F", QImage::Format_RGBX16FPx4, QImage::Format_RGBA64},
+    {"Rgba16F", QImage::Format_RGBA16FPx4, QImage::Format_RGBA64},
+    {"Rgba16FPremultiplied", QImage::Format_RGBA16FPx4_Premultiplied, QImage::Format_RGBA64},
+    {"Rgbx32F", QImage::Format_RGBX32FPx4, QImage::Format_RGBA64},
+    {"Rgba32F", QImage::Format_RGBA32FPx4, QImage::Format_RGBA32FPx4},
+    {"Rgba32FPremultiplied", QImage::Format_RGBA32FPx4_Premultiplied, QImage::Format_RGBA64},
+};
+
+bool isHalfFloat(QImage::Format f) {
+    return f == QImage::Format_RGBX16FPx4 || f == QImage::Format_RGBA16FPx4 ||
+           f == QImage::Format_RGBA16FPx4_Premultiplied;
+}
+
+// How the samples are stored: 16 (grey), 32 (10-bit colour), 64 (16-bit colour), 128 (floats),
+// 0 for half floats, which take 64 bits a pixel too.
+int storage(QImage::Format f) {
+    return isHalfFloat(f) ? 0 : QImage(1, 1, f).depth();
+}
+
+// Opaque pixels, so premultiplied and straight layouts hold the same values.
+QImage deepPixels(QImage::Format format) {
+    QImage image(2, 1, format);
+    const float floats[2][3] = {{0.25f, 0.75f, 0.125f}, {0.0f, 1.0f, 0.0625f}};
+    const std::uint32_t tenBits[2][3] = {{0x100, 0x2AB, 0x3FF}, {0x001, 0x155, 0x000}};
+    const quint16 raw[2][3] = {{0x1234, 0xABCD, 0x00FF}, {0xFF00, 0x0001, 0x8000}};
+    for (int x = 0; x < 2; ++x) {
+        uchar* line = image.scanLine(0);
+        const auto* t = tenBits[x];
+        switch (storage(format)) {
+        case 16:
+            reinterpret_cast<quint16*>(line)[x] = raw[x][0];
+            break;
+        case 32: {
+            const bool bgr =
+                format == QImage::Format_BGR30 || format == QImage::Format_A2BGR30_Premultiplied;
+            reinterpret_cast<std::uint32_t*>(line)[x] =
+                3u << 30 | (bgr ? t[2] : t[0]) << 20 | t[1] << 10 | (bgr ? t[0] : t[2]);
+            break;
+        }
+        case 64:
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<quint16*>(line)[4 * x + c] = c < 3 ? raw[x][c] : 0xFFFF;
+            break;
+        case 128:
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<float*>(line)[4 * x + c] = c < 3 ? floats[x][c] : 1.0f;
+            break;
+        case 0:
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<qfloat16*>(line)[4 * x + c] = qfloat16(c < 3 ? floats[x][c] : 1.f);
+        }
+    }
+    return image;
+}
+
+std::array<std::array<quint16, 3>, 2> expectedDeep(QImage::Format format) {
+    switch (storage(format)) {
+    case 16:
+        return {{{0x1234, 0x1234, 0x1234}, {0xFF00, 0xFF00, 0xFF00}}};
+    case 32:
+        return {{{0x4010, 0xAAEA, 0xFFFF}, {0x0040, 0x5555, 0x0000}}};
+    case 64:
+        return {{{0x1234, 0xABCD, 0x00FF}, {0xFF00, 0x0001, 0x8000}}};
+    default: // floats: 16384 = 0x4000, 49151 = 0xBFFF, 8192 = 0x2000, 4096 = 0x1000
+        return {{{0x4000, 0xBFFF, 0x2000}, {0x0000, 0xFFFF, 0x1000}}};
+    }
+}
+
+class DeepFormats : public ::testing::TestWithParam<DeepCase> {};
+
+TEST_P(DeepFormats, KeepSixteenBitsInTheHolderAndTheFile) {
+    const DeepCase& c = GetParam();
+    ASSERT_TRUE(veltrane::isDeepFormat(c.format));
+    const veltrane::ImageRef held = veltrane::Image::create(deepPixels(c.format));
+    EXPECT_EQ(held->pixels().format(), c.held);
+    EXPECT_TRUE(held->isDeep());
+    const auto png = encodePng(held);
+    ASSERT_TRUE(png.ok()) << png.error().toStdString();
+    EXPECT_EQ(checkStructure(*png).depth, 16);
+    const QImage file = decode(*png);
+    const auto expected = expectedDeep(c.format);
+    for (int x = 0; x < 2; ++x) {
+        for (const QImage* image : {&held->pixels(), &file}) {
+            const QRgba64 p = image->pixelColor(x, 0).rgba64();
+            EXPECT_EQ(
+                (std::array<quint16, 4>{p.red(), p.green(), p.blue(), p.alpha()}),
+                (std::array<quint16, 4>{expected[x][0], expected[x][1], expected[x][2], 0xFFFF}))
+                << "pixel " << x << (image == &file ? " of the file" : " held");
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Formats, DeepFormats, ::testing::ValuesIn(kDeepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeepFormats, EightBitAndScreenFormatsAreNot) {
+    for (const QImage::Format f :
+         {QImage::Format_RGBA8888, QImage::Format_ARGB32_Premultiplied, QImage::Format_Grayscale8,
+          QImage::Format_RGB888, QImage::Format_Indexed8, QImage::Format_Mono})
+        EXPECT_FALSE(veltrane::isDeepFormat(f)) << int(f);
+}
 
 TEST(PngEncoder, AcceptsAnImageHolder) {
     QImage grey(5, 3, QImage::Format_Grayscale8);

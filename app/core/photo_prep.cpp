@@ -83,82 +83,11 @@ std::array<PhotoPrepOffset, 16> photoPrepOffsets(int r) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Step by step, one buffer per stage.
-
-std::vector<std::uint8_t> photoPrepPixelsReference(int w, int h, const std::uint8_t* rgba,
-                                                   const PhotoPrepOptions& o) {
-    if (w <= 0 || h <= 0)
-        return {};
-    const std::size_t n = std::size_t(w) * std::size_t(h);
-
-    std::vector<float> channel(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double R = rgba[4 * i], G = rgba[4 * i + 1], B = rgba[4 * i + 2], A = rgba[4 * i + 3];
-        double v;
-        switch (o.channel) {
-        case 1:
-            v = R / 255;
-            break;
-        case 2:
-            v = G / 255;
-            break;
-        case 3:
-            v = B / 255;
-            break;
-        case 4:
-            v = A / 255;
-            break;
-        default:
-            v = (R / 255) * 0.299 + (G / 255) * 0.587 + (B / 255) * 0.114;
-            break;
-        }
-        channel[i] = float(v);
-    }
-
-    const auto offsets = photoPrepOffsets(photoPrepRadius(o.radius));
-
-    std::vector<float> mean(n);
-    for (long long y = 0; y < h; ++y) {
-        for (long long x = 0; x < w; ++x) {
-            double sum = channel[std::size_t(y * w + x)];
-            int count = 1;
-            for (const PhotoPrepOffset& off : offsets) {
-                long long sx = x + off.dx, sy = y + off.dy;
-                if (o.wrap) {
-                    sx = wrapIndex(sx, w);
-                    sy = wrapIndex(sy, h);
-                } else {
-                    sx = clampIndex(sx, w);
-                    sy = clampIndex(sy, h);
-                }
-                sum += channel[std::size_t(sy * w + sx)];
-                ++count;
-            }
-            mean[std::size_t(y * w + x)] = float(sum / count);
-        }
-    }
-
-    std::vector<std::uint8_t> out(4 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = channel[i], m = mean[i];
-        const double hp = limit(v - m + 0.5, 0, 1);
-        const double d = v + (hp - v) * o.detailAmount;
-        const double t = d + (m - d) * o.smoothing;
-        double c = limit((t - 0.5) * o.contrast + 0.5, 0, 1);
-        if (o.invert)
-            c = 1 - c;
-        const auto g = std::uint8_t(limit(std::round(c * 255), 0, 255));
-        out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = g;
-        out[4 * i + 3] = 255;
-    }
-    return out;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Fast form. Each band of rows keeps only the channel rows its means can reach, refilled as it
 // moves down (no full planes), reads straight pixels premultiplying on the fly, runs interior
 // columns in straight vectorisable loops, and writes the tones as it goes. Each pixel still sees
-// the same operations in the same order, so the bytes equal the step-by-step form's.
+// the same operations in the same order, so the bytes equal the step-by-step form's (the tests'
+// yardstick, support/photo_prep_reference.h).
 
 namespace {
 

@@ -49,11 +49,6 @@ void photoPrepPixels(int width, int height, const std::uint8_t* rgba, std::uint8
                      const PhotoPrepOptions& options, int threads = 0,
                      PhotoPrepKernel kernel = PhotoPrepKernel::Best);
 
-// The same filter written step by step, single-threaded, with every buffer it describes. Slow;
-// kept as the yardstick the fast form is checked against.
-std::vector<std::uint8_t> photoPrepPixelsReference(int width, int height, const std::uint8_t* rgba,
-                                                   const PhotoPrepOptions& options);
-
 // The filter on an image: a new grey image of the same size, or the input itself when its pixels
 // cannot be read (an empty image). Synchronous; callers run it off the interface thread. Throws
 // std::bad_alloc when the working buffers or the result cannot be allocated.

@@ -528,6 +528,17 @@ void GpuRenderer::releaseUnusedTextures() {
         gl_->sweep();
 }
 
+Error noRenderer() {
+    return Error{QStringLiteral("no OpenGL renderer is available")};
+}
+
+Result<ImageRef> renderWith(RenderService* gpu, const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format) {
+    if (!gpu)
+        return noRenderer();
+    return gpu->render(shader, pixels, format);
+}
+
 Result<bool> RenderService::renderStrip(const ShaderInstance& shader, QSize pixels,
                                         RenderFormat format, int top, int rows, QImage& into) {
     Result<ImageRef> whole = render(shader, pixels, format);

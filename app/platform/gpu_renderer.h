@@ -98,6 +98,12 @@ public:
     virtual bool drawsFloatImages() const { return false; }
 };
 
+// What every render answers when the studio has no renderer (no OpenGL on the machine).
+Error noRenderer();
+// `gpu`'s render, or noRenderer() when there is none.
+Result<ImageRef> renderWith(RenderService* gpu, const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format);
+
 class GpuRenderer final : public RenderService {
 public:
     using ContextFactory = std::function<Result<GlContextRef>()>;

@@ -4,6 +4,7 @@ namespace veltrane {
 namespace {
 std::atomic<int> g_live{0};
 std::atomic<std::uint64_t> g_nextId{1};
+} // namespace
 
 bool isDeepFormat(QImage::Format f) {
     switch (f) {
@@ -15,12 +16,17 @@ bool isDeepFormat(QImage::Format f) {
     case QImage::Format_A2BGR30_Premultiplied:
     case QImage::Format_RGB30:
     case QImage::Format_A2RGB30_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
         return true;
     default:
         return false;
     }
 }
-} // namespace
 
 ImageRef Image::create(QImage pixels) {
     const QImage::Format format = pixels.format();

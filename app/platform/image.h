@@ -11,13 +11,18 @@ namespace veltrane {
 class Image;
 using ImageRef = std::shared_ptr<const Image>;
 
+// Formats with more than 8 bits a channel (16-bit, 10-bit, half and full float). The one list
+// both the image holder (which keeps them at 16 bits) and the PNG encoder (which can write them
+// at 16) go by, so that neither drops a source's precision the other keeps.
+bool isDeepFormat(QImage::Format format);
+
 class Image {
 public:
-    // Normalises the pixels once: 8-bit sources become RGBA8888, 16-bit colour RGBA64 (straight
-    // alpha), and 16-bit grey stays Grayscale16, a quarter of the memory for the most common
-    // 16-bit height maps. Every consumer sees one of these three layouts, or RGBA32FPx4: float
-    // data the renderer drew for its own later use, kept as it is (and the pictures of
-    // forScreen).
+    // Normalises the pixels once: 8-bit sources become RGBA8888, other deep colour (16-bit,
+    // 10-bit, half float, float) RGBA64 (straight alpha), and 16-bit grey stays Grayscale16, a
+    // quarter of the memory for the most common 16-bit height maps. Every consumer sees one of
+    // these three layouts, or RGBA32FPx4: float data the renderer drew for its own later use, kept
+    // as it is (and the pictures of forScreen).
     static ImageRef create(QImage pixels);
     // A view's picture as the renderer read it back for the screen (ARGB32_Premultiplied), kept
     // as it is: painted as it stands, converted if it is ever uploaded.
@@ -30,10 +35,7 @@ public:
     int width() const { return pixels_.width(); }
     int height() const { return pixels_.height(); }
     QSize size() const { return pixels_.size(); }
-    bool isDeep() const {
-        return pixels_.format() == QImage::Format_RGBA64 ||
-               pixels_.format() == QImage::Format_Grayscale16;
-    }
+    bool isDeep() const { return isDeepFormat(pixels_.format()); }
     const QImage& pixels() const { return pixels_; }
     std::uint64_t id() const { return id_; }
 

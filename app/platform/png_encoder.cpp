@@ -35,25 +35,6 @@ constexpr std::size_t kWindowBytes = 32 * 1024;
 
 enum class Source { Rgba8, Grey8, Rgba16, Grey16 };
 
-bool isDeep(QImage::Format f) {
-    switch (f) {
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_BGR30:
-    case QImage::Format_A2BGR30_Premultiplied:
-    case QImage::Format_RGB30:
-    case QImage::Format_A2RGB30_Premultiplied:
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The layouts the encoder reads as they are.
 bool isDirect(QImage::Format f) {
     switch (f) {
@@ -83,7 +64,7 @@ Source normalise(QImage& image) {
     case QImage::Format_Grayscale16:
         return Source::Grey16;
     default:
-        if (isDeep(image.format())) {
+        if (isDeepFormat(image.format())) {
             image.convertTo(QImage::Format_RGBA64);
             return Source::Rgba16;
         }
@@ -386,52 +367,74 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sink) {
+QString notFinished() {
+    return QStringLiteral("The image was not finished");
+}
+QString outOfMemory() {
+    return QStringLiteral("Out of memory while encoding PNG");
+}
+QString notWritten() {
+    return QStringLiteral("The file could not be written");
+}
+
+// Checks the options and brings the pixels to one of the layouts the encoder reads. A conversion
+// reads every row: an image still being drawn is waited for first.
+Result<Source> readySource(QImage& image, const PngOptions& options,
+                           const std::function<bool()>& everyRow) {
     if (image.isNull())
         return Error{QStringLiteral("The image is empty")};
     if (options.bitDepth != 0 && options.bitDepth != 8 && options.bitDepth != 16)
         return Error{QStringLiteral("Unsupported PNG bit depth: %1").arg(options.bitDepth)};
-    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
-
-    // A conversion or a scan reads every row: an image still being drawn is waited for first.
-    const auto everyRow = [&] {
-        return !options.waitForRows || options.waitForRows(image.height());
-    };
     if (!isDirect(image.format()) && !everyRow())
-        return Error{QStringLiteral("The image was not finished")};
+        return Error{notFinished()};
     const Source source = normalise(image);
     if (image.isNull())
         return Error{QStringLiteral("Out of memory while converting the image")};
+    return source;
+}
 
-    // Resolve the layout; scan only for what the options leave open.
+// What the file holds and how a source row becomes one of its rows.
+struct Layout {
+    PngColour colour = PngColour::Auto;
+    int depth = 8;
+    RowFn convert = nullptr;
+    std::size_t bpp = 0;      // bytes a pixel
+    std::size_t rowBytes = 0; // bytes a row, without its filter byte
+};
+
+// Resolves the layout; scans the pixels only for what the options leave open.
+Result<Layout> chooseLayout(const QImage& image, Source source, const PngOptions& options,
+                            int threads, const std::function<bool()>& everyRow) {
     const bool needColourScan = options.colour == PngColour::Auto && !isGreySource(source);
     const bool needDepthScan = options.bitDepth == 0 && isDeepSource(source);
     Traits traits;
     if (needColourScan || needDepthScan) {
         if (!everyRow())
-            return Error{QStringLiteral("The image was not finished")};
+            return Error{notFinished()};
         traits = scan(image, source, threads);
     }
-    PngColour colour = options.colour;
-    if (colour == PngColour::Auto) {
+    Layout layout;
+    layout.colour = options.colour;
+    if (layout.colour == PngColour::Auto) {
         if (isGreySource(source) || traits.grey)
-            colour = traits.opaque ? PngColour::Grey : PngColour::GreyAlpha;
+            layout.colour = traits.opaque ? PngColour::Grey : PngColour::GreyAlpha;
         else
-            colour = traits.opaque ? PngColour::Rgb : PngColour::Rgba;
+            layout.colour = traits.opaque ? PngColour::Rgb : PngColour::Rgba;
     }
-    int depth = options.bitDepth;
-    if (depth == 0)
-        depth = isDeepSource(source) && !traits.fits8 ? 16 : 8;
-    const int channels = channelsOf(colour);
+    layout.depth = options.bitDepth;
+    if (layout.depth == 0)
+        layout.depth = isDeepSource(source) && !traits.fits8 ? 16 : 8;
+    const int channels = channelsOf(layout.colour);
     // Known-grey colour pixels need no luminance sum: any one channel is the grey.
     const bool luma = channels <= 2 && !isGreySource(source) && !(needColourScan && traits.grey);
-    const RowFn convert = rowFnFor(source, channels, depth, luma);
+    layout.convert = rowFnFor(source, channels, layout.depth, luma);
+    layout.bpp = std::size_t(channels) * std::size_t(layout.depth / 8);
+    layout.rowBytes = std::size_t(image.width()) * layout.bpp;
+    return layout;
+}
 
-    const int width = image.width(), height = image.height();
-    const std::size_t bpp = std::size_t(channels) * (depth / 8);
-    const std::size_t rowBytes = std::size_t(width) * bpp;
-    const std::size_t lineBytes = rowBytes + 1;
-
+// Cuts the rows into bands of about kBandBytes of filtered data each.
+Result<std::vector<Band>> planBands(int height, std::size_t lineBytes) {
     std::vector<Band> bands;
     try {
         const int rowsPerBand = int(std::max<std::size_t>(1, kBandBytes / lineBytes));
@@ -443,38 +446,78 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
             bands.push_back(std::move(band));
         }
     } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Out of memory while encoding PNG")};
+        return Error{outOfMemory()};
     }
+    return bands;
+}
 
-    // The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one
-    // IDAT chunk a band, the header in the first and the sum in the last. Bands go to the sink in
-    // order as soon as they and those before them are done, each freed once written, so the file
-    // is on its way while the rest is still deflated.
-    static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+// The signature and the IHDR chunk; false when the sink refused them.
+bool writeHead(const ByteSink& sink, ChunkWriter& writer, QSize size, const Layout& layout) {
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-    ChunkWriter writer(sink);
     std::uint8_t header[13];
-    putBe32(header, std::uint32_t(width));
-    putBe32(header + 4, std::uint32_t(height));
-    header[8] = std::uint8_t(depth);
-    header[9] = colourTypeOf(colour);
+    putBe32(header, std::uint32_t(size.width()));
+    putBe32(header + 4, std::uint32_t(size.height()));
+    header[8] = std::uint8_t(layout.depth);
+    header[9] = colourTypeOf(layout.colour);
     header[10] = 0; // deflate
     header[11] = 0; // adaptive filtering
     header[12] = 0; // not interlaced
-    if (!sink(signature, 8) || !writer.chunk("IHDR", {{header, sizeof header}}))
-        return Error{QStringLiteral("The file could not be written")};
+    return sink(signature, 8) && writer.chunk("IHDR", {{header, sizeof header}});
+}
 
-    const int count = int(bands.size());
-    std::mutex order;
-    int nextToWrite = 0;
-    std::vector<char> done(std::size_t(count), 0);
-    std::uint32_t adler = 1;
-    std::atomic<bool> stop{false};
-    QString error;
+// The zlib stream: header (deflate, 32 KiB window, check bits), the segments, Adler-32; one IDAT
+// chunk a band, the header in the first and the sum in the last. Bands are deflated on several
+// threads and go to the writer in order as soon as they and those before them are done, each
+// freed once written, so the file is on its way while the rest is still deflated.
+struct BandStream {
+    const QImage& image;
+    const Layout& layout;
+    const PngOptions& options;
+    std::vector<Band>& bands;
+    ChunkWriter& writer;
+
+    // True when every band was written; otherwise error says what stopped it.
+    bool run(int threads) {
+        count = int(bands.size());
+        done.assign(std::size_t(count), 0);
+        parallelFor<std::vector<std::uint8_t>>(
+            count, threads,
+            [this](int i, std::vector<std::uint8_t>& filtered) { encodeOne(i, filtered); });
+        return !stop;
+    }
+
+    // `filtered` is the thread's own buffer, kept from band to band.
+    void encodeOne(int i, std::vector<std::uint8_t>& filtered) {
+        if (stop)
+            return;
+        Band& band = bands[std::size_t(i)];
+        try {
+            if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
+                band.failed = true;
+                band.error = notFinished();
+            } else {
+                encodeBand(image, layout.convert, layout.rowBytes, layout.bpp, band, i == count - 1,
+                           layout.depth, filtered);
+            }
+        } catch (const std::bad_alloc&) {
+            band.failed = true;
+            band.error = outOfMemory();
+        }
+        std::lock_guard<std::mutex> lock(order);
+        done[std::size_t(i)] = 1;
+        try {
+            writeReady();
+        } catch (const std::bad_alloc&) {
+            error = outOfMemory();
+            stop = true;
+        }
+    }
+
     // Writes the finished bands that are next in line; called with `order` held.
-    const auto writeReady = [&] {
-        for (; nextToWrite < count && done[std::size_t(nextToWrite)] && !stop; ++nextToWrite) {
-            Band& band = bands[std::size_t(nextToWrite)];
+    void writeReady() {
+        static const std::uint8_t zlibHeader[2] = {0x78, 0x5E};
+        for (; next < count && done[std::size_t(next)] && !stop; ++next) {
+            Band& band = bands[std::size_t(next)];
             if (band.failed) {
                 error = band.error;
                 stop = true;
@@ -483,47 +526,49 @@ Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sin
             adler = std::uint32_t(adler32_combine(adler, band.adler, z_off_t(band.length)));
             std::uint8_t zlibTail[4];
             putBe32(zlibTail, adler);
-            const bool first = nextToWrite == 0, last = nextToWrite + 1 == count;
+            const bool first = next == 0, last = next + 1 == count;
             if (!writer.chunk("IDAT", {{zlibHeader, first ? sizeof zlibHeader : 0},
                                        {band.deflated.data(), band.deflated.size()},
                                        {zlibTail, last ? sizeof zlibTail : 0}})) {
-                error = QStringLiteral("The file could not be written");
+                error = notWritten();
                 stop = true;
                 break;
             }
             band.deflated = {};
         }
+    }
+
+    int count = 0;
+    std::mutex order{};
+    int next = 0;
+    std::vector<char> done{};
+    std::uint32_t adler = 1;
+    std::atomic<bool> stop{false};
+    QString error{};
+};
+
+Result<bool> encode(QImage image, const PngOptions& options, const ByteSink& sink) {
+    const int threads = options.threads > 0 ? options.threads : QThread::idealThreadCount();
+    const std::function<bool()> everyRow = [&] {
+        return !options.waitForRows || options.waitForRows(image.height());
     };
-    parallelFor<std::vector<std::uint8_t>>(
-        count, threads, [&](int i, std::vector<std::uint8_t>& filtered) {
-            if (stop)
-                return;
-            Band& band = bands[std::size_t(i)];
-            try {
-                if (options.waitForRows && !options.waitForRows(band.firstRow + band.rows)) {
-                    band.failed = true;
-                    band.error = QStringLiteral("The image was not finished");
-                } else {
-                    encodeBand(image, convert, rowBytes, bpp, band, i == count - 1, depth,
-                               filtered);
-                }
-            } catch (const std::bad_alloc&) {
-                band.failed = true;
-                band.error = QStringLiteral("Out of memory while encoding PNG");
-            }
-            std::lock_guard<std::mutex> lock(order);
-            done[std::size_t(i)] = 1;
-            try {
-                writeReady();
-            } catch (const std::bad_alloc&) {
-                error = QStringLiteral("Out of memory while encoding PNG");
-                stop = true;
-            }
-        });
-    if (stop)
-        return Error{error};
+    const Result<Source> source = readySource(image, options, everyRow);
+    if (!source)
+        return Error{source.error()};
+    const Result<Layout> layout = chooseLayout(image, *source, options, threads, everyRow);
+    if (!layout)
+        return Error{layout.error()};
+    Result<std::vector<Band>> bands = planBands(image.height(), layout->rowBytes + 1);
+    if (!bands)
+        return Error{bands.error()};
+    ChunkWriter writer(sink);
+    if (!writeHead(sink, writer, image.size(), *layout))
+        return Error{notWritten()};
+    BandStream stream{image, *layout, options, *bands, writer};
+    if (!stream.run(threads))
+        return Error{stream.error};
     if (!writer.chunk("IEND", {}))
-        return Error{QStringLiteral("The file could not be written")};
+        return Error{notWritten()};
     return true;
 }
 
@@ -538,7 +583,7 @@ Result<QByteArray> encodePng(const QImage& image, const PngOptions& options) {
             return true;
         });
     } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Out of memory while encoding PNG")};
+        return Error{outOfMemory()};
     }
     if (!done)
         return Error{done.error()};
@@ -557,7 +602,7 @@ Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const
     try {
         return encode(image->pixels(), options, sink);
     } catch (const std::bad_alloc&) {
-        return Error{QStringLiteral("Out of memory while encoding PNG")};
+        return Error{outOfMemory()};
     }
 }
 

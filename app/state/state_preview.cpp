@@ -72,7 +72,7 @@ QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shad
     if (!guard.alive())
         co_return Error{QStringLiteral("the studio has closed")};
     if (!platform_.gpu)
-        co_return Error{QStringLiteral("no OpenGL renderer is available")};
+        co_return noRenderer();
     configure(shader, size);
     const std::shared_ptr<RenderService> gpu = platform_.gpu;
     const QSize pixels = rasterSize(size, kMaxRasterSide);

@@ -108,16 +108,12 @@ QWidget* MainScreen::buildStageArea() {
     framed_ = new FramedCanvas(canvasPage_);
     framed_->setObjectName(QStringLiteral("FramedCanvas"));
     framed_->canvas()->setRenderer([this](const ShaderInstance& s, QSize px) -> Result<ImageRef> {
-        if (!state_->platform().gpu)
-            return Error{QStringLiteral("no OpenGL renderer is available")};
-        return state_->platform().gpu->render(s, px, RenderFormat::Screen);
+        return renderWith(state_->platform().gpu.get(), s, px, RenderFormat::Screen);
     });
     normalViewCache_ = std::make_shared<NormalViewCache>();
     if (const auto& gpu = state_->platform().gpu; gpu && gpu->drawsFloatImages())
         normalViewCache_->render = [this](const ShaderInstance& s, QSize px, RenderFormat format) {
-            if (!state_->platform().gpu)
-                return Result<ImageRef>(Error{QStringLiteral("no OpenGL renderer is available")});
-            return state_->platform().gpu->render(s, px, format);
+            return renderWith(state_->platform().gpu.get(), s, px, format);
         };
     connect(framed_, &FramedCanvas::dragUpdated, this,
             [this](QPointF pos, QSizeF size) { state_->dragLight(pos, size); });
