@@ -2,8 +2,8 @@
 // not lift the decode budget, an output that is its own input, a file size limit, names that
 // start with '-' or hold control characters, chatter from the image libraries, links that lead
 // nowhere, a huge file that is no image, and standard output as the target.
-#include "platform/file_writer.h"
-#include "platform/native_path.h"
+#include "platform/files/file_writer.h"
+#include "platform/files/native_path.h"
 #include "shown_text.h"
 
 #include "support/files.h"

@@ -2,8 +2,8 @@
 // chunk, the box average of the row-by-row decode, sizes whose pixel count does not fit 32 bits,
 // and the GIF reader's work memory at the edge of the budget. Expected values are worked out by
 // hand in the comments.
-#include "platform/image_codec.h"
-#include "platform/png_direct_decoder.h"
+#include "platform/images/image_codec.h"
+#include "platform/png/png_direct_decoder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "file_dialogs.h"
 #include "main_screen_state.h"
-#include "platform/file_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"

@@ -1,6 +1,6 @@
-#include "platform/file_writer.h"
+#include "platform/files/file_writer.h"
 
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 #include "support/files.h"
 #include <QDir>
 #include <QFile>

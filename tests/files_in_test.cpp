@@ -1,10 +1,10 @@
 // Files coming into the studio other than through the open dialog: drops on the window, the
 // clipboard, a file named at start, the recent files menu, and the Source line's size note.
-#include "drop_frame.h"
 #include "main_screen.h"
 #include "notice_host.h"
-#include "platform/file_history.h"
-#include "platform/native_path.h"
+#include "platform/files/file_history.h"
+#include "platform/files/native_path.h"
+#include "stage/drop_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
@@ -49,7 +49,7 @@ protected:
     }
 
     void open(bool waitForExample, const QString& startFile = {}) {
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = std::make_shared<test::FakeTimerService>();
         p.gpu = std::make_shared<test::FakeGpu>();
         p.dialogs = dialogs;

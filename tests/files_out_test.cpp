@@ -1,12 +1,14 @@
 // Files going out of the studio: the 16-bit switch and what it writes, and the dialogs starting
 // in the folder last used (the real Qt dialogs), Export all's folder dialog among them.
+#include "file_dialogs.h"
 #include "main_screen.h"
 #include "notice_host.h"
-#include "panel.h"
-#include "platform/file_dialogs.h"
-#include "platform/file_history.h"
-#include "platform/native_path.h"
-#include "sidebar_blocks.h"
+#include "platform/files/file_history.h"
+#include "platform/files/native_path.h"
+#include "sidebar/panel.h"
+#include "sidebar/sidebar_blocks.h"
+#include "sidebar/switch_row.h"
+#include "sidebar/toggle_switch.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
@@ -17,8 +19,6 @@
 #include "support/modal.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
-#include "switch_row.h"
-#include "toggle_switch.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -52,7 +52,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         test::ensureStudioTheme();
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = std::make_shared<test::FakeTimerService>();
         p.gpu = gpu;
         if (!realDialogs())

@@ -1,12 +1,12 @@
 // Keyboard focus in the real window: every stop that Tab reaches shows a ring in the focus colour,
 // the sidebar's list is no stop of its own, and a focused control reads apart from a selected one.
-#include "example_tile.h"
-#include "framed_canvas.h"
 #include "palette.h"
+#include "sidebar/example_tile.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_button.h"
+#include "stage/tab_strip.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
-#include "tab_button.h"
-#include "tab_strip.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // The renderer through an EGL surfaceless context: no X server (this suite runs with the
 // offscreen Qt platform and no DISPLAY).
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 

@@ -1,8 +1,8 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
 #include "map_view.h"
-#include "normal_shader_painter.h"
-#include "platform/gpu_renderer.h"
+#include "painters/normal_shader_painter.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"

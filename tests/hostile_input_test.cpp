@@ -2,9 +2,9 @@
 // compressed data, metadata that decoders keep in memory, and damage that strikes in the middle of
 // a row-by-row read. Kept files live under tests/fixtures/hostile/ (made by make.py there); the
 // large ones are built here.
-#include "platform/image_codec.h"
-#include "platform/image_format_check.h"
-#include "platform/png_stream_decoder.h"
+#include "platform/images/image_codec.h"
+#include "platform/images/image_format_check.h"
+#include "platform/png/png_stream_decoder.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The image codec: size cap, orientation, formats and variants, and refusal of damaged or hostile
 // files (PngSuite's corrupt files, crafted headers, truncations).
-#include "platform/image_codec.h"
-#include "platform/png_encoder.h"
+#include "platform/images/image_codec.h"
+#include "platform/png/png_encoder.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 // assets and picked files, and what each leaves behind when it fails or overlaps another.
 #include "main_screen_state.h"
 #include "platform/asset_bundle.h"
-#include "platform/image_codec.h"
+#include "platform/images/image_codec.h"
 #include "support/fake_assets.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"

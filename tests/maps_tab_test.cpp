@@ -1,19 +1,19 @@
 // The Maps tab through the real window: the tab click, the map chips, the sliders reaching the
 // live view, the height plane picked once per image and channel, and the shown map's export.
-#include "framed_canvas.h"
 #include "height_plane.h"
-#include "pill_label.h"
+#include "painters/surface_map_painter.h"
 #include "presets.h"
 #include "settings_table.h"
+#include "sidebar/switch_row.h"
+#include "sidebar/toggle_switch.h"
+#include "stage/framed_canvas.h"
+#include "stage/pill_label.h"
+#include "stage/tab_button.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
 #include "support/fake_dialogs.h"
 #include "support/files.h"
 #include "support/studio_fixture.h"
-#include "surface_map_painter.h"
-#include "switch_row.h"
-#include "tab_button.h"
-#include "tab_strip.h"
-#include "toggle_switch.h"
-#include "view_canvas.h"
 
 #include <QComboBox>
 #include <QDir>

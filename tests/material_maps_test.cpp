@@ -2,17 +2,17 @@
 // fixtures (expected bytes worked out by hand in the comments), the ORM preview it is given
 // through the window with a stand-in GPU, and the switch clicked in the real window with its GL
 // renderer.
-#include "framed_canvas.h"
 #include "map_export.h"
-#include "material_shader_painter.h"
 #include "notice_host.h"
+#include "painters/material_shader_painter.h"
 #include "slot_fillers.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_button.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
 #include "support/studio_fixture.h"
-#include "tab_button.h"
-#include "tab_strip.h"
-#include "view_canvas.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -299,7 +299,7 @@ TEST_F(MaterialMaps, AFailedPreviewIsReportedOnceAndNotRetried) {
 // back to the very same pixels when clicked off.
 TEST(MaterialMapsWindow, TheSwitchChangesTheLitViewAndBackExactly) {
     test::ensureStudioTheme();
-    MainScreen screen(Platform::makeDefault());
+    MainScreen screen(makeDefaultPlatform());
     screen.resize(1280, 800);
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));

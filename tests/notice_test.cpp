@@ -110,7 +110,7 @@ protected:
         test::ensureStudioTheme();
         // The brick example cannot be read: the studio starts with no image and says why.
         assets->missing.insert(kBrickExample.pathText());
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = timers;
         p.gpu = gpu;
         p.assets = assets;

@@ -1,10 +1,10 @@
-#include "displacement_shader_painter.h"
-#include "lighting_shader_painter.h"
-#include "material_shader_painter.h"
-#include "normal_shader_painter.h"
+#include "painters/displacement_shader_painter.h"
+#include "painters/lighting_shader_painter.h"
+#include "painters/material_shader_painter.h"
+#include "painters/normal_shader_painter.h"
+#include "stage/view_canvas.h"
+#include "stage/viewport.h"
 #include "support/fake_gpu.h"
-#include "view_canvas.h"
-#include "viewport.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "platform/png_encoder.h"
-#include "platform/png_huffman.h"
+#include "platform/png/png_encoder.h"
+#include "platform/png/png_huffman.h"
 
 #include <QBuffer>
 #include <QImageReader>

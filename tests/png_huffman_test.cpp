@@ -2,7 +2,7 @@
 // counts that grow like the Fibonacci numbers make a plain Huffman code deeper than that. Each
 // block the coder writes is read back here bit by bit, by a reader of its own, so the lengths it
 // sends are seen as sent; zlib then inflates the whole stream as any PNG reader would.
-#include "platform/png_huffman.h"
+#include "platform/png/png_huffman.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,15 +1,15 @@
 // The sidebar's settings, the stage's view and the window's place kept between runs, through the
 // real settings file: what one window leaves, the next one starts with; a damaged file reads as
 // the defaults; "Reset settings" brings every default back, in the file too.
-#include "framed_canvas.h"
-#include "platform/file_history.h"
+#include "platform/files/file_history.h"
 #include "remembered_work.h"
 #include "settings_table.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_strip.h"
 #include "studio_fields.h"
 #include "support/file_drops.h"
 #include "support/files.h"
 #include "support/studio_fixture.h"
-#include "tab_strip.h"
 
 #include <QDialog>
 #include <QFile>
@@ -40,7 +40,7 @@ protected:
         screen->close();
         screen.reset();
         gpu->calls.clear();
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = timers;
         p.gpu = gpu;
         p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };

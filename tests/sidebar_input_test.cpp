@@ -1,17 +1,17 @@
 // The sidebar under the input an artist gives it: wheel turns over every control, long file
 // names, small windows, and controls that must stay where the pointer left them.
-#include "busy_veil.h"
 #include "elided_label.h"
-#include "example_grid.h"
-#include "framed_canvas.h"
+#include "header/status_pill.h"
 #include "palette.h"
-#include "pill_label.h"
-#include "status_pill.h"
+#include "sidebar/example_grid.h"
+#include "sidebar/wheel_guard.h"
+#include "stage/busy_veil.h"
+#include "stage/framed_canvas.h"
+#include "stage/pill_label.h"
+#include "stage/tab_strip.h"
+#include "stage/viewport.h"
 #include "support/fake_dialogs.h"
 #include "support/studio_fixture.h"
-#include "tab_strip.h"
-#include "viewport.h"
-#include "wheel_guard.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,8 +1,8 @@
 // Typing a slider's value and resetting it to its default, through double-clicks, keys and the
 // row's context menu.
-#include "slider_row.h"
-#include "slider_value_editor.h"
-#include "studio_slider.h"
+#include "sidebar/slider_row.h"
+#include "sidebar/slider_value_editor.h"
+#include "sidebar/studio_slider.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
 

@@ -1,20 +1,20 @@
 // Which rebuilds repaint the stage's view: the real window with its GL renderer, the default
 // example loaded, ticks of the light and unrelated changes driven by hand. The light's own
 // controller is paused so that only the ticks a test sends move the light.
-#include "busy_veil.h"
-#include "displacement_shader_painter.h"
-#include "framed_canvas.h"
-#include "lighting_shader_painter.h"
 #include "main_screen.h"
-#include "material_shader_painter.h"
-#include "normal_shader_painter.h"
-#include "studio_slider.h"
+#include "painters/displacement_shader_painter.h"
+#include "painters/lighting_shader_painter.h"
+#include "painters/material_shader_painter.h"
+#include "painters/normal_shader_painter.h"
+#include "sidebar/studio_slider.h"
+#include "stage/busy_veil.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
+#include "stage/viewport.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
-#include "tab_strip.h"
-#include "view_canvas.h"
-#include "viewport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -34,7 +34,7 @@ class StageRepaint : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         test::ensureStudioTheme();
-        screen_ = new MainScreen(Platform::makeDefault());
+        screen_ = new MainScreen(makeDefaultPlatform());
         screen_->resize(1280, 800);
         screen_->show();
         if (!QTest::qWaitForWindowExposed(screen_))

@@ -1,21 +1,21 @@
-#include "busy_veil.h"
 #include "elided_label.h"
-#include "example_grid.h"
-#include "framed_canvas.h"
 #include "main_screen.h"
 #include "notice_host.h"
-#include "pill_label.h"
-#include "stage_display.h"
+#include "sidebar/example_grid.h"
+#include "sidebar/toggle_switch.h"
+#include "stage/busy_veil.h"
+#include "stage/framed_canvas.h"
+#include "stage/pill_label.h"
+#include "stage/stage_display.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
+#include "stage/viewport.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
-#include "tab_strip.h"
-#include "toggle_switch.h"
-#include "view_canvas.h"
-#include "viewport.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -155,7 +155,7 @@ class StageWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ensureStudioTheme();
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = timers;
         p.gpu = gpu;
         screen = std::make_unique<MainScreen>(p);

@@ -1,12 +1,12 @@
+#include "header/status_pill.h"
 #include "main_screen.h"
 #include "notice_host.h"
 #include "palette.h"
-#include "status_pill.h"
-#include "studio_slider.h"
+#include "sidebar/studio_slider.h"
+#include "sidebar/toggle_switch.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/widgets.h"
-#include "toggle_switch.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // through the Qt context, and the slot fillers, names and PNGs of their export. Expected bytes are
 // worked out by hand in the comments.
 #include "map_export.h"
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "settings_table.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"

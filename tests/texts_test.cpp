@@ -1,10 +1,10 @@
 // Short texts where they are cut to fit, read as the artist reads them: the Source line of a
 // scaled image keeps its sizes whole, the example tiles' captions stay told apart, and a dragged
 // web address says why it is not opened. In small and large windows, with long file names.
-#include "drop_frame.h"
 #include "elided_label.h"
-#include "example_tile.h"
 #include "notice_host.h"
+#include "sidebar/example_tile.h"
+#include "stage/drop_frame.h"
 #include "support/file_drops.h"
 #include "support/studio_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "notice_host.h"
 #include "presets.h"
 #include "settings_change_text.h"
-#include "studio_slider.h"
+#include "sidebar/studio_slider.h"
 #include "support/slider_drag.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"

@@ -1,14 +1,14 @@
 // Undo and redo of setting changes through the window's keys, after real drags, clicks and loads.
-#include "chip.h"
 #include "examples.h"
-#include "framed_canvas.h"
 #include "settings_history.h"
-#include "slider_row.h"
-#include "studio_slider.h"
+#include "sidebar/chip.h"
+#include "sidebar/slider_row.h"
+#include "sidebar/studio_slider.h"
+#include "sidebar/toggle_switch.h"
+#include "stage/framed_canvas.h"
 #include "support/slider_drag.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
-#include "toggle_switch.h"
 
 #include <QComboBox>
 #include <QLabel>

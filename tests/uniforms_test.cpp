@@ -1,5 +1,5 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The views from the keyboard and what they leave to be seen: zoom and pan keys pressed on the
 // focused widget, 1:1 for a small map, the "Tile 3×3" switch clear of every map, and the seams
 // of the repeat left uncovered by its outline.
-#include "framed_canvas.h"
+#include "stage/framed_canvas.h"
+#include "stage/view_canvas.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
-#include "view_canvas.h"
 
 #include <QApplication>
 #include <QBuffer>

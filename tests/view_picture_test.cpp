@@ -1,9 +1,9 @@
 // The pictures that views read back for the screen (premultiplied, in the layout the window
 // paints without converting) against the former way: an Rgba8 read-back that the painter drew
 // over a cleared canvas, converting on every paint. Every pixel must come out the same.
-#include "lighting_shader_painter.h"
-#include "material_shader_painter.h"
-#include "platform/gpu_renderer.h"
+#include "painters/lighting_shader_painter.h"
+#include "painters/material_shader_painter.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     configureApplication(app);
-    Platform p = Platform::makeDefault();
+    Platform p = makeDefaultPlatform();
     p.timers = std::make_shared<test::FakeTimerService>();
     p.gpu = std::make_shared<test::FakeGpu>();
     p.history = nullptr;

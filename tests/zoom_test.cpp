@@ -1,13 +1,13 @@
 // Zoom, pan and the tiling preview of the stage's map views, through wheel turns, drags, clicks
 // and keys on the real window.
-#include "displacement_shader_painter.h"
-#include "framed_canvas.h"
-#include "material_shader_painter.h"
-#include "normal_shader_painter.h"
-#include "pill_label.h"
+#include "painters/displacement_shader_painter.h"
+#include "painters/material_shader_painter.h"
+#include "painters/normal_shader_painter.h"
+#include "stage/framed_canvas.h"
+#include "stage/pill_label.h"
+#include "stage/view_canvas.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
-#include "view_canvas.h"
 
 #include <QApplication>
 #include <QToolButton>

@@ -2,7 +2,7 @@
 // One renderer on the Qt context for a whole test program, released while the QApplication (and
 // its GL platform) still exists, and a test base whose set-up fails loudly, never skips, when GL
 // cannot be had.
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
