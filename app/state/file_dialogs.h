@@ -11,8 +11,6 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace veltrane {
 
 struct PickedFile {
@@ -41,9 +39,5 @@ public:
     enum class Replacing { Replace, SkipExisting, Cancel };
     virtual QCoro::Task<Replacing> confirmReplacing(const QString& title, const QStringList& names);
 };
-
-// Qt's dialogs (native where the platform has them). `parent` is asked for the dialogs' parent
-// window each time one opens, since the window is made after the services; it may return null.
-std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent = {});
 
 } // namespace veltrane

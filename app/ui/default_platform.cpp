@@ -1,10 +1,10 @@
 #include "default_platform.h"
 
-#include "file_dialogs.h"
 #include "platform/asset_bundle.h"
 #include "platform/files/file_history.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/gl/program_cache.h"
+#include "qt_file_dialogs.h"
 
 namespace veltrane {
 

@@ -1,8 +1,8 @@
 // Reading input files whole: only regular files, never a wait on a pipe, a size bounded by what is
 // read; and names that are not UTF-8, kept as their bytes.
-#include "file_dialogs.h"
 #include "platform/files/file_reader.h"
 #include "platform/files/native_path.h"
+#include "qt_file_dialogs.h"
 
 #include "support/files.h"
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "file_dialogs.h"
+#include "qt_file_dialogs.h"
 
 #include "platform/files/file_reader.h"
 #include "platform/files/native_path.h"
@@ -157,16 +157,6 @@ private:
 };
 
 } // namespace
-
-// Services without folders or questions cancel.
-QCoro::Task<Result<std::optional<QString>>> FileDialogs::chooseFolder(const QString&,
-                                                                      const QString&) {
-    co_return std::optional<QString>();
-}
-QCoro::Task<FileDialogs::Replacing> FileDialogs::confirmReplacing(const QString&,
-                                                                  const QStringList&) {
-    co_return Replacing::Cancel;
-}
 
 std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {
     return std::make_unique<QtFileDialogs>(std::move(parent));
