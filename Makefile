@@ -23,7 +23,8 @@ build: deps configure
 run: build
 	$(BUILD)/host/veltrane
 
-# Headless: every suite starts an Xvfb server of its own (tests/support/own_display.sh).
+# Headless: the ui's suites each start an Xvfb server of their own (tests/support/own_display.sh);
+# the core's, the command line's and all but one of the state's need no X server.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

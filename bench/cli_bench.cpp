@@ -5,8 +5,8 @@
 // Compare with the targets on two cores: `taskset -c 0,1 build/bench/cli_bench`.
 #include "batch_runner.h"
 #include "cli_options.h"
-#include "platform/image.h"
-#include "platform/png_encoder.h"
+#include "platform/images/image.h"
+#include "platform/png/png_encoder.h"
 
 #include <QCoreApplication>
 #include <QDir>

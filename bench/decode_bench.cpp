@@ -2,7 +2,7 @@
 // height maps at 8 and 16 bits (the command line's usual input), a 4096² JPEG and
 // PNG decoded straight to the 2048 cap, and a 255 KB PNG of 16384² grey read row by row to the cap
 // (run first, so that the process's peak memory it reports is its own).
-#include "platform/image_codec.h"
+#include "platform/images/image_codec.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,11 +6,11 @@
 // program draws them), so the figure is encoding plus writing plus the operation's own hops;
 // registering it with the OpenGL renderer as well gives the whole export.
 #include "bench_maps.h"
+#include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "platform/asset_bundle.h"
-#include "platform/file_dialogs.h"
-#include "platform/file_writer.h"
-#include "platform/png_encoder.h"
+#include "platform/files/file_writer.h"
+#include "platform/png/png_encoder.h"
 #include "slot_fillers.h"
 #include "support/fake_dialogs.h"
 

@@ -1,7 +1,7 @@
 // PNG encoding of full-size maps: this encoder at 1, 2 and all threads against Qt's own writer.
 // Inputs are what an export produces: a normal map (Sobel normals of a brick wall with layered
 // value noise, opaque) and its height map (grey written as RGBA, as the GPU read-back gives it).
-#include "platform/png_encoder.h"
+#include "platform/png/png_encoder.h"
 
 #include <QBuffer>
 #include <QImage>

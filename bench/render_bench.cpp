@@ -5,7 +5,7 @@
 // stage_frame_bench reports), with and without the surface maps, and their ORM preview at 768².
 // VELTRANE_BENCH_EGL=1 uses the EGL surfaceless context instead of Qt's.
 #include "map_export.h"
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 
 #include <QElapsedTimer>

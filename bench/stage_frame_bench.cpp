@@ -14,13 +14,13 @@
 //    this reads higher than a frame of the running studio.
 // Each frame includes the rebuild of the whole window. The third argument is the Sobel kernel
 // (1: 3×3, 3: 7×7).
-#include "busy_veil.h"
-#include "framed_canvas.h"
 #include "main_screen.h"
-#include "tab_strip.h"
+#include "stage/busy_veil.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
+#include "stage/viewport.h"
 #include "veltrane_app.h"
-#include "view_canvas.h"
-#include "viewport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     configureApplication(app);
     benchmark::Initialize(&argc, argv);
 
-    MainScreen screen(Platform::makeDefault());
+    MainScreen screen(makeDefaultPlatform());
     g_screen = &screen;
     const QSize wanted(1600, 1000);
     QSize size = wanted;

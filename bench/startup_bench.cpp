@@ -6,14 +6,14 @@
 //                                 compiled programs (a second start)
 //   BM_StartUp/cold_shader_cache  both empty, as on the first start after installing
 // Run under Xvfb, pinned as the targets say: taskset -c 0,1 with LP_NUM_THREADS=2.
-#include "busy_veil.h"
-#include "framed_canvas.h"
 #include "main_screen.h"
-#include "normal_shader_painter.h"
-#include "tab_strip.h"
+#include "painters/normal_shader_painter.h"
+#include "stage/busy_veil.h"
+#include "stage/framed_canvas.h"
+#include "stage/tab_strip.h"
+#include "stage/view_canvas.h"
+#include "stage/viewport.h"
 #include "veltrane_app.h"
-#include "view_canvas.h"
-#include "viewport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "batch_plan.h"
 
 #include "map_export.h"
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 #include "shown_text.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // encoded and written on the other cores while the next one renders.
 #include "batch_plan.h"
 #include "cli_options.h"
-#include "platform/gpu_renderer.h"
+#include "platform/gl/gpu_renderer.h"
 
 #include <QString>
 #include <functional>

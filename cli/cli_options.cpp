@@ -1,7 +1,7 @@
 #include "cli_options.h"
 
-#include "platform/image_codec.h"
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
+#include "platform/images/image_codec.h"
 #include "presets.h"
 #include "settings_table.h"
 

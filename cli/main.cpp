@@ -1,10 +1,10 @@
 // veltrane-cli: the studio's maps from the command line, with no window and no display.
 #include "batch_runner.h"
 #include "cli_options.h"
-#include "platform/file_writer.h"
+#include "platform/files/file_writer.h"
+#include "platform/files/native_path.h"
+#include "platform/gl/program_cache.h"
 #include "platform/memory_policy.h"
-#include "platform/native_path.h"
-#include "platform/program_cache.h"
 #include "shown_text.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "map_writing.h"
 
 #include "messages.h"
-#include "platform/file_writer.h"
-#include "platform/native_path.h"
+#include "platform/files/file_writer.h"
+#include "platform/files/native_path.h"
 #include "shown_text.h"
 
 #include <cerrno>

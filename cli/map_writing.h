@@ -3,7 +3,7 @@
 // drawn: the encoder's threads take each band of rows as soon as the GPU has read it back, so the
 // file is mostly deflated and on its way to the disk when the last strip is drawn.
 #include "map_export.h"
-#include "platform/image.h"
+#include "platform/images/image.h"
 
 #include <QString>
 #include <condition_variable>

@@ -1,8 +1,8 @@
 // Any bytes through the image decoder, and every image it accepts through the PNG encoder and back:
 // no crash, no sanitizer report, no hang, memory within libFuzzer's limit, and a round trip that
 // gives back the very pixels.
-#include "platform/image_codec.h"
-#include "platform/png_encoder.h"
+#include "platform/images/image_codec.h"
+#include "platform/png/png_encoder.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
 // The `veltrane` program: the studio, until its window closes.
-#include "platform/file_writer.h"
+#include "platform/files/file_writer.h"
 #include "platform/memory_policy.h"
 #include "veltrane_app.h"
 

@@ -4,7 +4,7 @@
 // high byte in red and low byte in green. The programs then read two bytes a tap instead of
 // weighing four channels, and llvmpipe fetches 8-bit RGBA on its fast path (16-bit textures
 // measured several times slower here), while 16-bit heights keep every bit.
-#include "platform/image.h"
+#include "platform/images/image.h"
 
 namespace veltrane {
 

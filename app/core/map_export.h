@@ -3,8 +3,8 @@
 // map, how its slots are filled, the raster size, the PNG settings and the proposed file name.
 // The studio's export and the command-line tool both go through these, so their files agree.
 #include "height_plane.h"
-#include "platform/gpu_renderer.h"
-#include "platform/png_encoder.h"
+#include "platform/gl/gpu_renderer.h"
+#include "platform/png/png_encoder.h"
 #include "settings.h"
 #include "surface_slot_fillers.h"
 

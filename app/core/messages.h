@@ -1,7 +1,7 @@
 #pragma once
 // The texts a user reads when something fails, shared by the studio's notices and veltrane-cli's
 // error lines so both say the same thing for the same fault.
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>

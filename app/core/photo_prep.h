@@ -2,7 +2,7 @@
 // Photo prep: turns a colour photo into a grey height image by removing broad lighting with a
 // local high-pass (the mean of 17 sparse samples around each pixel), then smoothing and
 // stretching the tones. Pure CPU code; it reads only its arguments.
-#include "platform/image.h"
+#include "platform/images/image.h"
 #include "settings.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 // Fillers of the programs' float slots and samplers, and the render sizes of the offscreen renders.
 // Pure: they read settings and write a shader instance, nothing else.
-#include "platform/gpu_renderer.h"
-#include "platform/shader_instance.h"
+#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/shader_instance.h"
 #include "settings.h"
 
 #include <QPointF>

@@ -1,7 +1,7 @@
 #pragma once
 // Fillers of the ambient occlusion, curvature, roughness and ORM programs' slots. Pure, like the
 // normal and height programs' fillers: they read settings and write a shader instance.
-#include "platform/shader_instance.h"
+#include "platform/gl/shader_instance.h"
 #include "settings.h"
 
 #include <QSizeF>

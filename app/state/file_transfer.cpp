@@ -1,7 +1,7 @@
 #include "file_transfer.h"
 
-#include "platform/file_dialogs.h"
-#include "platform/native_path.h"
+#include "file_dialogs.h"
+#include "platform/files/native_path.h"
 
 #include <QDir>
 #include <QFileInfo>

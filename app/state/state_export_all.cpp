@@ -2,11 +2,11 @@
 // settings into one chosen folder under their proposed names, with one question before any file
 // there is replaced.
 #include "export_job.h"
+#include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "map_export.h"
 #include "messages.h"
-#include "platform/file_dialogs.h"
-#include "platform/file_writer.h"
+#include "platform/files/file_writer.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>

@@ -1,11 +1,11 @@
 // Files that come in other than through the open dialog: a path (the command line, the recent
 // files), a drop, the clipboard. All end in the one decoding path; files from disk are
 // remembered.
+#include "file_dialogs.h"
 #include "file_transfer.h"
 #include "main_screen_state.h"
-#include "platform/file_dialogs.h"
-#include "platform/file_reader.h"
-#include "platform/native_path.h"
+#include "platform/files/file_reader.h"
+#include "platform/files/native_path.h"
 
 #include <QBuffer>
 #include <QCoroFuture>

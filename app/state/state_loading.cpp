@@ -1,11 +1,11 @@
 // Bringing programs and images into the studio: the fragment programs at start-up, examples
 // from the asset bundle, files from the open dialog, all through one decoding path.
+#include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
 #include "platform/asset_bundle.h"
-#include "platform/file_dialogs.h"
-#include "platform/image_codec.h"
-#include "platform/image_header.h"
+#include "platform/images/image_codec.h"
+#include "platform/images/image_header.h"
 #include "slot_fillers.h"
 #include "wait_guard.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The fields the studio's interface is rebuilt from: the settings, plus the images, the programs
 // and the work status. A plain value; the state class owns the one that counts.
-#include "platform/image.h"
-#include "platform/shader_instance.h"
+#include "platform/gl/shader_instance.h"
+#include "platform/images/image.h"
 #include "settings.h"
 
 #include <QSize>

@@ -1,12 +1,12 @@
 // Files into and out of the window beyond the dialogs: drops anywhere on the window, the
 // clipboard, the recent files menu beside the Load button and the two-map export button.
-#include "drop_frame.h"
 #include "file_transfer.h"
 #include "main_screen.h"
-#include "platform/native_path.h"
-#include "sidebar_widgets.h"
-#include "switch_row.h"
-#include "viewport.h"
+#include "platform/files/native_path.h"
+#include "sidebar/sidebar_widgets.h"
+#include "sidebar/switch_row.h"
+#include "stage/drop_frame.h"
+#include "stage/viewport.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

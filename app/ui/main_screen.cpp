@@ -1,9 +1,9 @@
 #include "main_screen.h"
 
-#include "framed_canvas.h"
 #include "notice_host.h"
-#include "pill_label.h"
-#include "sidebar_widgets.h"
+#include "sidebar/sidebar_widgets.h"
+#include "stage/framed_canvas.h"
+#include "stage/pill_label.h"
 #include "veltrane_app.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,9 @@
 #pragma once
 // The studio window: owns the state, builds its widgets once and refreshes them from the state on
 // every rebuild. Handlers call the state's operations; a refresh never fires a handler.
+#include "default_platform.h"
 #include "main_screen_state.h"
-#include "view_painter.h"
+#include "painters/view_painter.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,7 +43,7 @@ struct NormalViewCache;
 class MainScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit MainScreen(Platform platform = Platform::makeDefault(), QWidget* parent = nullptr);
+    explicit MainScreen(Platform platform = makeDefaultPlatform(), QWidget* parent = nullptr);
     ~MainScreen() override;
 
     MainScreenState& state() { return *state_; }

@@ -1,7 +1,7 @@
 #include "veltrane_app.h"
 
 #include "main_screen.h"
-#include "platform/native_path.h"
+#include "platform/files/native_path.h"
 #include "theme.h"
 
 #include <QApplication>
@@ -185,7 +185,7 @@ void showStudioWindow(QWidget& window, const QSettings* remembered) {
 int runStudio(int argc, char** argv) {
     QApplication app(argc, argv);
     configureApplication(app);
-    Platform platform = Platform::makeDefault();
+    Platform platform = makeDefaultPlatform();
     platform.remembered = std::make_shared<QSettings>(); // beside the recent files
     MainScreen window(platform);
     // From argv itself, which QApplication left without its own options: its arguments() would

@@ -1,7 +1,7 @@
 // The window layout and the sidebar frame; the header and the stage are built in their folders.
 #include "main_screen.h"
 #include "palette.h"
-#include "wheel_guard.h"
+#include "sidebar/wheel_guard.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

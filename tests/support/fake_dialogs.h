@@ -1,6 +1,6 @@
 #pragma once
 // File dialogs that answer at once with what the test set, and record what they were asked.
-#include "platform/file_dialogs.h"
+#include "file_dialogs.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 // Small images for GL tests and a read-back helper. Tests build their fixtures pixel by pixel so
 // the expected values can be worked out by hand.
-#include "platform/gpu_renderer.h"
-#include "platform/image.h"
+#include "platform/gl/gpu_renderer.h"
+#include "platform/images/image.h"
 
 #include <QFile>
 #include <QImage>

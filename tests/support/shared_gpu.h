@@ -1,8 +1,9 @@
 #pragma once
-// One renderer on the Qt context for a whole test program, released while the QApplication (and
-// its GL platform) still exists, and a test base whose set-up fails loudly, never skips, when GL
-// cannot be had.
-#include "platform/gpu_renderer.h"
+// One renderer for a whole test program, released while the application (and its GL platform)
+// still exists: on the Qt context where the suite has a display, on the surfaceless EGL context
+// (the command line's) where it runs headless, and a test base whose set-up fails loudly, never
+// skips, when GL cannot be had.
+#include "platform/gl/gpu_renderer.h"
 #include "slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
@@ -13,7 +14,11 @@
 namespace veltrane::test {
 
 inline std::shared_ptr<GpuRenderer>& sharedGpu() {
+#if defined(VELTRANE_TEST_HEADLESS)
+    static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withEglContext();
+#else
     static std::shared_ptr<GpuRenderer> gpu = GpuRenderer::withQtContext();
+#endif
     return gpu;
 }
 

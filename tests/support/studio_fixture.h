@@ -1,18 +1,18 @@
 #pragma once
 // The real window on the brick example, with stand-ins for the GPU, the timers and photo prep,
 // and finders for the sidebar's controls by their labels.
-#include "chip.h"
 #include "main_screen.h"
-#include "panel.h"
-#include "slider_row.h"
-#include "studio_slider.h"
+#include "sidebar/chip.h"
+#include "sidebar/panel.h"
+#include "sidebar/slider_row.h"
+#include "sidebar/studio_slider.h"
+#include "sidebar/switch_row.h"
+#include "sidebar/toggle_switch.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/studio_window.h"
 #include "support/wait.h"
 #include "support/widgets.h"
-#include "switch_row.h"
-#include "toggle_switch.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,7 +24,7 @@ class StudioFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ensureStudioTheme();
-        Platform p = Platform::makeDefault();
+        Platform p = makeDefaultPlatform();
         p.timers = timers;
         p.gpu = gpu;
         p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };

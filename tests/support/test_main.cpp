@@ -1,6 +1,14 @@
-// Shared main of every suite: a QApplication (widget and GL suites need one; under `make test` it
-// runs on Xvfb), then GoogleTest. Settings go to a folder of the run's own, never the user's.
+// Shared main of every suite: the application its layer needs, then GoogleTest. The ui's suites
+// get a QApplication (on an Xvfb of their own under `make test`); the others a QGuiApplication,
+// which the test runs on Qt's offscreen platform, with no X server. Settings go to a folder of
+// the run's own, never the user's.
+#if defined(VELTRANE_TEST_WIDGETS)
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -42,7 +50,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
     int status = 0;
     {
-        QApplication app(argc, argv);
+        TestApplication app(argc, argv);
         for (auto format : {QSettings::NativeFormat, QSettings::IniFormat})
             for (auto scope : {QSettings::UserScope, QSettings::SystemScope})
                 QSettings::setPath(format, scope, settingsHome.path());

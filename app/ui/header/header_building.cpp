@@ -1,8 +1,8 @@
 // The header: the logo, the studio's name and subtitle, the status pill and the tour button.
+#include "header/status_pill.h"
 #include "main_screen.h"
 #include "palette.h"
-#include "sidebar_blocks.h"
-#include "status_pill.h"
+#include "sidebar/sidebar_blocks.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

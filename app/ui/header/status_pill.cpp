@@ -1,4 +1,4 @@
-#include "status_pill.h"
+#include "header/status_pill.h"
 
 #include "palette.h"
 #include "studio_fields.h"

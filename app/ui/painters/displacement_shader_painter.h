@@ -1,5 +1,5 @@
 #pragma once
-#include "image_shader_painter.h"
+#include "painters/image_shader_painter.h"
 
 namespace veltrane {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "map_view.h"
+#include "painters/view_painter.h"
 #include "slot_fillers.h"
-#include "view_painter.h"
 
 namespace veltrane {
 

@@ -1,4 +1,4 @@
-#include "lighting_shader_painter.h"
+#include "painters/lighting_shader_painter.h"
 
 namespace veltrane {
 

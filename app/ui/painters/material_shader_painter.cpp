@@ -1,4 +1,4 @@
-#include "material_shader_painter.h"
+#include "painters/material_shader_painter.h"
 
 namespace veltrane {
 

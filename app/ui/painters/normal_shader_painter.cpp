@@ -1,4 +1,4 @@
-#include "normal_shader_painter.h"
+#include "painters/normal_shader_painter.h"
 
 namespace veltrane {
 

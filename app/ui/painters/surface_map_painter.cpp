@@ -1,4 +1,4 @@
-#include "surface_map_painter.h"
+#include "painters/surface_map_painter.h"
 
 #include "map_export.h"
 

@@ -1,4 +1,4 @@
-#include "view_painter.h"
+#include "painters/view_painter.h"
 
 #include <QPaintDevice>
 #include <cmath>

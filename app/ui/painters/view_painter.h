@@ -3,9 +3,9 @@
 // painter it replaces. Shader painters fill their program's uniforms and draw it through the
 // renderer the canvas hands them; painters own nothing.
 #include "map_view.h"
-#include "platform/image.h"
+#include "platform/gl/shader_instance.h"
+#include "platform/images/image.h"
 #include "platform/result.h"
-#include "platform/shader_instance.h"
 
 #include <QPainter>
 #include <QSizeF>

@@ -1,4 +1,4 @@
-#include "chip.h"
+#include "sidebar/chip.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,4 +1,4 @@
-#include "example_grid.h"
+#include "sidebar/example_grid.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A grid of example tiles, three to a row.
-#include "example_tile.h"
+#include "sidebar/example_tile.h"
 
 #include <QWidget>
 #include <span>

@@ -1,4 +1,4 @@
-#include "example_tile.h"
+#include "sidebar/example_tile.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,4 +1,4 @@
-#include "flow_layout.h"
+#include "sidebar/flow_layout.h"
 
 #include <QWidget>
 

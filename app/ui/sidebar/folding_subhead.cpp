@@ -1,4 +1,4 @@
-#include "folding_subhead.h"
+#include "sidebar/folding_subhead.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,15 +1,15 @@
 // The Maps panel: which surface map the Maps view shows, the settings of all four from the
 // settings table, and the export of the shown map.
-#include "chip.h"
-#include "flow_layout.h"
 #include "main_screen.h"
 #include "map_export.h"
 #include "palette.h"
-#include "panel.h"
 #include "presets.h"
 #include "settings_table.h"
-#include "sidebar_blocks.h"
-#include "sidebar_widgets.h"
+#include "sidebar/chip.h"
+#include "sidebar/flow_layout.h"
+#include "sidebar/panel.h"
+#include "sidebar/sidebar_blocks.h"
+#include "sidebar/sidebar_widgets.h"
 
 #include <QPushButton>
 

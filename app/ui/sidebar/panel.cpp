@@ -1,7 +1,7 @@
-#include "panel.h"
+#include "sidebar/panel.h"
 
 #include "palette.h"
-#include "sidebar_blocks.h"
+#include "sidebar/sidebar_blocks.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

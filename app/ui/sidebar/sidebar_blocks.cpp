@@ -1,4 +1,4 @@
-#include "sidebar_blocks.h"
+#include "sidebar/sidebar_blocks.h"
 
 #include "elided_label.h"
 #include "palette.h"

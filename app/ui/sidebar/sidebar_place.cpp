@@ -2,7 +2,7 @@
 // photo prep switched, a grid folded) the control the user works with stays where it was on
 // screen instead of jumping with the list.
 #include "main_screen.h"
-#include "panel.h"
+#include "sidebar/panel.h"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
-#include "slider_row.h"
+#include "sidebar/slider_row.h"
 
 #include "palette.h"
-#include "sidebar_blocks.h"
-#include "studio_slider.h"
+#include "sidebar/sidebar_blocks.h"
+#include "sidebar/studio_slider.h"
 
 #include <QLabel>
 #include <QSignalBlocker>

@@ -1,8 +1,8 @@
-#include "slider_value_editor.h"
+#include "sidebar/slider_value_editor.h"
 
 #include "palette.h"
-#include "slider_row.h"
-#include "studio_slider.h"
+#include "sidebar/slider_row.h"
+#include "sidebar/studio_slider.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

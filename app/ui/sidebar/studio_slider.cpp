@@ -1,4 +1,4 @@
-#include "studio_slider.h"
+#include "sidebar/studio_slider.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,9 +1,9 @@
-#include "switch_row.h"
+#include "sidebar/switch_row.h"
 
 #include "elided_label.h"
 #include "palette.h"
-#include "sidebar_blocks.h"
-#include "toggle_switch.h"
+#include "sidebar/sidebar_blocks.h"
+#include "sidebar/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

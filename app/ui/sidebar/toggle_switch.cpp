@@ -1,4 +1,4 @@
-#include "toggle_switch.h"
+#include "sidebar/toggle_switch.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,4 +1,4 @@
-#include "wheel_guard.h"
+#include "sidebar/wheel_guard.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

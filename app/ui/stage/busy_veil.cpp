@@ -1,7 +1,7 @@
-#include "busy_veil.h"
+#include "stage/busy_veil.h"
 
 #include "palette.h"
-#include "spinner.h"
+#include "stage/spinner.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

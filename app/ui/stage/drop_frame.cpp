@@ -1,4 +1,4 @@
-#include "drop_frame.h"
+#include "stage/drop_frame.h"
 
 #include "palette.h"
 

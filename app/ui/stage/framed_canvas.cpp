@@ -1,8 +1,8 @@
-#include "framed_canvas.h"
+#include "stage/framed_canvas.h"
 
 #include "focus_ring.h"
 #include "palette.h"
-#include "view_canvas.h"
+#include "stage/view_canvas.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "paint_cache.h"
+#include "stage/paint_cache.h"
 
 #include <QPainter>
 

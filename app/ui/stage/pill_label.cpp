@@ -1,4 +1,4 @@
-#include "pill_label.h"
+#include "stage/pill_label.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "spinner.h"
+#include "stage/spinner.h"
 
 #include "palette.h"
 

@@ -1,4 +1,4 @@
-#include "stage_display.h"
+#include "stage/stage_display.h"
 
 #include "map_export.h"
 #include "studio_fields.h"

@@ -1,4 +1,4 @@
-#include "tab_button.h"
+#include "stage/tab_button.h"
 
 #include "focus_ring.h"
 #include "palette.h"

@@ -1,8 +1,8 @@
-#include "tab_strip.h"
+#include "stage/tab_strip.h"
 
-#include "flow_layout.h"
 #include "palette.h"
-#include "stage_display.h"
+#include "sidebar/flow_layout.h"
+#include "stage/stage_display.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The strip of the stage's tabs over the viewport.
 #include "settings.h"
-#include "tab_button.h"
+#include "stage/tab_button.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "tile_toggle.h"
+#include "stage/tile_toggle.h"
 
 #include "palette.h"
 

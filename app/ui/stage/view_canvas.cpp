@@ -1,4 +1,4 @@
-#include "view_canvas.h"
+#include "stage/view_canvas.h"
 
 #include <QPaintEvent>
 #include <cstring>

@@ -5,7 +5,7 @@
 // Inside a window the canvas is opaque: its picture holds what lies beneath it (its ancestors'
 // own painting, drawn once while they keep their places) with the view over it, so a frame of a
 // turning light paints the canvas alone, not the frame and viewport beneath it again.
-#include "view_painter.h"
+#include "painters/view_painter.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,9 +1,9 @@
-#include "viewport.h"
+#include "stage/viewport.h"
 
-#include "framed_canvas.h"
+#include "painters/view_painter.h"
 #include "palette.h"
-#include "view_canvas.h"
-#include "view_painter.h"
+#include "stage/framed_canvas.h"
+#include "stage/view_canvas.h"
 
 #include <QPainter>
 #include <QPainterPath>

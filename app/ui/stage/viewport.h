@@ -1,6 +1,6 @@
 #pragma once
 // The viewport: the stage's framed box around the canvas.
-#include "paint_cache.h"
+#include "stage/paint_cache.h"
 
 #include <QWidget>
 #include <functional>

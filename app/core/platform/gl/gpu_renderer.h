@@ -1,0 +1,188 @@
+#pragma once
+// The offscreen GPU renderer: loads fragment programs, draws a shader instance over a target of a
+// given pixel size and reads the result back as an Image (row 0 is the top of the map). It owns
+// its GL context and every GL object it makes; all of them go in one cleanup, context current.
+#include "platform/gl/gl_context.h"
+#include "platform/gl/shader_instance.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+
+enum class RenderFormat {
+    Rgba8,   // RGBA8888 image: views, previews, 8-bit exports
+    Rgba16,  // RGBA64 image: 16-bit exports
+    Float32, // RGBA32FPx4 image: intermediate results drawn again later (a view's gradients)
+    // ARGB32_Premultiplied image: a view's picture, in the layout the raster paint engine draws
+    // without a conversion on every paint. The same bytes as Rgba8 after Qt's own
+    // premultiplication, which is what painting an Rgba8 image did.
+    Screen,
+};
+// The QImage layout of a render in the format.
+QImage::Format imageFormatOf(RenderFormat format);
+
+// The texture layouts the renderer uploads: one per layout an Image can have.
+enum class TextureFormat {
+    Rgba8,   // RGBA8888
+    Grey16,  // Grayscale16, one 16-bit channel read as (g, g, g, 1)
+    Rgba16,  // RGBA64
+    Float32, // RGBA32FPx4
+};
+TextureFormat textureFormatOf(QImage::Format pixels);
+
+// Largest side of an offscreen target unless the owner raises it (a command-line tool may).
+inline constexpr int kRasterSizeLimit = 2048;
+
+// The most pixels render() draws at once; larger renders go in strips of rows this big.
+inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
+
+// The float and sampler counts a program must declare. A program with variants is built once per
+// value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
+// that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for
+// every instruction of a draw, taken or not.
+//
+// A program may also come in a second pair of builds for work split in two passes: drawn into a
+// Float32 target it is built with `splitOutMacro` defined and writes what the second pass needs;
+// drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
+// it. The normal program splits so: its gradients do not change while the strength moves.
+//
+// A program may read a 16-bit grey first image as a grey plane (`greyPlaneMacro`): it is then
+// built with the macro defined and that sampler is a usamplerBuffer over the image's own rows, two
+// samples a texel (the first in the low half), with `uniform ivec3 uPlane` the image's width,
+// height and texels a row. The GL reads the rows where they are where it can
+// (GL_AMD_pinned_memory). llvmpipe fetches a four-byte texel at once but a two-byte one lane by
+// lane.
+//
+// A program may make two rows a fragment where a render is full-size (a target of its first
+// image's size showing the whole map, slots 0 and 1 that size): built with `rowPairsMacro`, it
+// writes locations 0 and 1, each into a target of half the rows, the fragment in row j making
+// rows `uniform int uPairTop` + 2j and the one below. llvmpipe pays for each fragment and each
+// tap; a pair shares most of its taps.
+struct ProgramLayout {
+    int floats = 0;
+    int samplers = 0;
+    int variantSlot = -1;
+    int variants = 1;
+    const char* variantMacro = nullptr;
+    const char* splitOutMacro = nullptr;
+    const char* splitInMacro = nullptr;
+    const char* greyPlaneMacro = nullptr;
+    const char* rowPairsMacro = nullptr;
+};
+
+// What the studio needs of a renderer; tests hand in a stand-in.
+class RenderService {
+public:
+    virtual ~RenderService() = default;
+    // `layout` is what the program must declare; nullopt takes it as it declares itself.
+    virtual Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource,
+                                           std::optional<ProgramLayout> layout) = 0;
+    virtual Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
+                                    RenderFormat format = RenderFormat::Rgba8) = 0;
+
+    // A render big enough to be felt can go in strips of rows, with the caller's event loop
+    // turning between them. The rows of one strip for a render of `pixels`: all of them unless
+    // the service draws strips.
+    virtual int stripRows(QSize pixels) const { return pixels.height(); }
+    // Draws rows [top, top + rows) of the render of `pixels` into the same rows of `into`, an
+    // image of the render's size in the format's layout (RGBA8888 or RGBA64).
+    virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
+                                     RenderFormat format, int top, int rows, QImage& into);
+    // True when it draws RenderFormat::Float32 and samples float images.
+    virtual bool drawsFloatImages() const { return false; }
+};
+
+// What every render answers when the studio has no renderer (no OpenGL on the machine).
+Error noRenderer();
+// `gpu`'s render, or noRenderer() when there is none.
+Result<ImageRef> renderWith(RenderService* gpu, const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format);
+
+class GpuRenderer final : public RenderService {
+public:
+    using ContextFactory = std::function<Result<GlContextRef>()>;
+
+    // The context is made on first use; if that fails, every call fails with its error text.
+    explicit GpuRenderer(ContextFactory makeContext, int maxRasterSide = kRasterSizeLimit);
+    ~GpuRenderer();
+    GpuRenderer(const GpuRenderer&) = delete;
+    GpuRenderer& operator=(const GpuRenderer&) = delete;
+
+    static std::shared_ptr<GpuRenderer> withQtContext();
+    static std::shared_ptr<GpuRenderer> withEglContext();
+
+    // Makes the context (if not yet made) and the shared GL objects. False with error() on failure.
+    bool ready();
+    QString error() const { return initError_; }
+    QString describe() const;
+
+    // Compiles with the shared vertex shader, links and checks the float block and samplers against
+    // the layout given (without one, the program is taken as it declares itself). Draws once
+    // so that a driver that compiles lazily does it now, not on the first visible frame; the
+    // other variants of a program with variants are built on their first draw.
+    Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource,
+                                   std::optional<ProgramLayout> layout) override;
+
+    // Draws the instance over a target of `pixels` (each side clamped to 1..maxRasterSide()) and
+    // reads it back. Every sampler of the instance must hold an image.
+    Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,
+                            RenderFormat format = RenderFormat::Rgba8) override;
+
+    // The formats of the warm-up draw: llvmpipe compiles a program again for each texture and
+    // target format it meets, so a warm-up is worth its time only in the formats real draws use.
+    // Rgba8 → Rgba8 unless set (the studio's views). It also builds apart textures whose sides
+    // are powers of two: `imageSize`, the first real image's, gives the warm-up's texture sides
+    // of the same kind (a 2048² map drew 70 ms later on a cold cache without it).
+    // `fullSize`: the first draws are full-size renders, which programs with row pairs draw so.
+    void setWarmUpFormats(TextureFormat texture, RenderFormat target, QSize imageSize = QSize(),
+                          bool fullSize = false);
+    // Where built programs are kept between runs (program_cache.h); none unless set, before the
+    // context is made.
+    void setProgramCacheFolder(const QString& folder);
+    // Whether the GL may read a grey plane where it lies where the driver can
+    // (GL_AMD_pinned_memory): on unless set, before the context is made. Off, it is copied, as on
+    // drivers without it.
+    void setPinnedMemory(bool allowed);
+
+    int stripRows(QSize pixels) const override;
+    bool drawsFloatImages() const override { return true; }
+    Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
+                             int top, int rows, QImage& into) override;
+
+    int maxRasterSide() const { return maxRasterSide_; }
+    void setMaxRasterSide(int side) { maxRasterSide_ = side < 1 ? 1 : side; }
+    QSize clampedSize(QSize pixels) const;
+    // The largest side this GPU can sample and draw (the smallest of its texture, renderbuffer
+    // and viewport limits); 0 when no context can be made.
+    int deviceMaxSide();
+
+    // Textures of images that are still alive; those of dead images are freed on the next render
+    // or by releaseUnusedTextures().
+    int cachedTextureCount() const;
+    void releaseUnusedTextures();
+
+private:
+    struct Gl;
+    std::unique_ptr<Gl> gl_;
+    ContextFactory makeContext_;
+    QString initError_;
+    bool initTried_ = false;
+    int maxRasterSide_;
+    TextureFormat warmTexture_ = TextureFormat::Rgba8;
+    QSize warmImageSize_;
+    bool warmFullSize_ = false;
+    QString programCacheFolder_;
+    bool pinnedMemoryAllowed_ = true;
+    RenderFormat warmTarget_ = RenderFormat::Rgba8;
+    void cleanup();
+    Result<bool> drawRows(const ShaderInstance& shader, QSize size, RenderFormat format, int top,
+                          int rows, QImage& into);
+};
+
+} // namespace veltrane

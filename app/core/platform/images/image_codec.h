@@ -1,0 +1,43 @@
+#pragma once
+// Decoding of encoded image files (BMP, GIF, JPEG, PNG) into images, capped in size. Synchronous
+// and thread-safe: callers run it on a worker thread.
+#include "platform/images/image.h"
+#include "platform/result.h"
+
+#include <QByteArray>
+#include <QSize>
+
+namespace veltrane {
+
+// The file extensions of the images the codec reads, which the open dialog offers.
+inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
+
+// The longest side an image is decoded at unless a caller asks otherwise.
+inline constexpr int kDefaultMaxSide = 2048;
+
+// The largest longer side a caller may ask for.
+inline constexpr int kMaxDecodeSide = 32768;
+// Files with more pixels are refused before any pixel is decoded; any side length is fine below.
+inline constexpr qint64 kMaxDecodePixels = qint64(16384) * 16384;
+// What a decode may hold beyond its result: the full-size pixels of a decoder that cannot scale
+// while it reads (GIF, BMP, interlaced PNG), a progressive JPEG's coefficients. Large PNGs are
+// read row by row and averaged down instead, so they need none of it.
+inline constexpr qint64 kDecodeWorkBytes = qint64(320) << 20;
+
+// The size an image of `size` is decoded at: unchanged when its longer side L is at most
+// `maxSide`, otherwise scaled by maxSide / L with each side rounded half away from zero and never
+// below 1.
+QSize cappedSize(QSize size, int maxSide);
+
+// Decodes the first frame of `bytes`, upright (EXIF orientation applied), at most `maxSide` pixels
+// on its longer side. 16-bit sources keep 16 bits. The error is a short phrase saying why the bytes
+// cannot be shown, e.g. "the file is empty".
+Result<ImageRef> decodeImage(const QByteArray& bytes, int maxSide = kDefaultMaxSide);
+
+namespace codec_detail {
+// The path taken when a file's header does not tell its size: decode at full size, then again at
+// the capped size. Exposed so tests reach it with ordinary files.
+Result<ImageRef> decodeWithoutHeaderSize(const QByteArray& bytes, int maxSide);
+} // namespace codec_detail
+
+} // namespace veltrane

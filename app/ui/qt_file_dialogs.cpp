@@ -1,0 +1,165 @@
+#include "qt_file_dialogs.h"
+
+#include "platform/files/file_reader.h"
+#include "platform/files/native_path.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStringList>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace veltrane {
+
+namespace {
+
+QString openFilter() {
+    QStringList patterns;
+    for (const char* ext : kOpenImageExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(ext);
+    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+}
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    explicit QtFileDialogs(std::function<QWidget*()> parent)
+        : parent_(std::move(parent)) {}
+
+    QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) override {
+        // Empty caption: the platform's default. A URL, not a file name: the platform's dialogs
+        // answer file URLs, which keep the bytes of a name that is not UTF-8.
+        const QString folderShown = nearestQtFolder(folder);
+        const QString path = localPathOf(QFileDialog::getOpenFileUrl(
+            parentWidget(), QString(),
+            folderShown.isEmpty() ? QUrl() : QUrl::fromLocalFile(folderShown), openFilter()));
+        if (path.isEmpty())
+            co_return std::optional<PickedFile>();
+        // A named future: g++ 12 may destroy temporaries of a co_await expression twice.
+        QFuture<Result<QByteArray>> reading = QtConcurrent::run(readImageFile, path);
+        Result<QByteArray> bytes = co_await reading;
+        if (!bytes)
+            co_return Error{bytes.error()};
+        const QFileInfo info(path);
+        co_return std::optional(
+            PickedFile{displayName(info.fileName()), std::move(*bytes), info.absoluteFilePath()});
+    }
+
+    QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,
+                                                         const QString& suggestedName,
+                                                         const QString& extension) override {
+        const QString filter =
+            QStringLiteral("%1 image (*.%2)").arg(extension.toUpper(), extension);
+        // A dialog of our own rather than the static helper: with its default suffix the dialog
+        // checks "wall.png", not the "wall" that was typed, before asking to replace a file.
+        QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title, QString(), filter);
+        dialog->setObjectName(QStringLiteral("SaveDialog"));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(extension);
+        // A folder Qt cannot show gives way to the nearest one it can.
+        const QFileInfo suggested(suggestedName);
+        dialog->selectFile(hasForeignBytes(suggested.path())
+                               ? QDir(nearestQtFolder(suggested.absolutePath()))
+                                     .filePath(displayName(suggested.fileName()))
+                               : suggestedName);
+        const int result = dialog->exec();
+        if (!dialog) // its window went while it was open
+            co_return std::optional<QString>();
+        const QList<QUrl> files = dialog->selectedUrls();
+        delete dialog;
+        QString path = files.isEmpty() ? QString() : localPathOf(files.first());
+        if (result != QDialog::Accepted || path.isEmpty())
+            co_return std::optional<QString>();
+        // A platform dialog that ignores the default suffix returns the typed name as is; the
+        // file with the suffix was not part of its question, so it is asked here.
+        const QString suffix = QStringLiteral(".") + extension;
+        if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
+            path += suffix;
+            if (pathExists(path) && !confirmReplace(title, path))
+                co_return std::optional<QString>();
+        }
+        co_return std::optional(path);
+    }
+
+    QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,
+                                                             const QString& folder) override {
+        QPointer<QFileDialog> dialog =
+            new QFileDialog(parentWidget(), title, nearestQtFolder(folder));
+        dialog->setObjectName(QStringLiteral("FolderDialog"));
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        const int result = dialog->exec();
+        if (!dialog)
+            co_return std::optional<QString>();
+        const QList<QUrl> folders = dialog->selectedUrls();
+        delete dialog;
+        const QString chosen = folders.isEmpty() ? QString() : localPathOf(folders.first());
+        if (result != QDialog::Accepted || chosen.isEmpty())
+            co_return std::optional<QString>();
+        co_return std::optional(chosen);
+    }
+
+    QCoro::Task<Replacing> confirmReplacing(const QString& title,
+                                            const QStringList& names) override {
+        QStringList shown = names.mid(0, 8);
+        if (names.size() > shown.size())
+            shown << QStringLiteral("…");
+        const bool one = names.size() == 1;
+        const QString text =
+            one ? QStringLiteral("One file already exists there:\n%1\n\nReplace it, or keep it "
+                                 "and write only the others?")
+                      .arg(shown.join(QLatin1Char('\n')))
+                : QStringLiteral("%1 files already exist there:\n%2\n\nReplace them, or keep "
+                                 "them and write only the others?")
+                      .arg(names.size())
+                      .arg(shown.join(QLatin1Char('\n')));
+        QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, title, text,
+                                                    QMessageBox::NoButton, parentWidget());
+        box->setObjectName(QStringLiteral("ReplaceQuestion"));
+        QPushButton* replace = box->addButton(QStringLiteral("Replace"), QMessageBox::AcceptRole);
+        replace->setObjectName(QStringLiteral("Replace"));
+        // The default keeps every file: Return never destroys one.
+        QPushButton* skip = box->addButton(QStringLiteral("Skip existing"), QMessageBox::NoRole);
+        skip->setObjectName(QStringLiteral("SkipExisting"));
+        QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+        box->setDefaultButton(skip);
+        box->setEscapeButton(cancel);
+        box->exec();
+        if (!box) // its window went while it was open
+            co_return Replacing::Cancel;
+        const QAbstractButton* clicked = box->clickedButton();
+        const Replacing answer = clicked == replace ? Replacing::Replace
+                                 : clicked == skip  ? Replacing::SkipExisting
+                                                    : Replacing::Cancel;
+        delete box;
+        co_return answer;
+    }
+
+private:
+    bool confirmReplace(const QString& title, const QString& path) const {
+        const auto answer =
+            QMessageBox::warning(parentWidget(), title,
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(displayName(QFileInfo(path).fileName())),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        return answer == QMessageBox::Yes;
+    }
+
+    QWidget* parentWidget() const { return parent_ ? parent_() : QApplication::activeWindow(); }
+
+    std::function<QWidget*()> parent_;
+};
+
+} // namespace
+
+std::unique_ptr<FileDialogs> makeQtFileDialogs(std::function<QWidget*()> parent) {
+    return std::make_unique<QtFileDialogs>(std::move(parent));
+}
+
+} // namespace veltrane

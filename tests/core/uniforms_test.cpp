@@ -1,0 +1,153 @@
+// The slot fillers and render sizes, as tables of settings and the floats they must produce.
+#include "platform/gl/gpu_renderer.h"
+#include "slot_fillers.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace veltrane;
+
+namespace {
+
+// A stand-in program: the fillers only need its slot counts.
+class Layout final : public FragmentProgram {
+public:
+    Layout(int floats, int samplers)
+        : floats_(floats)
+        , samplers_(samplers) {}
+    QString key() const override { return QStringLiteral("test"); }
+    int floatCount() const override { return floats_; }
+    int samplerCount() const override { return samplers_; }
+
+private:
+    int floats_, samplers_;
+};
+
+ShaderInstance instance(int floats, int samplers) {
+    return ShaderInstance(std::make_shared<Layout>(floats, samplers));
+}
+
+ImageRef someImage() {
+    QImage img(3, 2, QImage::Format_RGBA8888);
+    img.fill(Qt::gray);
+    return Image::create(img);
+}
+
+struct NormalCase {
+    const char* what;
+    void (*change)(Settings&);
+    QSizeF size;
+    std::vector<float> floats;
+};
+
+class NormalUniforms : public ::testing::TestWithParam<NormalCase> {};
+
+TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
+    Settings f;
+    GetParam().change(f);
+    ShaderInstance shader = instance(8, 1);
+    ImageRef image = someImage();
+    applyNormalUniforms(shader, f, image, GetParam().size);
+    EXPECT_EQ(shader.floats(), GetParam().floats);
+    EXPECT_EQ(shader.samplers()[0], image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NormalUniforms,
+    ::testing::Values(
+        NormalCase{"defaults", [](Settings&) {}, {768, 384}, {768, 384, 2.5f, 1, 1, 0, 1, 0}},
+        NormalCase{
+            "export of 900x450", [](Settings&) {}, {900, 450}, {900, 450, 2.5f, 1, 1, 0, 1, 0}},
+        NormalCase{"invert green only",
+                   [](Settings& f) { f.generator.invertGreen = true; },
+                   {10, 20},
+                   {10, 20, 2.5f, 1, -1, 0, 1, 0}},
+        NormalCase{"invert red only",
+                   [](Settings& f) { f.generator.invertRed = true; },
+                   {10, 20},
+                   {10, 20, 2.5f, -1, 1, 0, 1, 0}},
+        NormalCase{"medium kernel, seamless, strength 7",
+                   [](Settings& f) {
+                       f.generator.kernel = Kernel::Medium;
+                       f.generator.seamless = true;
+                       f.generator.bumpStrength = 7;
+                   },
+                   {5, 5},
+                   {5, 5, 7, 1, 1, 0, 2, 1}},
+        NormalCase{"height from alpha",
+                   [](Settings& f) { f.generator.heightSource = Channel::Alpha; },
+                   {5, 5},
+                   {5, 5, 2.5f, 1, 1, 4, 1, 0}},
+        NormalCase{"photo prep on reads luminance whatever the source",
+                   [](Settings& f) {
+                       f.generator.heightSource = Channel::Red;
+                       f.photoPrep.enabled = true;
+                   },
+                   {5, 5},
+                   {5, 5, 2.5f, 1, 1, 0, 1, 0}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(HeightUniforms, InvertIsASwitchNotASign) {
+    struct Case {
+        double exponent, contrast;
+        bool invert;
+        std::vector<float> floats;
+    };
+    const Case cases[] = {
+        {1, 1, false, {900, 450, 1, 1, 0}},
+        {1, 1, true, {900, 450, 1, 1, 1}},
+        {0.5, 2.25, false, {900, 450, 0.5f, 2.25f, 0}},
+    };
+    for (const Case& c : cases) {
+        Settings f;
+        f.heightView.depthExponent = c.exponent;
+        f.heightView.contrastBoost = c.contrast;
+        f.heightView.invert = c.invert;
+        ShaderInstance shader = instance(5, 1);
+        ImageRef image = someImage();
+        applyHeightUniforms(shader, f, image, QSizeF(900, 450));
+        EXPECT_EQ(shader.floats(), c.floats);
+        EXPECT_EQ(shader.samplers()[0], image);
+    }
+}
+
+TEST(LightUniforms, DefaultsGiveTheTablesValues) {
+    Settings f;
+    ShaderInstance shader = instance(7, 1);
+    setLightSlots(shader, lightSlots(f), QSizeF(640, 640));
+    EXPECT_EQ(shader.floats(), (std::vector<float>{640, 640, 0.9f, 0, 1.2f, 32, 0.8f}));
+}
+
+TEST(FitSize, LongerSideAtMost768RoundedHalfAway) {
+    struct Case {
+        QSize image;
+        QSizeF fitted;
+    };
+    const Case cases[] = {
+        {{2048, 2048}, {768, 768}}, {{2048, 512}, {768, 192}}, {{1366, 2048}, {512, 768}},
+        {{1000, 10}, {768, 8}},     {{2048, 1}, {768, 1}},     {{500, 300}, {500, 300}},
+        {{900, 450}, {768, 384}},   {{768, 767}, {768, 767}},  {{1536, 3}, {768, 2}},
+        {{1024, 2}, {768, 2}}, // 1.5 rounds up, away from zero
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitSize(c.image), c.fitted) << c.image.width() << "x" << c.image.height();
+}
+
+TEST(RasterSize, RoundsThenClampsEachSide) {
+    struct Case {
+        QSizeF size;
+        int limit;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {{768, 384}, kRasterSizeLimit, {768, 384}},
+        {{10.5, 2.49}, kRasterSizeLimit, {11, 2}},
+        {{0.2, 0}, kRasterSizeLimit, {1, 1}},
+        {{5000, 2048.4}, kRasterSizeLimit, {2048, 2048}},
+        {{5000, 3}, 8192, {5000, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rasterSize(c.size, c.limit), c.pixels);
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// Compiled as the core: the state is a layer above it.
+#include "main_screen_state.h"

@@ -1,0 +1,2 @@
+// Compiled as the core: the interface is a layer above it.
+#include "palette.h"

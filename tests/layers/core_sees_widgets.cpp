@@ -1,0 +1,2 @@
+// Compiled as the core: the core has no widgets.
+#include <QWidget>

@@ -1,0 +1,2 @@
+// Compiled as the state: the interface is a layer above it.
+#include "sidebar/slider_row.h"
