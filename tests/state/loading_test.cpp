@@ -8,6 +8,7 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
+#include "support/png_bytes.h"
 #include "support/wait.h"
 
 #include <QBuffer>
@@ -39,18 +40,10 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message) {
         gLog->push_back(message);
 }
 
-QByteArray encodePng(const QImage& image) {
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
-
 QByteArray flatPng(int w, int h) {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(90, 120, 150));
-    return encodePng(image);
+    return test::encodePng(image);
 }
 
 // Noise does not compress, so a cut anywhere lands inside the pixel data.
@@ -61,7 +54,7 @@ QByteArray noisyPng(int w, int h) {
         auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
         rng.fillRange(row, w);
     }
-    return encodePng(image);
+    return test::encodePng(image);
 }
 
 bool anyProgramField(const StudioFields& f) {

@@ -11,6 +11,7 @@
 #include "stage/tab_strip.h"
 #include "stage/viewport.h"
 #include "support/fake_dialogs.h"
+#include "support/png_bytes.h"
 #include "support/studio_fixture.h"
 
 #include <QBuffer>
@@ -151,20 +152,10 @@ TEST_F(SidebarWheel, AFocusedControlTakesTheWheelOnlyWhenTheListIsNotScrolling) 
 
 // --- Long file names --------------------------------------------------------------------------
 
-QByteArray pngBytes(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::gray);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
 class LongName : public test::StudioFixture {
 protected:
     void adjustPlatform(Platform& p) override {
-        dialogs->openAnswer = std::optional(PickedFile{name, pngBytes(64, 32), {}});
+        dialogs->openAnswer = std::optional(PickedFile{name, test::solidPng(64, 32), {}});
         p.dialogs = dialogs;
     }
     // 200 characters, as a scanner or a texture site may name a file.

@@ -3,6 +3,7 @@
 // of the repeat left uncovered by its outline.
 #include "stage/framed_canvas.h"
 #include "stage/view_canvas.h"
+#include "support/png_bytes.h"
 #include "support/studio_fixture.h"
 #include "support/widgets.h"
 
@@ -16,13 +17,7 @@ using namespace veltrane;
 namespace {
 
 QByteArray png(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(90, 120, 150));
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
+    return test::solidPng(w, h, QColor(90, 120, 150));
 }
 
 class ViewKeys : public test::StudioFixture {
