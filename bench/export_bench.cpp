@@ -11,7 +11,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/files/file_writer.h"
 #include "platform/png/png_encoder.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/fake_dialogs.h"
 
 #include <QCoroTask>

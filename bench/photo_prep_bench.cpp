@@ -1,7 +1,7 @@
 // Photo prep at the loader's largest size (2048²) and at 1024²: the fast form on one and two
 // threads against the step-by-step form. Target: 2048² within 25 ms on two cores
 // (run under `taskset -c 0,1`).
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 #include "support/photo_prep_reference.h"
 
 #include <QImage>

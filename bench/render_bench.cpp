@@ -4,9 +4,9 @@
 // least each box grows to: in a 1600×1000 window the stage gives both 748×748, as
 // stage_frame_bench reports), with and without the surface maps, and their ORM preview at 768².
 // VELTRANE_BENCH_EGL=1 uses the EGL surfaceless context instead of Qt's.
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 
 #include <QElapsedTimer>
 #include <QFile>

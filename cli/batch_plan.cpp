@@ -1,6 +1,6 @@
 #include "batch_plan.h"
 
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform/files/native_path.h"
 #include "shown_text.h"
 

@@ -2,9 +2,9 @@
 
 #include "map_writing.h"
 
-#include "map_export.h"
+#include "export/map_export.h"
 #include "messages.h"
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/cpu_placement.h"
 #include "platform/files/file_reader.h"
@@ -13,8 +13,8 @@
 #include "platform/images/image_codec.h"
 #include "platform/images/image_format_check.h"
 #include "platform/png/png_direct_decoder.h"
+#include "programs/slot_fillers.h"
 #include "shown_text.h"
-#include "slot_fillers.h"
 
 #include <QElapsedTimer>
 #include <array>

@@ -2,8 +2,8 @@
 
 #include "platform/files/native_path.h"
 #include "platform/images/image_codec.h"
-#include "presets.h"
-#include "settings_table.h"
+#include "settings/presets.h"
+#include "settings/settings_table.h"
 
 #include <cmath>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform/result.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QString>
 #include <QStringList>

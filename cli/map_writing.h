@@ -2,7 +2,7 @@
 // One map file of a run, written as it is encoded and, for the maps drawn here, encoded as it is
 // drawn: the encoder's threads take each band of rows as soon as the GPU has read it back, so the
 // file is mostly deflated and on its way to the disk when the last strip is drawn.
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform/images/image.h"
 
 #include <QString>

@@ -2,15 +2,15 @@
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform.h"
 #include "platform/files/file_history.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
 #include "remembered_work.h"
+#include "settings/settings_table.h"
 #include "settings_history.h"
-#include "settings_table.h"
 #include "studio_fields.h"
 
 #include <QCoroTask>

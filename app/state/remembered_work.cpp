@@ -1,6 +1,6 @@
 #include "remembered_work.h"
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 #include "studio_fields.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // The sidebar's settings and the stage's view kept between runs. Every setting's key, range and
 // default come from the settings table; an entry that is missing, of the wrong type or out of
 // range reads as its default, so a hand-edited or damaged file never stops the studio.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QSettings>
 #include <array>

@@ -1,7 +1,7 @@
 #include "settings_change_text.h"
 
-#include "presets.h"
-#include "settings_table.h"
+#include "settings/presets.h"
+#include "settings/settings_table.h"
 
 #include <QStringList>
 

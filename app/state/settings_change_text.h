@@ -2,7 +2,7 @@
 // The short notice that says what an undo or a redo changed, in the sidebar's words: one setting
 // by its label and its value as the slider shows it ("Bump strength 4.0 → 2.5"), a preset or a
 // look by its name, several settings at once by a count and the first labels.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "settings_history.h"
 
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 namespace veltrane {
 

@@ -3,7 +3,7 @@
 // or forth sets only the settings that step changed: a change made outside the history (loading
 // a photo turns photo prep on, the light's rotation moves it) is kept, never undone with a step.
 // A gesture (one slider drag) opens a step that every change inside it joins.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,9 +1,9 @@
 // Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
 // image's full size, as a PNG file placed through the save dialog.
+#include "export/map_export.h"
 #include "export_job.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
-#include "map_export.h"
 #include "messages.h"
 #include "platform/files/file_writer.h"
 #include "wait_guard.h"

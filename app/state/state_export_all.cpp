@@ -1,10 +1,10 @@
 // Export all: the normal, height, occlusion, curvature, roughness and ORM maps of the current
 // settings into one chosen folder under their proposed names, with one question before any file
 // there is replaced.
+#include "export/map_export.h"
 #include "export_job.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
-#include "map_export.h"
 #include "messages.h"
 #include "platform/files/file_writer.h"
 #include "wait_guard.h"

@@ -6,7 +6,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/images/image_codec.h"
 #include "platform/images/image_header.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>

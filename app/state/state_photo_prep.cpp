@@ -1,7 +1,7 @@
 // The photo prep runner: debounced runs of the filter whose grey result becomes the height image.
 #include "main_screen_state.h"
 #include "messages.h"
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>

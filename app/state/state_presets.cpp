@@ -1,6 +1,6 @@
 // Presets, setting changes and the follow-up each change runs.
 #include "main_screen_state.h"
-#include "presets.h"
+#include "settings/presets.h"
 #include "settings_change_text.h"
 
 namespace veltrane {

@@ -1,6 +1,6 @@
 // The offscreen normal preview that the material and sphere views sample.
 #include "main_screen_state.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "wait_guard.h"
 
 #include <QCoroTimer>

@@ -1,10 +1,10 @@
 // The surface maps' side of the state: which map the Maps view shows, the height plane the maps
 // read, picked on the thread pool once per image and channel, and the ORM preview the material
 // view is shaded with.
-#include "height_plane.h"
 #include "main_screen_state.h"
-#include "slot_fillers.h"
-#include "surface_slot_fillers.h"
+#include "maps/height_plane.h"
+#include "programs/slot_fillers.h"
+#include "programs/surface_slot_fillers.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>

@@ -3,7 +3,7 @@
 // and the work status. A plain value; the state class owns the one that counts.
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QSize>
 #include <QString>

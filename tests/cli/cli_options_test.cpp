@@ -2,7 +2,7 @@
 // combine, the usage errors, and where outputs go.
 #include "batch_runner.h"
 #include "cli_options.h"
-#include "settings_table.h"
+#include "settings/settings_table.h"
 
 #include "support/files.h"
 #include <QDir>

@@ -1,7 +1,7 @@
 // The renderer through an EGL surfaceless context: no X server (this suite runs with the
 // offscreen Qt platform and no DISPLAY).
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 #include "support/photo_prep_reference.h"
 
 #include <QImage>

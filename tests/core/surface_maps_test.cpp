@@ -1,10 +1,10 @@
 // The ambient occlusion, curvature, roughness and ORM programs, read back on small fixtures
 // through the Qt context, and the slot fillers, names and PNGs of their export. Expected bytes are
 // worked out by hand in the comments.
-#include "map_export.h"
+#include "export/map_export.h"
 #include "platform/gl/gpu_renderer.h"
-#include "settings_table.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
+#include "settings/settings_table.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
 

@@ -1,6 +1,6 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 
 #include <gtest/gtest.h>
 #include <vector>

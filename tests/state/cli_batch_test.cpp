@@ -3,18 +3,18 @@
 // what a batch does with bad inputs, existing files and a missing GPU.
 #include "batch_runner.h"
 #include "cli_options.h"
+#include "export/map_export.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
-#include "map_export.h"
 #include "map_writing.h"
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 #include "platform/asset_bundle.h"
 #include "platform/images/image_codec.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_timers.h"
 #include "support/wait.h"
 
-#include "presets.h"
+#include "settings/presets.h"
 #include "support/files.h"
 #include "support/photo_prep_reference.h"
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "main_screen_state.h"
-#include "photo_prep.h"
-#include "slot_fillers.h"
+#include "photo_prep/photo_prep.h"
+#include "programs/slot_fillers.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"

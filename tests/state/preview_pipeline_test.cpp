@@ -1,5 +1,5 @@
 #include "main_screen_state.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"

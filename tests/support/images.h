@@ -1,7 +1,7 @@
 #pragma once
 // Small images and program sets for the state suites.
 #include "main_screen_state.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/fake_gpu.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 // Photo prep written step by step, single-threaded, with every buffer it describes: the yardstick
 // the product's fast form is checked against (same bytes for every input and option). Slow.
-#include "photo_prep.h"
+#include "photo_prep/photo_prep.h"
 
 #include <algorithm>
 #include <cmath>

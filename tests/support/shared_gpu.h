@@ -4,7 +4,7 @@
 // (the command line's) where it runs headless, and a test base whose set-up fails loudly, never
 // skips, when GL cannot be had.
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 
 #include <gtest/gtest.h>

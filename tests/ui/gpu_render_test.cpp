@@ -1,11 +1,11 @@
 // The offscreen renderer and the four programs, read back on small fixtures through the Qt
 // context. Expected bytes are worked out by hand in the comments.
-#include "map_view.h"
 #include "painters/normal_shader_painter.h"
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
+#include "view/map_view.h"
 
 #include <QFile>
 #include <QPainter>

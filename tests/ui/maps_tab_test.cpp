@@ -1,9 +1,9 @@
 // The Maps tab through the real window: the tab click, the map chips, the sliders reaching the
 // live view, the height plane picked once per image and channel, and the shown map's export.
-#include "height_plane.h"
+#include "maps/height_plane.h"
 #include "painters/surface_map_painter.h"
-#include "presets.h"
-#include "settings_table.h"
+#include "settings/presets.h"
+#include "settings/settings_table.h"
 #include "sidebar/switch_row.h"
 #include "sidebar/toggle_switch.h"
 #include "stage/framed_canvas.h"

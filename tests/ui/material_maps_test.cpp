@@ -2,10 +2,10 @@
 // fixtures (expected bytes worked out by hand in the comments), the ORM preview it is given
 // through the window with a stand-in GPU, and the switch clicked in the real window with its GL
 // renderer.
-#include "map_export.h"
+#include "export/map_export.h"
 #include "notice_host.h"
 #include "painters/material_shader_painter.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "stage/framed_canvas.h"
 #include "stage/tab_button.h"
 #include "stage/tab_strip.h"

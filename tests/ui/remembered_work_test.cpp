@@ -3,7 +3,7 @@
 // the defaults; "Reset settings" brings every default back, in the file too.
 #include "platform/files/file_history.h"
 #include "remembered_work.h"
-#include "settings_table.h"
+#include "settings/settings_table.h"
 #include "stage/framed_canvas.h"
 #include "stage/tab_strip.h"
 #include "studio_fields.h"

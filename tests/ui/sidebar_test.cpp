@@ -1,5 +1,5 @@
-#include "presets.h"
-#include "settings_table.h"
+#include "settings/presets.h"
+#include "settings/settings_table.h"
 #include "support/studio_fixture.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // What an undo or a redo says it changed: the notice after real drags, clicks and Ctrl+Z /
 // Ctrl+Shift+Z on the window, and the wording for each kind of step.
 #include "notice_host.h"
-#include "presets.h"
+#include "settings/presets.h"
 #include "settings_change_text.h"
 #include "sidebar/studio_slider.h"
 #include "support/slider_drag.h"

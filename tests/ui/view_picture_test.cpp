@@ -4,7 +4,7 @@
 #include "painters/lighting_shader_painter.h"
 #include "painters/material_shader_painter.h"
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-#include "map_view.h"
 #include "painters/view_painter.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
+#include "view/map_view.h"
 
 namespace veltrane {
 

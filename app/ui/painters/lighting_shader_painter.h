@@ -1,6 +1,6 @@
 #pragma once
 #include "painters/view_painter.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 
 namespace veltrane {
 

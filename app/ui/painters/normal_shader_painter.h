@@ -1,8 +1,8 @@
 #pragma once
-#include "map_view.h"
 #include "painters/view_painter.h"
 #include "platform/gl/gpu_renderer.h"
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
+#include "view/map_view.h"
 
 #include <functional>
 #include <optional>

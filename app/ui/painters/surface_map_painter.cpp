@@ -1,6 +1,6 @@
 #include "painters/surface_map_painter.h"
 
-#include "map_export.h"
+#include "export/map_export.h"
 
 namespace veltrane {
 

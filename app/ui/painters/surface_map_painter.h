@@ -1,6 +1,6 @@
 #pragma once
 #include "painters/view_painter.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 namespace veltrane {
 

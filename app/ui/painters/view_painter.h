@@ -2,10 +2,10 @@
 // A view painter: an immutable value that draws one stage view, and a repaint test against the
 // painter it replaces. Shader painters fill their program's uniforms and draw it through the
 // renderer the canvas hands them; painters own nothing.
-#include "map_view.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
 #include "platform/result.h"
+#include "view/map_view.h"
 
 #include <QPainter>
 #include <QSizeF>

@@ -1,10 +1,10 @@
 // The Maps panel: which surface map the Maps view shows, the settings of all four from the
 // settings table, and the export of the shown map.
+#include "export/map_export.h"
 #include "main_screen.h"
-#include "map_export.h"
 #include "palette.h"
-#include "presets.h"
-#include "settings_table.h"
+#include "settings/presets.h"
+#include "settings/settings_table.h"
 #include "sidebar/chip.h"
 #include "sidebar/flow_layout.h"
 #include "sidebar/panel.h"

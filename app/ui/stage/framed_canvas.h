@@ -1,7 +1,7 @@
 #pragma once
 // The view's canvas in its rounded frame, with the light drag of the lit views.
-#include "map_view.h"
 #include "stage/paint_cache.h"
+#include "view/map_view.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "stage/stage_display.h"
 
-#include "map_export.h"
+#include "export/map_export.h"
 #include "studio_fields.h"
 
 #include <algorithm>

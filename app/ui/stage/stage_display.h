@@ -1,7 +1,7 @@
 #pragma once
 // What the stage shows, worked out from the state alone: the badge text, the footer text, the
 // canvas box of each tab and whether the busy veil covers the viewport.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QSize>
 #include <QSizeF>

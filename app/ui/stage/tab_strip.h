@@ -1,6 +1,6 @@
 #pragma once
 // The strip of the stage's tabs over the viewport.
-#include "settings.h"
+#include "settings/settings.h"
 #include "stage/tab_button.h"
 
 #include <QWidget>

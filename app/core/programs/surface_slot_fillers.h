@@ -2,7 +2,7 @@
 // Fillers of the ambient occlusion, curvature, roughness and ORM programs' slots. Pure, like the
 // normal and height programs' fillers: they read settings and write a shader instance.
 #include "platform/gl/shader_instance.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QSizeF>
 

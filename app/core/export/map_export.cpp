@@ -1,6 +1,6 @@
-#include "map_export.h"
+#include "export/map_export.h"
 
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // Quick presets for the normal generator, photo presets for photo prep and looks for the surface
 // maps, as data: each names a whole group of settings, and applyPreset/applyPhotoPreset are the
 // one way to put it in place, in the studio and on the command line alike.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QString>
 #include <array>

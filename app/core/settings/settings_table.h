@@ -3,7 +3,7 @@
 // name and help, where it lives in Settings, its range, steps and shown decimals, its group and
 // the work a change must rerun. The sidebar's sliders and switches, veltrane-cli's parser and
 // --help, the range checks and the defaults (Settings{} read through the row) all come from here.
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QString>
 #include <span>

@@ -1,4 +1,4 @@
-#include "presets.h"
+#include "settings/presets.h"
 
 namespace veltrane {
 namespace {

@@ -2,11 +2,11 @@
 // The parts of a map export that do not depend on where the file goes: which program draws the
 // map, how its slots are filled, the raster size, the PNG settings and the proposed file name.
 // The studio's export and the command-line tool both go through these, so their files agree.
-#include "height_plane.h"
+#include "maps/height_plane.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/png/png_encoder.h"
-#include "settings.h"
-#include "surface_slot_fillers.h"
+#include "programs/surface_slot_fillers.h"
+#include "settings/settings.h"
 
 #include <QByteArray>
 #include <QSizeF>

@@ -1,4 +1,4 @@
-#include "surface_slot_fillers.h"
+#include "programs/surface_slot_fillers.h"
 
 namespace veltrane {
 namespace {

@@ -3,7 +3,7 @@
 // local high-pass (the mean of 17 sparse samples around each pixel), then smoothing and
 // stretching the tones. Pure CPU code; it reads only its arguments.
 #include "platform/images/image.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <array>
 #include <cstdint>

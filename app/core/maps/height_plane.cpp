@@ -1,4 +1,4 @@
-#include "height_plane.h"
+#include "maps/height_plane.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "slot_fillers.h"
+#include "programs/slot_fillers.h"
 
 #include <algorithm>
 #include <cmath>

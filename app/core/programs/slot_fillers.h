@@ -3,7 +3,7 @@
 // Pure: they read settings and write a shader instance, nothing else.
 #include "platform/gl/gpu_renderer.h"
 #include "platform/gl/shader_instance.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QPointF>
 #include <QSize>
