@@ -1,6 +1,7 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "platform/gl/gpu_renderer.h"
 #include "programs/slot_fillers.h"
+#include "support/fake_gpu.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -9,22 +10,9 @@ using namespace veltrane;
 
 namespace {
 
-// A stand-in program: the fillers only need its slot counts.
-class Layout final : public FragmentProgram {
-public:
-    Layout(int floats, int samplers)
-        : floats_(floats)
-        , samplers_(samplers) {}
-    QString key() const override { return QStringLiteral("test"); }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return samplers_; }
-
-private:
-    int floats_, samplers_;
-};
-
-ShaderInstance instance(int floats, int samplers) {
-    return ShaderInstance(std::make_shared<Layout>(floats, samplers));
+// A stand-in of the shipped program: the fillers only need its declaration.
+ShaderInstance instance(const char* key) {
+    return ShaderInstance(test::declaredProgram(QString::fromLatin1(key)));
 }
 
 ImageRef someImage() {
@@ -45,7 +33,7 @@ class NormalUniforms : public ::testing::TestWithParam<NormalCase> {};
 TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
     Settings f;
     GetParam().change(f);
-    ShaderInstance shader = instance(8, 1);
+    ShaderInstance shader = instance("shaders/normal_map.frag");
     ImageRef image = someImage();
     applyNormalUniforms(shader, f, image, GetParam().size);
     EXPECT_EQ(shader.floats(), GetParam().floats);
@@ -103,7 +91,7 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
         f.heightView.depthExponent = c.exponent;
         f.heightView.contrastBoost = c.contrast;
         f.heightView.invert = c.invert;
-        ShaderInstance shader = instance(5, 1);
+        ShaderInstance shader = instance("shaders/displacement_map.frag");
         ImageRef image = someImage();
         applyHeightUniforms(shader, f, image, QSizeF(900, 450));
         EXPECT_EQ(shader.floats(), c.floats);
@@ -113,7 +101,7 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
 
 TEST(LightUniforms, DefaultsGiveTheTablesValues) {
     Settings f;
-    ShaderInstance shader = instance(7, 1);
+    ShaderInstance shader = instance("shaders/lighting_preview.frag");
     setLightSlots(shader, lightSlots(f), QSizeF(640, 640));
     EXPECT_EQ(shader.floats(), (std::vector<float>{640, 640, 0.9f, 0, 1.2f, 32, 0.8f}));
 }
