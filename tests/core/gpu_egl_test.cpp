@@ -115,6 +115,13 @@ TEST(GpuEgl, ProgramsWhoseBlockDiffersFromTheDeclarationDoNotLoad) {
         {"size swapped", "shaders/normal_map.frag",
          swapLines(normal, "float uWidth;", "float uHeight;"),
          "its float slot 0 is uHeight where uWidth is declared"},
+        {"written swapped", "shaders/displacement_map.frag",
+         "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n"
+         "layout(std140) uniform Slots { float uWidth; float uHeight; float uContrastBoost;\n"
+         "    float uDepthExponent; float uInvert; };\nuniform sampler2D uHeightMap;\n"
+         "void main() { o = texture(uHeightMap, vPosition / vec2(uWidth, uHeight))\n"
+         "    * uDepthExponent * uContrastBoost * uInvert; }\n",
+         "its float slot 2 is uContrastBoost where uDepthExponent is declared"},
         {"renamed", "shaders/displacement_map.frag",
          QByteArray(height).replace("uContrastBoost", "uContrast"),
          "its float slot 3 is uContrast where uContrastBoost is declared"},
