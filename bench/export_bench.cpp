@@ -89,29 +89,30 @@ const QImage& normalMap(float strength) {
 
 class BenchProgram final : public FragmentProgram {
 public:
-    BenchProgram(QString key, int floats)
+    BenchProgram(QString key, ProgramLayout layout)
         : key_(std::move(key))
-        , floats_(floats) {}
+        , layout_(std::move(layout)) {}
     QString key() const override { return key_; }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return 1; }
+    const ProgramLayout& layout() const override { return layout_; }
 
 private:
     QString key_;
-    int floats_;
+    ProgramLayout layout_;
 };
 
 // Draws nothing: hands back the prepared map for the program and bump strength asked for.
 class PreparedMaps final : public RenderService {
 public:
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray&,
-                                   std::optional<ProgramLayout>) override {
-        return ProgramRef(std::make_shared<BenchProgram>(
-            key, key.endsWith(QLatin1String("normal_map.frag")) ? 8 : 5));
+                                   std::optional<ProgramLayout> layout) override {
+        return ProgramRef(std::make_shared<BenchProgram>(key, layout.value_or(ProgramLayout{})));
     }
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels, RenderFormat) override {
         const bool normal = shader.program()->key().endsWith(QLatin1String("normal_map.frag"));
-        const QImage& map = normal ? normalMap(shader.floats().at(2)) : heightMap();
+        const QImage& map =
+            normal
+                ? normalMap(shader.floats().at(shader.program()->layout().floatSlot("uStrength")))
+                : heightMap();
         if (map.size() != pixels)
             return Error{QStringLiteral("prepared maps are %1 wide").arg(kSize)};
         return Image::create(map); // shares the pixels; no copy

@@ -1,8 +1,8 @@
 #version 330 core
 // The shared vertex stage: one rectangle over the whole target, drawn as a four-vertex strip with
-// no attributes. The fragment programs get vPosition in the units of their slots 0 and 1, with
-// (0, 0) at the top-left corner; the top of the rectangle lands on the target's first row, so a
-// read-back image needs no flip.
+// no attributes. The fragment programs get vPosition in the units of their uWidth and uHeight
+// slots (uTargetSize holds them), with (0, 0) at the top-left corner; the top of the rectangle
+// lands on the target's first row, so a read-back image needs no flip.
 //
 // uView is the part of the map the target shows (x, y, width, height in map units, the whole map
 // being 0..1): (0, 0, 1, 1) unless a view is zoomed in or repeats the map. The programs take

@@ -78,6 +78,69 @@ TEST(GpuEgl, GreyPlanesDrawTheSameCopiedAsReadInPlace) {
     EXPECT_NE(drawn[0].pixel(6, 3), drawn[0].pixel(7, 3)); // not flat: the heights were read
 }
 
+// The source with the lines holding `first` and `second` swapped.
+QByteArray swapLines(const QByteArray& source, const char* first, const char* second) {
+    QByteArrayList lines = source.split('\n');
+    const auto lineOf = [&](const char* text) {
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i].contains(text))
+                return i;
+        ADD_FAILURE() << "no line holds " << text;
+        return qsizetype(0);
+    };
+    std::swap(lines[lineOf(first)], lines[lineOf(second)]);
+    return lines.join('\n');
+}
+
+// A shipped program whose block members (or samplers) are swapped or renamed still compiles, and
+// would draw with its values in the wrong slots; the loader refuses it, naming the slot.
+TEST(GpuEgl, ProgramsWhoseBlockDiffersFromTheDeclarationDoNotLoad) {
+    GpuRenderer gpu(&makeEglSurfacelessContext);
+    ASSERT_TRUE(gpu.ready()) << gpu.error().toStdString();
+    const QByteArray normal = test::shippedSource(QStringLiteral("shaders/normal_map.frag"));
+    const QByteArray height = test::shippedSource(QStringLiteral("shaders/displacement_map.frag"));
+    const QByteArray material =
+        test::shippedSource(QStringLiteral("shaders/material_preview.frag"));
+    struct Case {
+        const char* what;
+        const char* key;
+        QByteArray source;
+        const char* error; // empty: it loads
+    };
+    const Case cases[] = {
+        {"as shipped", "shaders/normal_map.frag", normal, ""},
+        {"signs swapped", "shaders/normal_map.frag",
+         swapLines(normal, "float uRedSign;", "float uGreenSign;"),
+         "its float slot 3 is uGreenSign where uRedSign is declared"},
+        {"size swapped", "shaders/normal_map.frag",
+         swapLines(normal, "float uWidth;", "float uHeight;"),
+         "its float slot 0 is uHeight where uWidth is declared"},
+        {"written swapped", "shaders/displacement_map.frag",
+         "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n"
+         "layout(std140) uniform Slots { float uWidth; float uHeight; float uContrastBoost;\n"
+         "    float uDepthExponent; float uInvert; };\nuniform sampler2D uHeightMap;\n"
+         "void main() { o = texture(uHeightMap, vPosition / vec2(uWidth, uHeight))\n"
+         "    * uDepthExponent * uContrastBoost * uInvert; }\n",
+         "its float slot 2 is uContrastBoost where uDepthExponent is declared"},
+        {"renamed", "shaders/displacement_map.frag",
+         QByteArray(height).replace("uContrastBoost", "uContrast"),
+         "its float slot 3 is uContrast where uContrastBoost is declared"},
+        {"samplers swapped", "shaders/material_preview.frag",
+         swapLines(material, "sampler2D uBase;", "sampler2D uNormalMap;"),
+         "its sampler 0 is uNormalMap where uBase is declared"},
+    };
+    for (const Case& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        auto program = gpu.loadProgram(key, c.source, programLayout(key));
+        if (!*c.error) {
+            EXPECT_TRUE(program.ok()) << c.what << ": " << program.error().toStdString();
+            continue;
+        }
+        ASSERT_FALSE(program.ok()) << c.what;
+        EXPECT_EQ(program.error(), key + QStringLiteral(": ") + QLatin1String(c.error)) << c.what;
+    }
+}
+
 // Programs kept between runs: a second renderer (a later run) loads the first one's programs from
 // the folder and draws the same pixels; a file it cannot take (a damaged one, or one from another
 // driver) is built again from source and replaced; a folder it cannot make costs nothing.

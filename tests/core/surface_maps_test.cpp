@@ -5,6 +5,7 @@
 #include "platform/gl/gpu_renderer.h"
 #include "programs/slot_fillers.h"
 #include "settings/settings_table.h"
+#include "support/fake_gpu.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"
 
@@ -369,19 +370,6 @@ TEST_F(Maps, EncodedMapsAreGreyOrRgbAtTheirDepth) {
 
 // ---------------------------------------------------------------- without GL
 
-// A stand-in program: the fillers only need its slot counts.
-class Layout final : public FragmentProgram {
-public:
-    explicit Layout(int floats)
-        : floats_(floats) {}
-    QString key() const override { return QStringLiteral("test"); }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return 1; }
-
-private:
-    int floats_;
-};
-
 // Each program's slots in order, from the options and the height input; the layouts are the ones
 // the loader checks.
 TEST(SurfaceMapSlots, FillEverySlotInOrder) {
@@ -405,16 +393,16 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
     for (const Case& c : cases) {
         const auto layout = programLayout(surfaceProgramKey(c.map));
         ASSERT_TRUE(layout) << surfaceProgramKey(c.map).toStdString();
-        EXPECT_EQ(layout->floats, int(c.floats.size()));
-        EXPECT_EQ(layout->samplers, 1);
-        ShaderInstance shader(std::make_shared<Layout>(layout->floats));
+        EXPECT_EQ(layout->floatCount(), int(c.floats.size()));
+        EXPECT_EQ(layout->samplers, QByteArrayList{"uHeightMap"});
+        ShaderInstance shader(test::declaredProgram(surfaceProgramKey(c.map)));
         applySurfaceMapUniforms(shader, c.map, o, true, image, QSizeF(900, 450));
         EXPECT_EQ(shader.floats(), c.floats) << surfaceMapWord(c.map).toStdString();
         EXPECT_EQ(shader.samplers()[0], image);
     }
     // Off switches are 0.
     o.roughness.invert = false;
-    ShaderInstance shader(std::make_shared<Layout>(7));
+    ShaderInstance shader(test::declaredProgram(surfaceProgramKey(SurfaceMap::Roughness)));
     applySurfaceMapUniforms(shader, SurfaceMap::Roughness, o, false, image, QSizeF(1, 1));
     EXPECT_EQ(shader.floats()[2], 0.0f);
     EXPECT_EQ(shader.floats()[6], 0.0f);

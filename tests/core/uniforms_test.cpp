@@ -1,30 +1,22 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
+#include "export/map_export.h"
 #include "platform/gl/gpu_renderer.h"
 #include "programs/slot_fillers.h"
+#include "support/fake_gpu.h"
 
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <vector>
 
 using namespace veltrane;
 
 namespace {
 
-// A stand-in program: the fillers only need its slot counts.
-class Layout final : public FragmentProgram {
-public:
-    Layout(int floats, int samplers)
-        : floats_(floats)
-        , samplers_(samplers) {}
-    QString key() const override { return QStringLiteral("test"); }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return samplers_; }
-
-private:
-    int floats_, samplers_;
-};
-
-ShaderInstance instance(int floats, int samplers) {
-    return ShaderInstance(std::make_shared<Layout>(floats, samplers));
+// A stand-in of the shipped program: the fillers only need its declaration.
+ShaderInstance instance(const char* key) {
+    return ShaderInstance(test::declaredProgram(QString::fromLatin1(key)));
 }
 
 ImageRef someImage() {
@@ -45,7 +37,7 @@ class NormalUniforms : public ::testing::TestWithParam<NormalCase> {};
 TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
     Settings f;
     GetParam().change(f);
-    ShaderInstance shader = instance(8, 1);
+    ShaderInstance shader = instance("shaders/normal_map.frag");
     ImageRef image = someImage();
     applyNormalUniforms(shader, f, image, GetParam().size);
     EXPECT_EQ(shader.floats(), GetParam().floats);
@@ -103,7 +95,7 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
         f.heightView.depthExponent = c.exponent;
         f.heightView.contrastBoost = c.contrast;
         f.heightView.invert = c.invert;
-        ShaderInstance shader = instance(5, 1);
+        ShaderInstance shader = instance("shaders/displacement_map.frag");
         ImageRef image = someImage();
         applyHeightUniforms(shader, f, image, QSizeF(900, 450));
         EXPECT_EQ(shader.floats(), c.floats);
@@ -113,9 +105,74 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
 
 TEST(LightUniforms, DefaultsGiveTheTablesValues) {
     Settings f;
-    ShaderInstance shader = instance(7, 1);
+    ShaderInstance shader = instance("shaders/lighting_preview.frag");
     setLightSlots(shader, lightSlots(f), QSizeF(640, 640));
     EXPECT_EQ(shader.floats(), (std::vector<float>{640, 640, 0.9f, 0, 1.2f, 32, 0.8f}));
+}
+
+// The material program is the lighting program's slots and one more: the light's filler and the
+// surface filler each fill their own, whatever order they run in.
+TEST(LightUniforms, MaterialTakesTheLightAndWhetherItHasSurfaceMaps) {
+    const ImageRef base = someImage(), normals = someImage(), orm = someImage();
+    for (bool withMaps : {true, false})
+        for (bool surfaceFirst : {false, true}) {
+            ShaderInstance shader = instance("shaders/material_preview.frag");
+            shader.setImageSampler(0, base);
+            shader.setImageSampler(1, normals);
+            if (surfaceFirst)
+                setSurfaceShadingSlots(shader, withMaps ? orm : nullptr, normals);
+            setLightSlots(shader, {{-0.25, 0.5}, 8, 2}, QSizeF(30, 20));
+            if (!surfaceFirst)
+                setSurfaceShadingSlots(shader, withMaps ? orm : nullptr, normals);
+            EXPECT_EQ(shader.floats(), (std::vector<float>{30, 20, -0.25f, 0.5f, 1.2f, 8, 2,
+                                                           withMaps ? 1.0f : 0.0f}));
+            EXPECT_EQ(shader.samplers(),
+                      (std::vector<ImageRef>{base, normals, withMaps ? orm : normals}));
+        }
+}
+
+// Every slot each shipped program declares is written by its fillers: an instance that starts
+// with no number in any slot has one in each afterwards.
+TEST(Declarations, TheFillersWriteEverySlotTheyDeclare) {
+    const Settings s;
+    const ImageRef image = someImage();
+    const QSizeF size(9, 7);
+    const std::map<QString, std::function<void(ShaderInstance&)>> fillers = {
+        {"shaders/normal_map.frag",
+         [&](ShaderInstance& i) { applyNormalUniforms(i, s, image, size); }},
+        {"shaders/displacement_map.frag",
+         [&](ShaderInstance& i) { applyHeightUniforms(i, s, image, size); }},
+        {"shaders/lighting_preview.frag",
+         [&](ShaderInstance& i) { setLightSlots(i, lightSlots(s), size); }},
+        {"shaders/material_preview.frag",
+         [&](ShaderInstance& i) {
+             setLightSlots(i, lightSlots(s), size);
+             setSurfaceShadingSlots(i, image, image);
+         }},
+    };
+    for (const ProgramDeclaration& program : shippedPrograms()) {
+        ShaderInstance shader = instance(program.key);
+        for (int i = 0; i < shader.program()->floatCount(); ++i)
+            shader.setFloat(i, std::nanf(""));
+        const QString key = QString::fromLatin1(program.key);
+        bool filled = false;
+        if (const auto filler = fillers.find(key); filler != fillers.end()) {
+            filler->second(shader);
+            filled = true;
+        }
+        for (SurfaceMap map : kSurfaceMaps)
+            if (surfaceProgramKey(map) == key) {
+                applySurfaceMapUniforms(shader, map, s.maps, false, image, size);
+                filled = true;
+            }
+        ASSERT_TRUE(filled) << program.key << ": no filler for it here";
+        for (int i = 0; i < shader.program()->floatCount(); ++i)
+            EXPECT_TRUE(std::isfinite(shader.floats()[i]))
+                << program.key << " slot " << i << " "
+                << shader.program()->layout().floatSlots[i].toStdString();
+        EXPECT_EQ(shader.floats()[0], 9.0f) << program.key; // the target width, as named
+        EXPECT_EQ(shader.floats()[1], 7.0f) << program.key;
+    }
 }
 
 TEST(FitSize, LongerSideAtMost768RoundedHalfAway) {

@@ -3,6 +3,7 @@
 // requested size (or fail, or come back empty, on demand), and a record of every render's floats
 // and samplers.
 #include "platform/gl/gpu_renderer.h"
+#include "programs/program_layouts.h"
 
 #include <QImage>
 #include <functional>
@@ -12,18 +13,22 @@ namespace veltrane::test {
 
 class FakeProgram final : public FragmentProgram {
 public:
-    FakeProgram(QString key, int floats, int samplers)
+    FakeProgram(QString key, ProgramLayout layout)
         : key_(std::move(key))
-        , floats_(floats)
-        , samplers_(samplers) {}
+        , layout_(std::move(layout)) {}
     QString key() const override { return key_; }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return samplers_; }
+    const ProgramLayout& layout() const override { return layout_; }
 
 private:
     QString key_;
-    int floats_, samplers_;
+    ProgramLayout layout_;
 };
+
+// A stand-in of the shipped program of the key, with the slots and samplers it declares (a key
+// that declares nothing throws).
+inline ProgramRef declaredProgram(const QString& key) {
+    return std::make_shared<FakeProgram>(key, programLayout(key).value());
+}
 
 class FakeGpu final : public RenderService {
 public:
@@ -43,8 +48,7 @@ public:
         ++loads;
         // The layout the caller hands in (the shipped one), so a new slot reaches the fake by
         // itself.
-        const ProgramLayout layout = given.value_or(ProgramLayout{7, 1});
-        return ProgramRef(std::make_shared<FakeProgram>(key, layout.floats, layout.samplers));
+        return ProgramRef(std::make_shared<FakeProgram>(key, given.value_or(ProgramLayout{})));
     }
 
     Result<ImageRef> render(const ShaderInstance& shader, QSize pixels,

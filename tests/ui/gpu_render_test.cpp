@@ -800,17 +800,15 @@ TEST_F(Gpu, MaterialHighlightIsTheSpheresBlinnPhongTerm) {
 // ---------------------------------------------------------------- loading and resources
 
 TEST_F(Gpu, ShippedProgramsLoadWithTheirLayouts) {
-    struct Case {
-        QString key;
-        int floats, samplers;
-    };
-    const Case cases[] = {{kNormal, 8, 1}, {kHeight, 5, 1}, {kLighting, 7, 1}, {kMaterial, 8, 3}};
-    for (const Case& c : cases) {
-        ProgramRef p = program(c.key);
-        ASSERT_TRUE(p) << c.key.toStdString();
-        EXPECT_EQ(p->key(), c.key);
-        EXPECT_EQ(p->floatCount(), c.floats);
-        EXPECT_EQ(p->samplerCount(), c.samplers);
+    for (const ProgramDeclaration& declared : shippedPrograms()) {
+        const QString key = QString::fromLatin1(declared.key);
+        ProgramRef p = program(key);
+        ASSERT_TRUE(p) << declared.key;
+        EXPECT_EQ(p->key(), key);
+        EXPECT_EQ(p->layout().floatSlots, declared.layout().floatSlots) << declared.key;
+        EXPECT_EQ(p->layout().samplers, declared.layout().samplers) << declared.key;
+        EXPECT_EQ(p->floatCount(), declared.layout().floatCount());
+        EXPECT_EQ(p->samplerCount(), declared.layout().samplerCount());
     }
 }
 
@@ -870,6 +868,7 @@ TEST_F(Gpu, OtherKeysTakeTheLayoutTheyDeclare) {
                                std::nullopt);
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ((*r)->floatCount(), 3);
+    EXPECT_EQ((*r)->layout().floatSlots, (QByteArrayList{"w", "h", "grey"}));
     EXPECT_EQ((*r)->samplerCount(), 0);
     ShaderInstance shader(*r);
     shader.setFloat(0, 3);
@@ -936,8 +935,8 @@ TEST(GpuWithoutContext, EveryCallFailsWithTheReason) {
 TEST(GpuWithoutContext, RenderWithNamesTheMissingRenderer) {
     struct Empty final : FragmentProgram {
         QString key() const override { return QStringLiteral("empty"); }
-        int floatCount() const override { return 0; }
-        int samplerCount() const override { return 0; }
+        const ProgramLayout& layout() const override { return none; }
+        ProgramLayout none;
     };
     const ShaderInstance shader(std::make_shared<Empty>());
     const auto none = renderWith(nullptr, shader, QSize(4, 4), RenderFormat::Rgba8);

@@ -20,14 +20,19 @@ ImageRef grey() {
     return Image::create(px);
 }
 
-ShaderRef instance(int floats, int samplers) {
-    return std::make_shared<ShaderInstance>(
-        std::make_shared<test::FakeProgram>(QStringLiteral("p"), floats, samplers));
+constexpr char kNormal[] = "shaders/normal_map.frag";
+constexpr char kMaterial[] = "shaders/material_preview.frag";
+constexpr char kLighting[] = "shaders/lighting_preview.frag";
+constexpr char kHeight[] = "shaders/displacement_map.frag";
+
+// A stand-in of the shipped program of the key, with its declared slots.
+ShaderRef instance(const char* key) {
+    return std::make_shared<ShaderInstance>(test::declaredProgram(QString::fromLatin1(key)));
 }
 
 struct Fixture {
-    ShaderRef normalShader = instance(8, 1), materialShader = instance(8, 3),
-              lightShader = instance(7, 1), heightShader = instance(5, 1);
+    ShaderRef normalShader = instance(kNormal), materialShader = instance(kMaterial),
+              lightShader = instance(kLighting), heightShader = instance(kHeight);
     ImageRef height = grey(), preview = grey(), orm = grey();
 };
 
@@ -51,7 +56,7 @@ TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
     const NormalChange cases[] = {
         {"nothing", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots&) {}, false},
         {"another instance",
-         [](Fixture&, ShaderRef& shader, ImageRef&, NormalSlots&) { shader = instance(8, 1); },
+         [](Fixture&, ShaderRef& shader, ImageRef&, NormalSlots&) { shader = instance(kNormal); },
          false},
         {"strength", [](Fixture&, ShaderRef&, ImageRef&, NormalSlots& s) { s.bumpStrength = 3; },
          true},
@@ -98,7 +103,7 @@ TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
     EXPECT_TRUE(m0.shouldRepaint(m1));
 
     const LightingPreviewPainter l0(fx.lightShader, fx.preview, {{0.9, 0}, 32, 0.8});
-    EXPECT_FALSE(LightingPreviewPainter(instance(7, 1), fx.preview, {QPointF(0.9, 0), 32, 0.8})
+    EXPECT_FALSE(LightingPreviewPainter(instance(kLighting), fx.preview, {QPointF(0.9, 0), 32, 0.8})
                      .shouldRepaint(l0));
     EXPECT_TRUE(
         LightingPreviewPainter(fx.lightShader, fx.preview, {{0, 0.9}, 32, 0.8}).shouldRepaint(l0));

@@ -1,5 +1,7 @@
 #include "programs/slot_fillers.h"
 
+#include "programs/slot_table.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,32 +11,84 @@ namespace {
 float sign(bool inverted) {
     return inverted ? -1.0f : 1.0f;
 }
-float onOff(bool on) {
-    return on ? 1.0f : 0.0f;
-}
+
+constexpr char kHeightMap[] = "uHeightMap";
+constexpr char kSurfaceMapsSampler[] = "uSurfaceMaps";
+constexpr char kFilterScale[] = "uFilterScale"; // picks the build of the normal program
+
+// shaders/normal_map.frag
+using N = NormalSlots;
+constexpr FloatSlot<N> kNormalFloats[] = {
+    kTargetWidth<N>,
+    kTargetHeight<N>,
+    {"uStrength", [](const N& s, QSizeF) { return float(s.bumpStrength); }},
+    {"uRedSign", [](const N& s, QSizeF) { return sign(s.invertRed); }},
+    {"uGreenSign", [](const N& s, QSizeF) { return sign(s.invertGreen); }},
+    {"uChannel", [](const N& s, QSizeF) { return float(int(s.heightSource)); }},
+    {kFilterScale, [](const N& s, QSizeF) { return float(int(s.kernel)); }},
+    {"uSeamless", [](const N& s, QSizeF) { return onOff(s.seamless); }},
+};
+
+// shaders/displacement_map.frag
+using H = HeightSlots;
+constexpr FloatSlot<H> kHeightFloats[] = {
+    kTargetWidth<H>,
+    kTargetHeight<H>,
+    {"uDepthExponent", [](const H& s, QSizeF) { return float(s.depthExponent); }},
+    {"uContrastBoost", [](const H& s, QSizeF) { return float(s.contrastBoost); }},
+    {"uInvert", [](const H& s, QSizeF) { return onOff(s.invert); }}, // a switch here, not a sign
+};
+
+// shaders/lighting_preview.frag, and the first slots of shaders/material_preview.frag
+using L = LightSlots;
+constexpr FloatSlot<L> kLightFloats[] = {
+    kTargetWidth<L>,
+    kTargetHeight<L>,
+    {"uLightX", [](const L& s, QSizeF) { return float(s.light.x()); }},
+    {"uLightY", [](const L& s, QSizeF) { return float(s.light.y()); }},
+    {"uLightZ", [](const L&, QSizeF) { return float(kLightDepth); }},
+    {"uShininess", [](const L& s, QSizeF) { return float(s.shininess); }},
+    {"uSpecular", [](const L& s, QSizeF) { return float(s.specularIntensity); }},
+};
+// The rest of shaders/material_preview.frag, from whether it has surface maps.
+constexpr FloatSlot<bool> kSurfaceShadingFloats[] = {
+    {"uSurface", [](const bool& shaded, QSizeF) { return onOff(shaded); }},
+};
+
 } // namespace
 
-std::optional<ProgramLayout> programLayout(const QString& key) {
-    static const struct {
-        const char* key;
-        ProgramLayout layout;
-    } table[] = {
-        {"shaders/normal_map.frag",
-         {8, 1, 6, 3, "KERNEL_RADIUS", "NORMAL_GRADIENTS_OUT", "NORMAL_GRADIENTS_IN",
-          "NORMAL_GREY_PLANE", "NORMAL_ROW_PAIRS"}},
-        {"shaders/displacement_map.frag", {5, 1}},
-        {"shaders/lighting_preview.frag", {7, 1}},
-        {"shaders/material_preview.frag", {8, 3}},
-        // The rest of a PBR set; each reads a height plane (height_plane.h).
-        {"shaders/ao_map.frag", {5, 1}},
-        {"shaders/curvature_map.frag", {5, 1}},
-        {"shaders/roughness_map.frag", {7, 1}},
-        {"shaders/orm_map.frag", {10, 1}},
+const ProgramLayout& normalProgramLayout() {
+    static const ProgramLayout layout{
+        .floatSlots = slotNames(kNormalFloats),
+        .samplers = {kHeightMap},
+        .variantSlot = kFilterScale,
+        .variants = 3,
+        .variantMacro = "KERNEL_RADIUS",
+        .splitOutMacro = "NORMAL_GRADIENTS_OUT",
+        .splitInMacro = "NORMAL_GRADIENTS_IN",
+        .greyPlaneMacro = "NORMAL_GREY_PLANE",
+        .rowPairsMacro = "NORMAL_ROW_PAIRS",
     };
-    for (const auto& row : table)
-        if (key == QLatin1String(row.key))
-            return row.layout;
-    return std::nullopt;
+    return layout;
+}
+
+const ProgramLayout& heightProgramLayout() {
+    static const ProgramLayout layout{.floatSlots = slotNames(kHeightFloats),
+                                      .samplers = {kHeightMap}};
+    return layout;
+}
+
+const ProgramLayout& lightingProgramLayout() {
+    static const ProgramLayout layout{.floatSlots = slotNames(kLightFloats),
+                                      .samplers = {"uNormalMap"}};
+    return layout;
+}
+
+const ProgramLayout& materialProgramLayout() {
+    static const ProgramLayout layout{.floatSlots = slotNames(kLightFloats) +
+                                                    slotNames(kSurfaceShadingFloats),
+                                      .samplers = {"uBase", "uNormalMap", kSurfaceMapsSampler}};
+    return layout;
 }
 
 int roundHalfAway(double v) {
@@ -49,24 +103,13 @@ NormalSlots normalSlots(const Settings& s) {
 }
 
 void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image, QSizeF size) {
-    shader.setFloat(0, float(size.width()));
-    shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(s.bumpStrength));
-    shader.setFloat(3, sign(s.invertRed));
-    shader.setFloat(4, sign(s.invertGreen));
-    shader.setFloat(5, float(int(s.heightSource)));
-    shader.setFloat(6, float(int(s.kernel)));
-    shader.setFloat(7, onOff(s.seamless));
-    shader.setImageSampler(0, std::move(image));
+    fillSlots(shader, kNormalFloats, s, size);
+    setSampler(shader, kHeightMap, std::move(image));
 }
 
 void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size) {
-    shader.setFloat(0, float(size.width()));
-    shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(s.depthExponent));
-    shader.setFloat(3, float(s.contrastBoost));
-    shader.setFloat(4, onOff(s.invert)); // a switch here, not a sign
-    shader.setImageSampler(0, std::move(image));
+    fillSlots(shader, kHeightFloats, s, size);
+    setSampler(shader, kHeightMap, std::move(image));
 }
 
 LightSlots lightSlots(const Settings& s) {
@@ -74,18 +117,13 @@ LightSlots lightSlots(const Settings& s) {
 }
 
 void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size) {
-    shader.setFloat(0, float(size.width()));
-    shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, float(s.light.x()));
-    shader.setFloat(3, float(s.light.y()));
-    shader.setFloat(4, float(kLightDepth));
-    shader.setFloat(5, float(s.shininess));
-    shader.setFloat(6, float(s.specularIntensity));
+    fillSlots(shader, kLightFloats, s, size);
 }
 
 void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageRef standIn) {
-    shader.setFloat(7, onOff(bool(surfaceMaps)));
-    shader.setImageSampler(2, surfaceMaps ? std::move(surfaceMaps) : std::move(standIn));
+    fillSlots(shader, kSurfaceShadingFloats, bool(surfaceMaps), QSizeF());
+    setSampler(shader, kSurfaceMapsSampler,
+               surfaceMaps ? std::move(surfaceMaps) : std::move(standIn));
 }
 
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {

@@ -1,21 +1,16 @@
 #pragma once
 // Fillers of the programs' float slots and samplers, and the render sizes of the offscreen renders.
-// Pure: they read settings and write a shader instance, nothing else.
-#include "platform/gl/gpu_renderer.h"
+// Pure: they read settings and write a shader instance, nothing else. Each program's slots are
+// declared once, as a table of rows beside its filler (slot_table.h).
 #include "platform/gl/shader_instance.h"
+#include "programs/program_layouts.h"
 #include "settings/settings.h"
 
 #include <QPointF>
 #include <QSize>
 #include <QSizeF>
-#include <QString>
-#include <optional>
 
 namespace veltrane {
-
-// What each shipped program, by asset key, must declare: its float slots (filled below), samplers
-// and variants. Nothing for other keys.
-std::optional<ProgramLayout> programLayout(const QString& key);
 
 // The normal program's settings other than the target size: the generator's, with the channel
 // the program really reads (luminance under photo prep).
@@ -26,7 +21,8 @@ void setNormalSlots(ShaderInstance& shader, const NormalSlots& s, ImageRef image
 using HeightSlots = HeightViewSettings;
 void setHeightSlots(ShaderInstance& shader, const HeightSlots& s, ImageRef image, QSizeF size);
 
-// Floats 0..6 of the lighting and material programs (the light's third coordinate is always 1.2).
+// The target size and light of the lighting and material programs (the light's third coordinate
+// is always 1.2).
 inline constexpr double kLightDepth = 1.2;
 struct LightSlots {
     QPointF light;
@@ -41,14 +37,15 @@ struct LightSlots {
 LightSlots lightSlots(const Settings& s);
 void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size);
 
-// Float 7 and sampler 2 of the material program: the ORM image it is shaded with (occlusion in
-// red, roughness in green), or none. Without one the program reads nothing from sampler 2, and
-// `standIn` (an image the draw binds anyway) fills it, since every sampler must be bound.
+// The surface slot and sampler of the material program: the ORM image it is shaded with
+// (occlusion in red, roughness in green), or none. Without one the program reads nothing from
+// that sampler, and `standIn` (an image the draw binds anyway) fills it, since every sampler must
+// be bound.
 void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageRef standIn);
 
-// Floats 0..7 and sampler 0 of the normal program from the settings as they are now.
+// Every slot of the normal program from the settings as they are now.
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
-// Floats 0..4 and sampler 0 of the height program.
+// Every slot of the height program.
 void applyHeightUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
 
 // The normal preview's size: at most 768 on the longer side, each side at least 1.

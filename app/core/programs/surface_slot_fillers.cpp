@@ -1,31 +1,81 @@
 #include "programs/surface_slot_fillers.h"
 
+#include "programs/program_layouts.h"
+#include "programs/slot_table.h"
+
 namespace veltrane {
 namespace {
 
-// Slots 0..2 and sampler 0, common to the four programs.
-void setCommonSlots(ShaderInstance& shader, bool seamless, ImageRef plane, QSizeF size) {
-    shader.setFloat(0, float(size.width()));
-    shader.setFloat(1, float(size.height()));
-    shader.setFloat(2, seamless ? 1.0f : 0.0f);
-    shader.setImageSampler(0, std::move(plane));
+constexpr char kHeightMap[] = "uHeightMap"; // the height plane, in each of the four programs
+
+// The first slots of the four programs, from whether the taps wrap across the edges.
+constexpr FloatSlot<bool> kFrameFloats[] = {
+    kTargetWidth<bool>,
+    kTargetHeight<bool>,
+    {"uSeamless", [](const bool& seamless, QSizeF) { return onOff(seamless); }},
+};
+
+// The rest of shaders/ao_map.frag.
+constexpr FloatSlot<AoSettings> kAoFloats[] = {
+    {"uRadius", [](const AoSettings& o, QSizeF) { return float(o.radius); }},
+    {"uStrength", [](const AoSettings& o, QSizeF) { return float(o.strength); }},
+};
+
+// The rest of shaders/curvature_map.frag.
+constexpr FloatSlot<CurvatureSettings> kCurvatureFloats[] = {
+    {"uRadius", [](const CurvatureSettings& o, QSizeF) { return float(o.radius); }},
+    {"uStrength", [](const CurvatureSettings& o, QSizeF) { return float(o.strength); }},
+};
+
+// The rest of shaders/roughness_map.frag, and the roughness's slots of shaders/orm_map.frag.
+constexpr FloatSlot<RoughnessSettings> kRoughnessFloats[] = {
+    {"uRadius", [](const RoughnessSettings& o, QSizeF) { return float(o.radius); }},
+    {"uBase", [](const RoughnessSettings& o, QSizeF) { return float(o.base); }},
+    {"uRange", [](const RoughnessSettings& o, QSizeF) { return float(o.range); }},
+    {"uInvert", [](const RoughnessSettings& o, QSizeF) { return onOff(o.invert); }},
+};
+
+// The occlusion's slots of shaders/orm_map.frag, before the roughness's, and its last slot.
+constexpr FloatSlot<AoSettings> kOrmAoFloats[] = {
+    {"uAoRadius", [](const AoSettings& o, QSizeF) { return float(o.radius); }},
+    {"uAoStrength", [](const AoSettings& o, QSizeF) { return float(o.strength); }},
+};
+constexpr FloatSlot<OrmSettings> kOrmFloats[] = {
+    {"uMetallic", [](const OrmSettings& o, QSizeF) { return float(o.metallic); }},
+};
+
+// The frame's slots and the height plane.
+void setFrameSlots(ShaderInstance& shader, bool seamless, ImageRef plane, QSizeF size) {
+    fillSlots(shader, kFrameFloats, seamless, size);
+    setSampler(shader, kHeightMap, std::move(plane));
 }
 
-// Radius and strength from slot 3 on, for the occlusion and curvature programs.
-void setRadiusAndStrength(ShaderInstance& shader, double radius, double strength) {
-    shader.setFloat(3, float(radius));
-    shader.setFloat(4, float(strength));
-}
-
-// The roughness settings from slot `first` on.
-void setRoughnessFrom(ShaderInstance& shader, int first, const RoughnessSettings& o) {
-    shader.setFloat(first, float(o.radius));
-    shader.setFloat(first + 1, float(o.base));
-    shader.setFloat(first + 2, float(o.range));
-    shader.setFloat(first + 3, o.invert ? 1.0f : 0.0f);
+ProgramLayout surfaceLayout(QByteArrayList floats) {
+    return ProgramLayout{.floatSlots = slotNames(kFrameFloats) + floats, .samplers = {kHeightMap}};
 }
 
 } // namespace
+
+const ProgramLayout& aoProgramLayout() {
+    static const ProgramLayout layout = surfaceLayout(slotNames(kAoFloats));
+    return layout;
+}
+
+const ProgramLayout& curvatureProgramLayout() {
+    static const ProgramLayout layout = surfaceLayout(slotNames(kCurvatureFloats));
+    return layout;
+}
+
+const ProgramLayout& roughnessProgramLayout() {
+    static const ProgramLayout layout = surfaceLayout(slotNames(kRoughnessFloats));
+    return layout;
+}
+
+const ProgramLayout& ormProgramLayout() {
+    static const ProgramLayout layout = surfaceLayout(
+        slotNames(kOrmAoFloats) + slotNames(kRoughnessFloats) + slotNames(kOrmFloats));
+    return layout;
+}
 
 HeightInput heightInput(const Settings& s) {
     return {int(s.normalChannel()), s.generator.seamless};
@@ -33,28 +83,28 @@ HeightInput heightInput(const Settings& s) {
 
 void setAoSlots(ShaderInstance& shader, const AoSettings& o, bool seamless, ImageRef plane,
                 QSizeF size) {
-    setCommonSlots(shader, seamless, std::move(plane), size);
-    setRadiusAndStrength(shader, o.radius, o.strength);
+    setFrameSlots(shader, seamless, std::move(plane), size);
+    fillSlots(shader, kAoFloats, o, size);
 }
 
 void setCurvatureSlots(ShaderInstance& shader, const CurvatureSettings& o, bool seamless,
                        ImageRef plane, QSizeF size) {
-    setCommonSlots(shader, seamless, std::move(plane), size);
-    setRadiusAndStrength(shader, o.radius, o.strength);
+    setFrameSlots(shader, seamless, std::move(plane), size);
+    fillSlots(shader, kCurvatureFloats, o, size);
 }
 
 void setRoughnessSlots(ShaderInstance& shader, const RoughnessSettings& o, bool seamless,
                        ImageRef plane, QSizeF size) {
-    setCommonSlots(shader, seamless, std::move(plane), size);
-    setRoughnessFrom(shader, 3, o);
+    setFrameSlots(shader, seamless, std::move(plane), size);
+    fillSlots(shader, kRoughnessFloats, o, size);
 }
 
 void setOrmSlots(ShaderInstance& shader, const SurfaceMapSettings& o, bool seamless, ImageRef plane,
                  QSizeF size) {
-    setCommonSlots(shader, seamless, std::move(plane), size);
-    setRadiusAndStrength(shader, o.ao.radius, o.ao.strength);
-    setRoughnessFrom(shader, 5, o.roughness);
-    shader.setFloat(9, float(o.orm.metallic));
+    setFrameSlots(shader, seamless, std::move(plane), size);
+    fillSlots(shader, kOrmAoFloats, o.ao, size);
+    fillSlots(shader, kRoughnessFloats, o.roughness, size);
+    fillSlots(shader, kOrmFloats, o.orm, size);
 }
 
 } // namespace veltrane

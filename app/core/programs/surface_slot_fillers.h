@@ -1,6 +1,7 @@
 #pragma once
 // Fillers of the ambient occlusion, curvature, roughness and ORM programs' slots. Pure, like the
-// normal and height programs' fillers: they read settings and write a shader instance.
+// normal and height programs' fillers: they read settings and write a shader instance. Each
+// program's slots are declared once, as a table of rows beside its filler (slot_table.h).
 #include "platform/gl/shader_instance.h"
 #include "settings/settings.h"
 
@@ -18,18 +19,16 @@ struct HeightInput {
 };
 HeightInput heightInput(const Settings& s); // channel is s.normalChannel()
 
-// Sampler 0 of each is the height plane (heightPlane of the height image and the channel).
-// Floats 0..4: size, seamless (1 or 0), radius, strength.
+// Sampler 0 of each is the height plane (heightPlane of the height image and the channel). Their
+// slots: the target size, seamless (1 or 0), then the ambient occlusion's radius and strength,
+// the curvature's radius and strength, the roughness's radius, base, range and invert (1 or 0),
+// and for ORM the occlusion's, the roughness's and the metallic value.
 void setAoSlots(ShaderInstance& shader, const AoSettings& o, bool seamless, ImageRef plane,
                 QSizeF size);
-// Floats 0..4: size, seamless, radius, strength.
 void setCurvatureSlots(ShaderInstance& shader, const CurvatureSettings& o, bool seamless,
                        ImageRef plane, QSizeF size);
-// Floats 0..6: size, seamless, radius, base, range, invert (1 or 0).
 void setRoughnessSlots(ShaderInstance& shader, const RoughnessSettings& o, bool seamless,
                        ImageRef plane, QSizeF size);
-// Floats 0..9: size, seamless, the occlusion's radius and strength, the roughness's radius, base,
-// range and invert, metallic.
 void setOrmSlots(ShaderInstance& shader, const SurfaceMapSettings& o, bool seamless, ImageRef plane,
                  QSizeF size);
 

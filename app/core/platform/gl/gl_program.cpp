@@ -55,15 +55,15 @@ Result<GLuint> compile(GLenum stage, const QByteArray& source, const QString& wh
 
 // Sampler names in declaration order: GL reports active uniforms in an order of its own, and the
 // sampler index is the declaration order.
-QStringList declaredSamplers(const QByteArray& source) {
+QByteArrayList declaredSamplers(const QByteArray& source) {
     static const QRegularExpression comments(QStringLiteral(R"(//[^\n]*|/\*.*?\*/)"),
                                              QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression sampler(
         QStringLiteral(R"(\buniform\s+(?:(?:lowp|mediump|highp)\s+)?sampler2D\s+(\w+)\s*;)"));
     const QString code = QString::fromUtf8(source).remove(comments);
-    QStringList names;
+    QByteArrayList names;
     for (auto it = sampler.globalMatch(code); it.hasNext();)
-        names << it.next().captured(1);
+        names << it.next().captured(1).toUtf8();
     return names;
 }
 
@@ -92,10 +92,26 @@ Result<GLuint> link(GLuint vertexShader, const QByteArray& source, const QString
     return id;
 }
 
+namespace {
+
+// The name of active uniform `index`, as the GL gives it.
+QByteArray uniformName(GLuint id, GLuint index) {
+    GLint longest = 0;
+    glGetProgramiv(id, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    QByteArray name(std::max(longest, 1), '\0');
+    GLsizei length = 0;
+    glGetActiveUniformName(id, index, GLsizei(name.size()), &length, name.data());
+    name.truncate(std::max(length, 0));
+    return name;
+}
+
+} // namespace
+
 // The float block of a linked program: one std140 block of separate floats, slot i at byte 4·i.
-// Sets *floats and *blockSize (0 and 0 without a block); the error text otherwise.
-std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSize) {
-    *floats = 0;
+// Sets *floats to the members' names in slot order and *blockSize (nothing and 0 without a
+// block); the error text otherwise.
+std::optional<QString> inspectFloatBlock(GLuint id, QByteArrayList* floats, GLint* blockSize) {
+    floats->clear();
     *blockSize = 0;
     GLint blocks = 0;
     glGetProgramiv(id, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
@@ -121,12 +137,17 @@ std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSiz
         if (types[i] != GL_FLOAT || sizes[i] != 1)
             return QStringLiteral("its uniform block must hold separate floats only "
                                   "(no arrays, vectors or other types)");
-    std::sort(offsets.begin(), offsets.end());
+    // The GL lists the members in an order of its own; their offsets give the slots.
+    std::vector<std::pair<GLint, QByteArray>> slots;
     for (int i = 0; i < members; ++i)
-        if (offsets[i] != 4 * i)
+        slots.emplace_back(offsets[i], uniformName(id, uindices[i]));
+    std::sort(slots.begin(), slots.end());
+    for (int i = 0; i < members; ++i) {
+        if (slots[i].first != 4 * i)
             return QStringLiteral("its float block is not packed 4 bytes a slot "
                                   "(declare it layout(std140))");
-    *floats = members;
+        floats->append(slots[i].second);
+    }
     if (*blockSize < 4 * members)
         return QStringLiteral("its float block is %1 bytes, too small for %2 floats")
             .arg(*blockSize)
@@ -134,13 +155,44 @@ std::optional<QString> inspectFloatBlock(GLuint id, int* floats, GLint* blockSiz
     return std::nullopt;
 }
 
+namespace {
+
+// The first place where the names a program declares part from those it must declare.
+std::optional<QString> firstDifference(const QByteArrayList& found, const QByteArrayList& declared,
+                                       const char* what) {
+    for (qsizetype i = 0; i < declared.size(); ++i)
+        if (found.value(i) != declared[i])
+            return QStringLiteral("its %1 %2 is %3 where %4 is declared")
+                .arg(QLatin1String(what))
+                .arg(i)
+                .arg(QString::fromUtf8(found.value(i)), QString::fromUtf8(declared[i]));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> checkLayout(const ProgramLayout& declared, const QByteArrayList& floats,
+                                   const QByteArrayList& samplers) {
+    if (floats.size() != declared.floatSlots.size())
+        return QStringLiteral("declares %1 float slots; it must declare %2")
+            .arg(floats.size())
+            .arg(declared.floatSlots.size());
+    if (samplers.size() != declared.samplers.size())
+        return QStringLiteral("declares %1 image samplers; it must declare %2")
+            .arg(samplers.size())
+            .arg(declared.samplers.size());
+    if (auto why = firstDifference(floats, declared.floatSlots, "float slot"))
+        return why;
+    return firstDifference(samplers, declared.samplers, "sampler");
+}
+
 // The per-program state that is set once: block binding, sampler i on texture unit i.
-Variant finishVariant(GLuint id, const QStringList& samplers, bool hasBlock) {
+Variant finishVariant(GLuint id, const QByteArrayList& samplers, bool hasBlock) {
     if (hasBlock)
         glUniformBlockBinding(id, 0, 0);
     glUseProgram(id);
     for (int i = 0; i < samplers.size(); ++i) {
-        const GLint location = glGetUniformLocation(id, samplers[i].toUtf8().constData());
+        const GLint location = glGetUniformLocation(id, samplers[i].constData());
         if (location >= 0)
             glUniform1i(location, i);
     }

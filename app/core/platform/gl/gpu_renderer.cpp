@@ -137,15 +137,27 @@ BufferTexture uploadPlane(const QImage& grey, bool pinned) {
 
 class GlProgram final : public FragmentProgram {
 public:
+    GlProgram(QString key, ProgramLayout declared)
+        : key_(std::move(key))
+        , layout_(std::move(declared))
+        , widthSlot(layout_.floatSlot(kTargetWidthSlot))
+        , heightSlot(layout_.floatSlot(kTargetHeightSlot))
+        , variantSlot(layout_.floatSlot(layout_.variantSlot)) {}
+
     QString key() const override { return key_; }
-    int floatCount() const override { return floats_; }
-    int samplerCount() const override { return samplers_; }
+    const ProgramLayout& layout() const override { return layout_; }
+
+    // The target size the floats hold, or `otherwise` where the program has no such slots.
+    QSizeF targetSize(const float* floats, int count, QSizeF otherwise) const {
+        return {widthSlot >= 0 && widthSlot < count ? floats[widthSlot] : otherwise.width(),
+                heightSlot >= 0 && heightSlot < count ? floats[heightSlot] : otherwise.height()};
+    }
 
     // Whether a draw from this first image reads it as a grey plane: a 16-bit grey image whose
     // rows fit one buffer texture of the GL's, on a machine that keeps a texel's first sample in
     // its low half.
     bool readsPlane(const QImage& first, GLint maxBufferTexels) const {
-        return layout.greyPlaneMacro && std::endian::native == std::endian::little &&
+        return layout_.greyPlaneMacro && std::endian::native == std::endian::little &&
                first.format() == QImage::Format_Grayscale16 &&
                first.sizeInBytes() / 4 <= maxBufferTexels;
     }
@@ -154,8 +166,8 @@ public:
     // plane or neither, in row pairs or not, uses (variantSource tells the index's builds apart).
     std::size_t variantFor(const float* floats, int count, RenderFormat target, bool floatInput,
                            bool plane, bool paired) const {
-        const std::size_t unpaired = unpairedVariantCount(layout);
-        const std::size_t texture = unpaired / (layout.greyPlaneMacro ? 2 : 1);
+        const std::size_t unpaired = unpairedVariantCount(layout_);
+        const std::size_t texture = unpaired / (layout_.greyPlaneMacro ? 2 : 1);
         return (paired ? unpaired : 0) + (plane ? texture : 0) +
                textureVariantFor(floats, count, target, floatInput);
     }
@@ -163,22 +175,24 @@ public:
     // Whether a draw of `size` with these floats makes row pairs: a whole pass, full-size.
     bool pairs(QSize size, const QImage& first, const float* floats, int count, RenderFormat target,
                bool floatInput, const QRectF& view) const {
-        return layout.rowPairsMacro && target != RenderFormat::Float32 && !floatInput &&
-               size == first.size() && view == QRectF(0, 0, 1, 1) && count >= 2 &&
-               floats[0] == float(size.width()) && floats[1] == float(size.height());
+        return layout_.rowPairsMacro && target != RenderFormat::Float32 && !floatInput &&
+               size == first.size() && view == QRectF(0, 0, 1, 1) && widthSlot >= 0 &&
+               widthSlot < count && heightSlot >= 0 && heightSlot < count &&
+               floats[widthSlot] == float(size.width()) &&
+               floats[heightSlot] == float(size.height());
     }
 
     std::size_t textureVariantFor(const float* floats, int count, RenderFormat target,
                                   bool floatInput) const {
-        const int n = std::max(1, layout.variants);
+        const int n = std::max(1, layout_.variants);
         int kernel = 0;
-        if (layout.variantSlot >= 0 && layout.variantSlot < count && n > 1) {
-            const float v = floats[layout.variantSlot];
+        if (variantSlot >= 0 && variantSlot < count && n > 1) {
+            const float v = floats[variantSlot];
             // Rounded as the slot's own value would be; what is not a number takes the first.
             kernel =
                 std::isfinite(v) ? int(std::clamp(std::floor(v + 0.5f), 1.0f, float(n))) - 1 : 0;
         }
-        if (!layout.splitOutMacro)
+        if (!layout_.splitOutMacro)
             return std::size_t(kernel);
         if (floatInput) // finishing from the first pass: the kernel is behind it
             return std::size_t(2 * n);
@@ -186,15 +200,32 @@ public:
     }
 
     QString key_;
-    int floats_ = 0;
-    int samplers_ = 0;
-    QByteArray source; // kept to build the other variants
-    QStringList samplerNames;
-    ProgramLayout layout;
-    std::shared_ptr<Variants> variants; // shared with the renderer, which frees them
-    GLint blockSize = 0;                // bytes of the float block, 0 without one
+    ProgramLayout layout_;
+    int widthSlot, heightSlot, variantSlot; // -1 where it has none
+    QByteArray source;                      // kept to build the other variants
+    std::shared_ptr<Variants> variants;     // shared with the renderer, which frees them
+    GLint blockSize = 0;                    // bytes of the float block, 0 without one
     std::uint64_t owner = 0;
 };
+
+// The layout of a linked program: the declared one where its float block and samplers match it,
+// what it declares itself where nothing is declared; why not otherwise. Sets *blockSize.
+Result<ProgramLayout> layoutOf(GLuint id, const QByteArray& source,
+                               const std::optional<ProgramLayout>& declared, GLint* blockSize) {
+    QByteArrayList floats;
+    if (auto why = inspectFloatBlock(id, &floats, blockSize))
+        return Error{*why};
+    const QByteArrayList samplers = declaredSamplers(source);
+    if (!declared) {
+        ProgramLayout own;
+        own.floatSlots = floats;
+        own.samplers = samplers;
+        return own;
+    }
+    if (auto why = checkLayout(*declared, floats, samplers))
+        return Error{*why};
+    return *declared;
+}
 
 } // namespace
 
@@ -389,10 +420,10 @@ struct GpuRenderer::Gl {
         if (variant.planeLocation >= 0 && plane)
             glUniform3i(variant.planeLocation, plane->width(), plane->height(),
                         GLint(plane->bytesPerLine() / 4));
-        // The quad's position is handed on in the units of slots 0 and 1.
-        const float w = floatCount > 0 ? floats[0] : float(pixels.width());
-        const float h = floatCount > 1 ? floats[1] : float(pixels.height());
-        glUniform2f(variant.targetSizeLocation, w, h);
+        // The quad's position is handed on in the units of the target size slots.
+        const QSizeF targetSize = program.targetSize(floats, floatCount, QSizeF(pixels));
+        glUniform2f(variant.targetSizeLocation, float(targetSize.width()),
+                    float(targetSize.height()));
         glUniform4f(variant.viewLocation, float(view.x()), float(view.y()), float(view.width()),
                     float(view.height()));
         if (program.blockSize > 0) {
@@ -404,6 +435,48 @@ struct GpuRenderer::Gl {
         }
         glBindVertexArray(vao);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    // What a warm-up draws from and into: the formats of the real draws, the sides of their
+    // first image, and whether they read a grey plane and make row pairs.
+    struct WarmUp {
+        TextureFormat texture;
+        RenderFormat target;
+        QSize image;
+        bool plane = false, paired = false;
+    };
+
+    // llvmpipe compiles a program on its first draw; a draw now pays for it, in the formats of
+    // the real draws. Every float is 1 but the target size.
+    std::optional<QString> warmUp(const GlProgram& program, const Variant& built, const WarmUp& w) {
+        // Row pairs draw 3×3 into a pair target: their taps are not clamped to the blank's 3×3.
+        const QSize pixels = w.paired ? QSize(3, 3) : QSize(4, 4);
+        auto target = targetFor(w.target, w.paired ? QSize(3, 2) : pixels, w.paired);
+        if (!target)
+            return target.error();
+        // Sides of 3 unless told: the studio's images are seldom powers of two.
+        const QSize image = w.image.isValid() ? w.image : QSize(3, 3);
+        for (int i = 0; i < program.samplerCount(); ++i) {
+            glActiveTexture(GL_TEXTURE0 + i);
+            if (w.plane && i == 0) // texels of two samples, in rows of whole texels
+                glBindTexture(
+                    GL_TEXTURE_BUFFER,
+                    blankPlaneTexture(qint64((image.width() * 2 + 3) / 4) * image.height()));
+            else
+                glBindTexture(GL_TEXTURE_2D, blankTexture(w.texture, image));
+        }
+        std::vector<float> floats(program.floatCount(), 1.0f);
+        if (program.widthSlot >= 0)
+            floats[program.widthSlot] = float(pixels.width());
+        if (program.heightSlot >= 0)
+            floats[program.heightSlot] = float(pixels.height());
+        const QImage planeSize(3, 3, QImage::Format_Grayscale16); // the blank holds at least 3×3
+        draw(program, built, floats.data(), program.floatCount(), pixels, 0, QRectF(0, 0, 1, 1),
+             w.plane ? &planeSize : nullptr, w.paired ? 2 : 0);
+        glFinish();
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR)
+            return QStringLiteral("drawing it failed: %1").arg(glErrorText(e));
+        return std::nullopt;
     }
 };
 
@@ -575,15 +648,16 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
     if (!ready())
         return Error{initError_};
 
-    const ProgramLayout layout = expected.value_or(ProgramLayout{});
-    // Every float of the warm-up draw is 1; a program that reads 16-bit grey as a grey plane
-    // warms up so when the draws will be from such images.
-    const bool warmPlane = layout.greyPlaneMacro && warmTexture_ == TextureFormat::Grey16;
-    const bool warmPaired =
-        layout.rowPairsMacro && warmFullSize_ && warmTarget_ != RenderFormat::Float32;
-    const std::size_t warmVariant = (warmPaired ? unpairedVariantCount(layout) : 0) +
-                                    (warmPlane ? unpairedVariantCount(layout) / 2 : 0);
-    auto linked = gl_->build(variantSource(fragmentSource, layout, warmVariant), key);
+    const ProgramLayout builds = expected.value_or(ProgramLayout{});
+    // A program that reads 16-bit grey as a grey plane warms up so when the draws will be from
+    // such images; one with row pairs, when they will be full-size.
+    const Gl::WarmUp warm{warmTexture_, warmTarget_, warmImageSize_,
+                          builds.greyPlaneMacro && warmTexture_ == TextureFormat::Grey16,
+                          builds.rowPairsMacro && warmFullSize_ &&
+                              warmTarget_ != RenderFormat::Float32};
+    const std::size_t warmVariant = (warm.paired ? unpairedVariantCount(builds) : 0) +
+                                    (warm.plane ? unpairedVariantCount(builds) / 2 : 0);
+    auto linked = gl_->build(variantSource(fragmentSource, builds, warmVariant), key);
     if (!linked)
         return Error{linked.error()};
     const GLuint id = *linked;
@@ -592,62 +666,19 @@ Result<ProgramRef> GpuRenderer::loadProgram(const QString& key, const QByteArray
         return Error{QStringLiteral("%1: %2").arg(key, why)};
     };
 
-    int floats = 0;
     GLint blockSize = 0;
-    if (auto why = inspectFloatBlock(id, &floats, &blockSize))
-        return fail(*why);
-    const QStringList samplers = declaredSamplers(fragmentSource);
-    if (expected && floats != expected->floats)
-        return fail(QStringLiteral("declares %1 float slots; it must declare %2")
-                        .arg(floats)
-                        .arg(expected->floats));
-    if (expected && samplers.size() != expected->samplers)
-        return fail(QStringLiteral("declares %1 image samplers; it must declare %2")
-                        .arg(samplers.size())
-                        .arg(expected->samplers));
-
-    auto program = std::make_shared<GlProgram>();
-    program->key_ = key;
-    program->floats_ = floats;
-    program->samplers_ = static_cast<int>(samplers.size());
+    Result<ProgramLayout> layout = layoutOf(id, fragmentSource, expected, &blockSize);
+    if (!layout)
+        return fail(layout.error());
+    auto program = std::make_shared<GlProgram>(key, std::move(*layout));
     program->source = fragmentSource;
-    program->samplerNames = samplers;
-    program->layout = layout;
-    program->variants = std::make_shared<Variants>(variantCount(layout));
+    program->variants = std::make_shared<Variants>(variantCount(builds));
     program->blockSize = blockSize;
     program->owner = gl_->serial;
-    const Variant built = finishVariant(id, samplers, blockSize > 0);
+    const Variant built = finishVariant(id, program->layout().samplers, blockSize > 0);
     (*program->variants)[warmVariant] = built;
-
-    // Warm-up: llvmpipe compiles a program on its first draw; pay for it now, in the formats of
-    // the real draws.
-    // Row pairs draw 3×3 into a pair target: their taps are not clamped to the blank's 3×3.
-    const QSize warmPixels = warmPaired ? QSize(3, 3) : QSize(4, 4);
-    auto target = gl_->targetFor(warmTarget_, warmPaired ? QSize(3, 2) : warmPixels, warmPaired);
-    if (!target)
-        return fail(target.error());
-    // Sides of 3 unless told: the studio's images are seldom powers of two.
-    const QSize image = warmImageSize_.isValid() ? warmImageSize_ : QSize(3, 3);
-    for (int i = 0; i < program->samplers_; ++i) {
-        glActiveTexture(GL_TEXTURE0 + i);
-        if (warmPlane && i == 0) // texels of two samples, in rows of whole texels
-            glBindTexture(
-                GL_TEXTURE_BUFFER,
-                gl_->blankPlaneTexture(qint64((image.width() * 2 + 3) / 4) * image.height()));
-        else
-            glBindTexture(GL_TEXTURE_2D, gl_->blankTexture(warmTexture_, image));
-    }
-    std::vector<float> warm(floats, 1.0f);
-    if (floats >= 2) {
-        warm[0] = float(warmPixels.width());
-        warm[1] = float(warmPixels.height());
-    }
-    const QImage warmPlaneSize(3, 3, QImage::Format_Grayscale16); // the blank holds at least 3×3
-    gl_->draw(*program, built, warm.data(), floats, warmPixels, 0, QRectF(0, 0, 1, 1),
-              warmPlane ? &warmPlaneSize : nullptr, warmPaired ? 2 : 0);
-    glFinish();
-    if (const GLenum e = glGetError(); e != GL_NO_ERROR)
-        return fail(QStringLiteral("drawing it failed: %1").arg(glErrorText(e)));
+    if (auto why = gl_->warmUp(*program, built, warm))
+        return fail(*why);
 
     gl_->programs.push_back({program, program->variants});
     return ProgramRef(std::move(program));
@@ -737,10 +768,10 @@ Result<bool> GpuRenderer::drawRows(const ShaderInstance& shader, QSize size, Ren
     if (!variant.id) {
         const std::size_t index = std::size_t(&variant - program->variants->data());
         auto linked =
-            gl_->build(variantSource(program->source, program->layout, index), program->key_);
+            gl_->build(variantSource(program->source, program->layout(), index), program->key_);
         if (!linked)
             return Error{linked.error()};
-        variant = finishVariant(*linked, program->samplerNames, program->blockSize > 0);
+        variant = finishVariant(*linked, program->layout().samplers, program->blockSize > 0);
     }
 
     std::vector<std::pair<GLenum, GLuint>> textures; // target, name

@@ -3,6 +3,7 @@
 // given pixel size and reads the result back as an Image (row 0 is the top of the map). It owns
 // its GL context and every GL object it makes; all of them go in one cleanup, context current.
 #include "platform/gl/gl_context.h"
+#include "platform/gl/program_layout.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/result.h"
 
@@ -41,40 +42,6 @@ inline constexpr int kRasterSizeLimit = 2048;
 
 // The most pixels render() draws at once; larger renders go in strips of rows this big.
 inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
-
-// The float and sampler counts a program must declare. A program with variants is built once per
-// value 1..variants of one float slot, the value handed to its source as `#define macro value`, so
-// that what the slot selects (a kernel size) is fixed when the program is built: llvmpipe pays for
-// every instruction of a draw, taken or not.
-//
-// A program may also come in a second pair of builds for work split in two passes: drawn into a
-// Float32 target it is built with `splitOutMacro` defined and writes what the second pass needs;
-// drawn from a Float32 image (its first sampler) it is built with `splitInMacro` and finishes from
-// it. The normal program splits so: its gradients do not change while the strength moves.
-//
-// A program may read a 16-bit grey first image as a grey plane (`greyPlaneMacro`): it is then
-// built with the macro defined and that sampler is a usamplerBuffer over the image's own rows, two
-// samples a texel (the first in the low half), with `uniform ivec3 uPlane` the image's width,
-// height and texels a row. The GL reads the rows where they are where it can
-// (GL_AMD_pinned_memory). llvmpipe fetches a four-byte texel at once but a two-byte one lane by
-// lane.
-//
-// A program may make two rows a fragment where a render is full-size (a target of its first
-// image's size showing the whole map, slots 0 and 1 that size): built with `rowPairsMacro`, it
-// writes locations 0 and 1, each into a target of half the rows, the fragment in row j making
-// rows `uniform int uPairTop` + 2j and the one below. llvmpipe pays for each fragment and each
-// tap; a pair shares most of its taps.
-struct ProgramLayout {
-    int floats = 0;
-    int samplers = 0;
-    int variantSlot = -1;
-    int variants = 1;
-    const char* variantMacro = nullptr;
-    const char* splitOutMacro = nullptr;
-    const char* splitInMacro = nullptr;
-    const char* greyPlaneMacro = nullptr;
-    const char* rowPairsMacro = nullptr;
-};
 
 // What the studio needs of a renderer; tests hand in a stand-in.
 class RenderService {
@@ -122,8 +89,9 @@ public:
     QString error() const { return initError_; }
     QString describe() const;
 
-    // Compiles with the shared vertex shader, links and checks the float block and samplers against
-    // the layout given (without one, the program is taken as it declares itself). Draws once
+    // Compiles with the shared vertex shader, links and checks the float block's members and the
+    // samplers, names and order, against the layout given (without one, the program is taken as
+    // it declares itself). Draws once
     // so that a driver that compiles lazily does it now, not on the first visible frame; the
     // other variants of a program with variants are built on their first draw.
     Result<ProgramRef> loadProgram(const QString& key, const QByteArray& fragmentSource,

@@ -1,6 +1,8 @@
 #pragma once
 // A compiled fragment program and an instance of it whose float slots and image samplers are set
-// by index. The instance is plain data; the GPU renderer reads it when it draws.
+// by index, the program's layout giving each name its index. The instance is plain data; the GPU
+// renderer reads it when it draws.
+#include "platform/gl/program_layout.h"
 #include "platform/images/image.h"
 
 #include <QRectF>
@@ -14,8 +16,11 @@ class FragmentProgram {
 public:
     virtual ~FragmentProgram() = default;
     virtual QString key() const = 0; // asset key it was loaded from
-    virtual int floatCount() const = 0;
-    virtual int samplerCount() const = 0;
+    // Its slots and samplers by name: the declaration it was loaded against, or what it declares
+    // itself when it was loaded without one.
+    virtual const ProgramLayout& layout() const = 0;
+    int floatCount() const { return layout().floatCount(); }
+    int samplerCount() const { return layout().samplerCount(); }
 };
 using ProgramRef = std::shared_ptr<const FragmentProgram>;
 

@@ -70,26 +70,30 @@ struct Decompressor {
     }
 };
 
-} // namespace
-
-std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    const std::size_t size = std::size_t(bytes.size());
+// The header of a grey (colour type 0) PNG at 8 or 16 bits, not interlaced; nullopt for any other.
+struct GreyHeader {
+    std::uint32_t width = 0, height = 0;
+    int depth = 0;
+};
+std::optional<GreyHeader> greyHeader(const std::uint8_t* data, std::size_t size) {
     if (size < 8 + 25 || std::memcmp(data + 12, "IHDR", 4) != 0 || be32(data + 8) != 13)
         return std::nullopt;
     const std::uint8_t* header = data + 16;
-    const std::uint32_t width = be32(header), height = be32(header + 4);
-    const int depth = header[8];
-    // Grey (colour type 0) at 8 or 16 bits, not interlaced.
-    if (header[9] != 0 || (depth != 8 && depth != 16) || header[12] != 0 || width == 0 ||
-        height == 0 || width > 0x7fffffu || height > 0x7fffffu)
+    const GreyHeader h{be32(header), be32(header + 4), header[8]};
+    if (header[9] != 0 || (h.depth != 8 && h.depth != 16) || header[12] != 0 || h.width == 0 ||
+        h.height == 0 || h.width > 0x7fffffu || h.height > 0x7fffffu)
         return std::nullopt;
+    return h;
+}
 
-    // The image data: one unbroken run of IDAT chunks. A transparent grey (tRNS), an orientation
-    // (eXIf, which the reader turns upright) or an unknown critical chunk is left to the full
-    // reader.
+// The image data: one unbroken run of IDAT chunks. A transparent grey (tRNS), an orientation
+// (eXIf, which the reader turns upright) or an unknown critical chunk is left to the full reader.
+struct ImageData {
     std::vector<std::pair<const std::uint8_t*, std::size_t>> parts;
     std::size_t compressed = 0;
+};
+std::optional<ImageData> imageData(const std::uint8_t* data, std::size_t size) {
+    ImageData found;
     bool runOver = false;
     for (std::size_t pos = 8 + 25; pos + 12 <= size;) {
         const std::uint32_t length = be32(data + pos);
@@ -101,10 +105,10 @@ std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes) {
         if (std::memcmp(type, "IDAT", 4) == 0) {
             if (runOver)
                 return std::nullopt;
-            parts.emplace_back(type + 4, std::size_t(length));
-            compressed += length;
+            found.parts.emplace_back(type + 4, std::size_t(length));
+            found.compressed += length;
         } else {
-            if (!parts.empty())
+            if (!found.parts.empty())
                 runOver = true;
             if (isCritical(type) || std::memcmp(type, "tRNS", 4) == 0 ||
                 std::memcmp(type, "eXIf", 4) == 0)
@@ -112,55 +116,76 @@ std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes) {
         }
         pos += 12 + std::size_t(length);
     }
-    if (parts.empty())
+    if (found.parts.empty())
         return std::nullopt;
+    return found;
+}
 
-    const std::size_t bpp = std::size_t(depth / 8);
-    const std::size_t rowBytes = std::size_t(width) * bpp;
-    const std::size_t lineBytes = rowBytes + 1;
-    const std::size_t rawBytes = lineBytes * height;
-
-    QImage image(int(width), int(height),
-                 depth == 16 ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
-    if (image.isNull())
-        return std::nullopt;
-    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
-    if (!raw)
-        return std::nullopt;
+// Inflates the stream into exactly `rawBytes` bytes, checksum included; anything else (too short,
+// too long, trailing data) is false and goes to the full reader, which knows how to word it.
+bool inflateInto(const ImageData& in, std::uint8_t* raw, std::size_t rawBytes) {
     QByteArray joined; // the stream is split over several chunks: one copy makes it whole
-    const std::uint8_t* stream = parts.front().first;
-    if (parts.size() > 1) {
-        joined.reserve(qsizetype(compressed));
-        for (const auto& [p, n] : parts)
+    const std::uint8_t* stream = in.parts.front().first;
+    if (in.parts.size() > 1) {
+        joined.reserve(qsizetype(in.compressed));
+        for (const auto& [p, n] : in.parts)
             joined.append(reinterpret_cast<const char*>(p), qsizetype(n));
         stream = reinterpret_cast<const std::uint8_t*>(joined.constData());
     }
     Decompressor inflater;
     std::size_t used = 0;
-    // Exactly the image's bytes, checksum included; anything else (too short, too long, trailing
-    // data) goes to the full reader, which knows how to word it.
-    if (!inflater.d ||
-        libdeflate_zlib_decompress_ex(inflater.d, stream, compressed, raw.get(), rawBytes, &used,
-                                      nullptr) != LIBDEFLATE_SUCCESS ||
-        used != compressed)
-        return std::nullopt;
+    return inflater.d &&
+           libdeflate_zlib_decompress_ex(inflater.d, stream, in.compressed, raw, rawBytes, &used,
+                                         nullptr) == LIBDEFLATE_SUCCESS &&
+           used == in.compressed;
+}
 
+// Unfilters the inflated lines (a filter byte, then the row) into the image's rows.
+bool unfilterInto(QImage& image, std::uint8_t* raw, const GreyHeader& h) {
+    const std::size_t bpp = std::size_t(h.depth / 8);
+    const std::size_t rowBytes = std::size_t(h.width) * bpp;
+    const std::size_t lineBytes = rowBytes + 1;
     std::vector<std::uint8_t> zeros(rowBytes, 0);
     const std::uint8_t* up = zeros.data();
-    for (std::uint32_t y = 0; y < height; ++y) {
-        std::uint8_t* line = raw.get() + std::size_t(y) * lineBytes;
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+        std::uint8_t* line = raw + std::size_t(y) * lineBytes;
         std::uint8_t* row = line + 1;
         if (!(bpp == 1 ? unfilterRow<1>(line[0], row, up, rowBytes)
                        : unfilterRow<2>(line[0], row, up, rowBytes)))
-            return std::nullopt;
+            return false;
         up = row;
         uchar* out = image.scanLine(int(y));
-        if (depth == 8) {
+        if (h.depth == 8) {
             std::memcpy(out, row, rowBytes);
         } else {
-            qFromBigEndian<quint16>(row, qsizetype(width), out); // the file's order to ours
+            qFromBigEndian<quint16>(row, qsizetype(h.width), out); // the file's order to ours
         }
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<QImage> decodeGreyPngDirect(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    const std::size_t size = std::size_t(bytes.size());
+    const std::optional<GreyHeader> header = greyHeader(data, size);
+    if (!header)
+        return std::nullopt;
+    const std::optional<ImageData> stream = imageData(data, size);
+    if (!stream)
+        return std::nullopt;
+
+    const std::size_t rawBytes =
+        (std::size_t(header->width) * (header->depth / 8) + 1) * header->height;
+    QImage image(int(header->width), int(header->height),
+                 header->depth == 16 ? QImage::Format_Grayscale16 : QImage::Format_Grayscale8);
+    if (image.isNull())
+        return std::nullopt;
+    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawBytes]);
+    if (!raw || !inflateInto(*stream, raw.get(), rawBytes) ||
+        !unfilterInto(image, raw.get(), *header))
+        return std::nullopt;
     return image;
 }
 
