@@ -85,6 +85,9 @@ TEST(MapTable, ProposedFileNames) {
         {QStringLiteral("..."), MapId::Ao, "__ao.png"},
         {std::nullopt, MapId::Orm, "texture_orm.png"},
         {QStringLiteral(".png"), MapId::Curvature, "texture_curvature.png"},
+        {QStringLiteral("Brick height"), MapId::Ao, "Brick_height_ao.png"},
+        {QStringLiteral("rock wall.final.jpg"), MapId::Curvature, "rock_wall_final_curvature.png"},
+        {QStringLiteral("Ziegel-Wand_01.png"), MapId::Roughness, "Ziegel-Wand_01_roughness.png"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(proposedMapFile(c.image, c.map).toStdString(), c.file);

@@ -473,21 +473,6 @@ TEST(HeightPlane, PicksTheChannelAsSixteenBits) {
     EXPECT_FALSE(heightPlane(nullptr, 0));
 }
 
-TEST(SurfaceMapNames, ProposedFileNames) {
-    const struct {
-        std::optional<QString> image;
-        MapId map;
-        const char* file;
-    } cases[] = {
-        {QStringLiteral("Brick height"), MapId::Ao, "Brick_height_ao.png"},
-        {QStringLiteral("rock wall.final.jpg"), MapId::Curvature, "rock_wall_final_curvature.png"},
-        {QStringLiteral("Ziegel-Wand_01.png"), MapId::Roughness, "Ziegel-Wand_01_roughness.png"},
-        {std::nullopt, MapId::Orm, "texture_orm.png"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(proposedMapFile(c.image, c.map).toStdString(), c.file);
-}
-
 // The table describes every map setting: each row's default lies on one of its slider's steps,
 // and a row writes its own map's group, nothing else of the settings.
 TEST(SurfaceMapSettingsTest, TableRowsCoverTheMapsGroupsWithDefaultsOnAStep) {
