@@ -6,8 +6,10 @@
 #include "settings/presets.h"
 #include "settings/settings_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace veltrane::cli {
 
@@ -435,9 +437,13 @@ QString surfaceMapLines() {
     text += optionLine(QStringLiteral("--maps-look NAME"),
                        QStringLiteral("occlusion, curvature and roughness of\n") +
                            presetNames(kMapsPresets, 27));
-    for (const MapRow& row : mapTable())
-        if (row.readsPlane)
-            text += settingLines(row.group, true) + settingLines(row.group, false);
+    std::vector<SettingGroup> listed; // a group two maps are tuned with is listed once
+    for (const MapRow& row : mapTable()) {
+        if (!row.readsPlane || std::find(listed.begin(), listed.end(), row.group) != listed.end())
+            continue;
+        listed.push_back(row.group);
+        text += settingLines(row.group, true) + settingLines(row.group, false);
+    }
     return text;
 }
 

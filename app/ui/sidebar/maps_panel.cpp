@@ -12,6 +12,8 @@
 #include "sidebar/sidebar_widgets.h"
 
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 namespace veltrane {
 
@@ -53,9 +55,11 @@ Panel* MainScreen::buildMapsPanel(QWidget* host) {
     maps->add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, maps));
     maps->add(lookRow);
     const auto add = [maps](QWidget* row) { maps->add(row); };
+    std::vector<SettingGroup> shown; // a group two maps are tuned with is shown once
     for (const MapRow& c : mapTable()) {
-        if (!c.chip)
+        if (!c.chip || std::find(shown.begin(), shown.end(), c.group) != shown.end())
             continue;
+        shown.push_back(c.group);
         maps->add(
             textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, maps));
         addSettingSliders(c.group, maps, add);
