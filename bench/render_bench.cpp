@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace veltrane;
 
@@ -24,7 +25,16 @@ namespace {
 
 std::shared_ptr<GpuRenderer> g_gpu;
 ProgramRef g_normal, g_lighting, g_material;
-std::map<SurfaceMap, ProgramRef> g_surface;
+std::map<MapId, ProgramRef> g_surface;
+
+// The maps drawn from the height plane, in the table's order.
+std::vector<MapId> planeMaps() {
+    std::vector<MapId> maps;
+    for (const MapRow& row : mapTable())
+        if (row.readsPlane)
+            maps.push_back(row.id);
+    return maps;
+}
 
 // CPU time of every thread of the process, llvmpipe's included: steadier than wall time on a
 // shared machine, where other work takes turns on the same cores.
@@ -119,15 +129,16 @@ BENCHMARK(normalRender16)
 
 // At the default settings, which set the cost of the occlusion's taps no more than any other.
 void surfaceMapRender(benchmark::State& state) {
-    const auto map = SurfaceMap(state.range(0));
-    state.SetLabel(surfaceMapWord(map).toStdString());
+    const MapId map = planeMaps().at(std::size_t(state.range(0)));
+    state.SetLabel(mapWord(map).toStdString());
     // The plane is picked once, as the live views will keep it; heightPlane has its own line.
     ImageRef plane = heightPlane(heightImage(2048), 0);
     ShaderInstance shader(g_surface.at(map));
-    const SurfaceMapSettings options;
+    Settings options;
+    options.generator.seamless = false;
     AllThreadsCpu cpu(state);
     for (auto _ : state) {
-        applySurfaceMapUniforms(shader, map, options, false, plane, QSizeF(2048, 2048));
+        applyMapUniforms(shader, map, options, plane, QSizeF(2048, 2048));
         auto out = g_gpu->render(shader, QSize(2048, 2048));
         if (!out)
             state.SkipWithError(out.error().toUtf8().constData());
@@ -135,7 +146,7 @@ void surfaceMapRender(benchmark::State& state) {
     }
 }
 BENCHMARK(surfaceMapRender)
-    ->DenseRange(0, 3)
+    ->DenseRange(0, int(planeMaps().size()) - 1)
     ->ArgName("map")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -173,7 +184,7 @@ BENCHMARK(sphereRender)->Unit(benchmark::kMillisecond)->UseRealTime();
 // What switching the surface maps on costs once: the ORM preview from a kept plane.
 void ormPreviewRender(benchmark::State& state) {
     ImageRef plane = heightPlane(heightImage(2048), 0);
-    ShaderInstance shader(g_surface.at(SurfaceMap::Orm));
+    ShaderInstance shader(g_surface.at(MapId::Orm));
     AllThreadsCpu cpu(state);
     for (auto _ : state) {
         setOrmSlots(shader, SurfaceMapSettings{}, false, plane, QSizeF(768, 768));
@@ -190,7 +201,7 @@ void materialRender(benchmark::State& state) {
     ShaderInstance normal(g_normal);
     setNormalSlots(normal, NormalSlots{}, height, QSizeF(768, 768));
     auto normals = g_gpu->render(normal, QSize(768, 768));
-    ShaderInstance orm(g_surface.at(SurfaceMap::Orm));
+    ShaderInstance orm(g_surface.at(MapId::Orm));
     setOrmSlots(orm, SurfaceMapSettings{}, false, heightPlane(height, 0), QSizeF(768, 768));
     auto surface = g_gpu->render(orm, QSize(768, 768));
     if (!normals || !surface) {
@@ -260,8 +271,8 @@ int main(int argc, char** argv) {
     }
     g_lighting = load(QStringLiteral("shaders/lighting_preview.frag"));
     g_material = load(QStringLiteral("shaders/material_preview.frag"));
-    for (SurfaceMap map : kSurfaceMaps)
-        g_surface[map] = load(surfaceProgramKey(map));
+    for (MapId map : planeMaps())
+        g_surface[map] = load(QLatin1String(mapRow(map).programKey));
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,6 +1,6 @@
 #include "batch_plan.h"
 
-#include "export/map_export.h"
+#include "maps/map_table.h"
 #include "platform/files/native_path.h"
 #include "shown_text.h"
 
@@ -16,16 +16,8 @@ std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString&
     std::vector<PlannedOutput> planned;
     // Escaped bytes of a name that is not UTF-8 become '_' like any other unsafe character.
     const QString name = displayName(QFileInfo(input).fileName());
-    for (MapChoice map : options.maps) {
-        QString file;
-        if (map == MapChoice::Normal)
-            file = proposedMapFile(name, MapKind::Normal);
-        else if (map == MapChoice::Height)
-            file = proposedMapFile(name, MapKind::Height);
-        else if (const std::optional<SurfaceMap> surface = surfaceMapOf(map))
-            file = proposedSurfaceMapFile(name, *surface);
-        else
-            file = QStringLiteral("%1_prep.png").arg(exportBaseName(name));
+    for (MapId map : options.maps) {
+        QString file = proposedMapFile(name, map);
         if (file.startsWith(QLatin1Char('-')))
             file[0] = QLatin1Char('_');
         QString path = options.output   ? *options.output

@@ -11,7 +11,7 @@ namespace veltrane::cli {
 
 // One file a run means to write.
 struct PlannedOutput {
-    MapChoice map;
+    MapId map;
     QString path;
 };
 

@@ -110,19 +110,13 @@ Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
 
 struct Gpu {
     std::shared_ptr<GpuRenderer> renderer;
-    ProgramRef normal;
-    ProgramRef height;
-    std::array<ProgramRef, 4> surface; // in SurfaceMap order
+    std::array<ProgramRef, kMapCount> programs; // by map; none for those not drawn
 };
 
-// Which programs the planned outputs need.
+// Which maps' programs the planned outputs need.
 struct Needs {
-    bool normal = false;
-    bool height = false;
-    std::array<bool, 4> surface{};
-    bool any() const {
-        return normal || height || std::find(surface.begin(), surface.end(), true) != surface.end();
-    }
+    std::array<bool, kMapCount> map{};
+    bool any() const { return std::find(map.begin(), map.end(), true) != map.end(); }
 };
 
 // The texture format and size the first input will have on the GPU, from its PNG header alone
@@ -182,13 +176,9 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
         return std::nullopt;
     };
     std::optional<QString> failed;
-    if (needs.normal)
-        failed = load(QStringLiteral("shaders/normal_map.frag"), gpu.normal);
-    if (!failed && needs.height)
-        failed = load(QStringLiteral("shaders/displacement_map.frag"), gpu.height);
-    for (SurfaceMap map : kSurfaceMaps)
-        if (!failed && needs.surface[std::size_t(map)])
-            failed = load(surfaceProgramKey(map), gpu.surface[std::size_t(map)]);
+    for (const MapRow& row : mapTable())
+        if (!failed && row.programKey && needs.map[std::size_t(row.id)])
+            failed = load(QLatin1String(row.programKey), gpu.programs[std::size_t(row.id)]);
     if (failed)
         return Error{messages::assetLoadError(*failed)};
     return gpu;
@@ -196,18 +186,18 @@ Result<Gpu> openGpu(const Options& options, const GpuFactory& makeGpu, const Nee
 
 using Starter = std::function<void(MapFile)>;
 
-// Draws a normal or height map strip by strip into an image whose encoding and writing `start`
-// begins first, so the encoder reads each strip as soon as it is back. The error of a drawing
-// that fails, which also stops that encoding.
-std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& program, MapKind kind,
+// Draws a map that reads the height image (normal, height) strip by strip into an image whose
+// encoding and writing `start` begins first, so the encoder reads each strip as soon as it is back.
+// The error of a drawing that fails, which also stops that encoding.
+std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& program, MapId map,
                                         const Options& options, const ImageRef& height,
                                         RenderFormat format, const QString& path,
                                         const Starter& start) {
     if (!program)
-        return QStringLiteral("the %1 program is not loaded").arg(mapKindWord(kind));
+        return QStringLiteral("the %1 program is not loaded").arg(mapWord(map));
     ShaderInstance instance(program);
     const QSizeF size(height->width(), height->height());
-    applyMapUniforms(instance, kind, options.settings, height, size);
+    applyMapUniforms(instance, map, options.settings, height, size);
     const QSize pixels = gpu.clampedSize(rasterSize(size, options.maxSize));
     QImage pixelsOut(pixels, imageFormatOf(format));
     if (pixelsOut.isNull())
@@ -220,7 +210,7 @@ std::optional<QString> drawWhileWriting(GpuRenderer& gpu, const ProgramRef& prog
                     pixelsOut.format());
     const ImageRef image = Image::create(std::move(pixelsOut)); // held until the last strip
     auto gate = std::make_shared<RowGate>();
-    start(MapFile{path, image, kind, gate});
+    start(MapFile{path, image, map, gate});
     const int strip =
         int(std::clamp<qint64>(kRenderStripPixels / pixels.width(), 1, pixels.height()));
     for (int top = 0; top < pixels.height(); top += strip) {
@@ -257,31 +247,28 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
     ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
-        if (out.map == MapChoice::Prep) {
-            start(MapFile{out.path, height, std::nullopt, nullptr});
+        const MapRow& row = mapRow(out.map);
+        const ProgramRef& program = gpu.programs[std::size_t(out.map)];
+        if (!row.programKey) { // photo prep's output, already made
+            start(MapFile{out.path, height, out.map, nullptr});
             continue;
         }
-        if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map)) {
-            const HeightInput in = heightInput(options.settings);
+        if (row.readsPlane) {
             if (!plane)
-                plane = heightPlane(height, in.channel);
-            Result<ImageRef> map =
-                plane ? renderSurfaceMapOfPlane(*gpu.renderer, gpu.surface[std::size_t(*surface)],
-                                                *surface, options.settings.maps, in.seamless, plane,
-                                                format, options.maxSize)
-                      : Result<ImageRef>(Error{messages::notEnoughMemory()});
+                plane = heightPlane(height, heightInput(options.settings).channel);
+            Result<ImageRef> map = plane
+                                       ? renderMap(*gpu.renderer, program, out.map,
+                                                   options.settings, plane, format, options.maxSize)
+                                       : Result<ImageRef>(Error{messages::notEnoughMemory()});
             if (!map)
                 failures << QStringLiteral("%1: %2").arg(shownName(out.path),
                                                          messages::exportFailed(map.error()));
             else
-                start(MapFile{out.path, std::move(*map), std::nullopt, nullptr});
+                start(MapFile{out.path, std::move(*map), out.map, nullptr});
             continue;
         }
-        const bool normal = out.map == MapChoice::Normal;
-        if (const std::optional<QString> failed =
-                drawWhileWriting(*gpu.renderer, normal ? gpu.normal : gpu.height,
-                                 normal ? MapKind::Normal : MapKind::Height, options, height,
-                                 format, out.path, start))
+        if (const std::optional<QString> failed = drawWhileWriting(
+                *gpu.renderer, program, out.map, options, height, format, out.path, start))
             failures << QStringLiteral("%1: %2").arg(shownName(out.path),
                                                      messages::exportFailed(*failed));
     }
@@ -292,12 +279,8 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
 Needs programsNeeded(const std::vector<Job>& jobs) {
     Needs needs;
     for (const Job& job : jobs) {
-        for (const PlannedOutput& out : job.outputs) {
-            needs.normal |= out.map == MapChoice::Normal;
-            needs.height |= out.map == MapChoice::Height;
-            if (const std::optional<SurfaceMap> surface = surfaceMapOf(out.map))
-                needs.surface[std::size_t(*surface)] = true;
-        }
+        for (const PlannedOutput& out : job.outputs)
+            needs.map[std::size_t(out.map)] = mapRow(out.map).programKey != nullptr;
     }
     return needs;
 }

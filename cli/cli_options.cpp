@@ -1,42 +1,17 @@
 #include "cli_options.h"
 
+#include "map_list.h"
 #include "platform/files/native_path.h"
 #include "platform/images/image_codec.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace veltrane::cli {
-
-QString mapChoiceWord(MapChoice map) {
-    switch (map) {
-    case MapChoice::Normal:
-        return QStringLiteral("normal");
-    case MapChoice::Height:
-        return QStringLiteral("height");
-    case MapChoice::Prep:
-        return QStringLiteral("prep");
-    default:
-        return surfaceMapWord(*surfaceMapOf(map));
-    }
-}
-
-std::optional<SurfaceMap> surfaceMapOf(MapChoice map) {
-    switch (map) {
-    case MapChoice::Ao:
-        return SurfaceMap::Ao;
-    case MapChoice::Curvature:
-        return SurfaceMap::Curvature;
-    case MapChoice::Roughness:
-        return SurfaceMap::Roughness;
-    case MapChoice::Orm:
-        return SurfaceMap::Orm;
-    default:
-        return std::nullopt;
-    }
-}
 
 namespace {
 
@@ -140,21 +115,10 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         return std::nullopt;
     }
     if (name == QLatin1String("map")) {
-        std::vector<MapChoice> maps;
-        for (const QString& item : value.split(QLatin1Char(','))) {
-            const QString word = item.trimmed().toLower();
-            std::optional<MapChoice> map;
-            for (MapChoice m : kMapChoices)
-                if (word == mapChoiceWord(m))
-                    map = m;
-            if (!map)
-                return QStringLiteral("--map takes normal, height, prep, ao, curvature, "
-                                      "roughness, orm or a comma list of them, not \"%1\"")
-                    .arg(value);
-            if (std::find(maps.begin(), maps.end(), *map) == maps.end())
-                maps.push_back(*map);
-        }
-        p.out.maps = std::move(maps);
+        Result<std::vector<MapId>> maps = parseMapList(value);
+        if (!maps)
+            return maps.error();
+        p.out.maps = std::move(*maps);
         return std::nullopt;
     }
     if (name == QLatin1String("output")) {
@@ -377,7 +341,7 @@ Result<Options> parseArguments(const QStringList& arguments) {
                                     "--photo-preset")
                          .arg(p.photoOptionGiven));
     const bool wantsPrep =
-        std::find(out.maps.begin(), out.maps.end(), MapChoice::Prep) != out.maps.end();
+        std::find(out.maps.begin(), out.maps.end(), MapId::Prep) != out.maps.end();
     if (wantsPrep && !f.photoPrep.enabled)
         return usage(QStringLiteral("the prep map is photo prep's output; add --photo-prep or "
                                     "--photo-preset"));
@@ -436,18 +400,50 @@ QString settingLines(SettingGroup group, bool numbers) {
     return text;
 }
 
-// The four maps made from the height plane of the normal map's channel, with its seamless setting.
+// Words filled into lines of at most 79 columns.
+QString wrapped(const QString& text) {
+    QString out, line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > 79) {
+            out += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return line.isEmpty() ? out : out + line + QLatin1Char('\n');
+}
+
+QString introLines() {
+    return wrapped(QStringLiteral("Makes the %1 map or the photo prep output of each INPUT (PNG, "
+                                  "JPEG, GIF or BMP) with the same programs and PNG encoder as "
+                                  "the Veltrane studio, with no window and no display.")
+                       .arg(mapList([](const MapRow& row) { return row.programKey != nullptr; },
+                                    &MapRow::title, QStringLiteral(" or "))));
+}
+
+// The maps made from the height plane of the normal map's channel, with its seamless setting.
 QString surfaceMapLines() {
-    QString text = QStringLiteral(
-        "\nAmbient occlusion, curvature, roughness and ORM (from the normal map's channel,\n"
-        "seamless as it is; roughness is an estimate to tune; ORM packs occlusion,\n"
-        "roughness and metallic in red, green and blue):\n");
+    QString titles = mapList([](const MapRow& row) { return row.readsPlane; }, &MapRow::title,
+                             QStringLiteral(" and "));
+    if (!titles.isEmpty())
+        titles[0] = titles[0].toUpper();
+    QStringList notes{QStringLiteral("from the normal map's channel, seamless as it is")};
+    for (const MapRow& row : mapTable())
+        if (row.readsPlane && row.helpNote)
+            notes << QLatin1String(row.helpNote);
+    QString text =
+        QLatin1Char('\n') +
+        wrapped(QStringLiteral("%1 (%2):").arg(titles, notes.join(QStringLiteral("; "))));
     text += optionLine(QStringLiteral("--maps-look NAME"),
                        QStringLiteral("occlusion, curvature and roughness of\n") +
                            presetNames(kMapsPresets, 27));
-    for (SettingGroup g : {SettingGroup::AmbientOcclusion, SettingGroup::Curvature,
-                           SettingGroup::Roughness, SettingGroup::Orm})
-        text += settingLines(g, true) + settingLines(g, false);
+    std::vector<SettingGroup> listed; // a group two maps are tuned with is listed once
+    for (const MapRow& row : mapTable()) {
+        if (!row.readsPlane || std::find(listed.begin(), listed.end(), row.group) != listed.end())
+            continue;
+        listed.push_back(row.group);
+        text += settingLines(row.group, true) + settingLines(row.group, false);
+    }
     return text;
 }
 
@@ -471,15 +467,9 @@ QString helpText() {
     QStringList kernelWordList;
     for (const KernelChoice& k : kernelChoices())
         kernelWordList << QLatin1String(k.word);
-    return QStringLiteral(
-               "Usage: veltrane-cli [options] INPUT...\n"
-               "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
-               "the photo prep output of each INPUT (PNG, JPEG, GIF or BMP) with the same\n"
-               "programs and PNG encoder as the Veltrane studio, with no window and no display.\n"
-               "\n"
-               "Output:\n"
-               "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"
-               "                         or a comma list (default: normal)\n"
+    return QStringLiteral("Usage: veltrane-cli [options] INPUT...\n") + introLines() +
+           QStringLiteral("\nOutput:\n") + mapOptionLines() +
+           QStringLiteral(
                "  -o, --output FILE      the output file, for one input and one map; '-o -'\n"
                "                         writes the PNG to standard output (not a terminal)\n"
                "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"

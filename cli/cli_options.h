@@ -1,7 +1,7 @@
 #pragma once
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
-#include "export/map_export.h"
+#include "maps/map_table.h"
 #include "platform/result.h"
 #include "settings/settings.h"
 
@@ -12,21 +12,11 @@
 
 namespace veltrane::cli {
 
-// The maps a run can write: the studio's exports and the photo prep filter's own output.
-enum class MapChoice { Normal, Height, Prep, Ao, Curvature, Roughness, Orm };
-inline constexpr MapChoice kMapChoices[] = {
-    MapChoice::Normal,    MapChoice::Height,    MapChoice::Prep, MapChoice::Ao,
-    MapChoice::Curvature, MapChoice::Roughness, MapChoice::Orm};
-// "normal", "height", "prep", "ao", "curvature", "roughness", "orm"
-QString mapChoiceWord(MapChoice map);
-// The surface map of a choice, for the four made from a height plane.
-std::optional<SurfaceMap> surfaceMapOf(MapChoice map);
-
 struct Options {
     QStringList inputs;
-    std::vector<MapChoice> maps{MapChoice::Normal}; // in the order given, no repeats
-    std::optional<QString> output;                  // -o: one input, one map
-    std::optional<QString> outDir;                  // -d; neither: the current directory
+    std::vector<MapId> maps{MapId::Normal}; // in the order given, no repeats
+    std::optional<QString> output;          // -o: one input, one map
+    std::optional<QString> outDir;          // -d; neither: the current directory
     bool overwrite = false;
     int bits = 8;
     int maxSize = 2048;

@@ -73,7 +73,7 @@ Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
         const auto encode = [&](const ByteSink& sink) -> Result<bool> {
             bool written = true;
             Result<bool> done = encodeMapTo(
-                map.image, bits, map.kind,
+                map.image, bits, map.map,
                 [&](const char* data, std::size_t size) { return written = sink(data, size); },
                 map.gate ? [gate = map.gate](int rows) { return gate->waitFor(rows); }
                          : std::function<bool(int)>());

@@ -32,7 +32,7 @@ private:
 struct MapFile {
     QString path;
     ImageRef image;
-    std::optional<MapKind> kind;   // none: the photo prep output
+    MapId map;                     // its PNG layout hint
     std::shared_ptr<RowGate> gate; // while the image is still being drawn
 };
 

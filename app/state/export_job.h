@@ -13,7 +13,7 @@ struct MainScreenState::ExportJob {
     QString word; // in the busy text and the errors
     QString file; // the proposed name
     ProgramRef program;
-    std::optional<MapKind> kind; // the normal or height map: the encoder's layout is known
+    MapId map; // the encoder's layout hint
     std::optional<int> planeChannel;
     std::function<void(ShaderInstance&, QSizeF, const ImageRef&)> fill;
 };

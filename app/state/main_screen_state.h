@@ -70,7 +70,7 @@ public:
     // Stage and examples.
     void selectTab(Tab tab);
     // The map of the Maps view.
-    void showSurfaceMap(SurfaceMap map);
+    void showSurfaceMap(MapId map);
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
     void openExample(const ExampleAsset& example);
 
@@ -140,7 +140,7 @@ public:
     QCoro::Task<> exportMap(bool normal);
     // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
     // the channel the normal map reads.
-    QCoro::Task<> exportSurfaceMap(SurfaceMap map);
+    QCoro::Task<> exportSurfaceMap(MapId map);
     // Every map of the set into one folder the user chooses, under the proposed names; one
     // question first when any of those files exists there.
     QCoro::Task<> exportAllMaps();
@@ -164,8 +164,8 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    ExportJob mapJob(MapKind kind);
-    ExportJob surfaceMapJob(SurfaceMap map);
+    ExportJob mapJob(MapId map);
+    ExportJob surfaceMapJob(MapId map);
     QCoro::Task<> runExport(ExportJob job);
     // What the job's program reads: the height image, or its height plane (`plane` when given,
     // else picked on the thread pool; nothing when memory runs out).

@@ -99,9 +99,9 @@ RememberedWork readRememberedWork(const QSettings& store) {
         s.generator.kernel = k->kernel;
     if (std::optional<int> tab = indexEntry(store.value(viewKey(kTabKey)), kTabCount))
         work.activeTab = Tab(*tab);
-    if (std::optional<int> map =
-            indexEntry(store.value(viewKey(kMapKey)), int(std::size(kSurfaceMaps))))
-        work.shownMap = kSurfaceMaps[*map];
+    // Stored as the position among the Maps tab's maps.
+    if (std::optional<int> map = indexEntry(store.value(viewKey(kMapKey)), mapsTabCount()))
+        work.shownMap = mapsTabMap(*map).value_or(work.shownMap);
     for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
         if (std::optional<bool> v = switchEntry(store.value(viewKey(kFoldedKeys[i]))))
             work.examplesFolded[i] = *v;
@@ -121,9 +121,8 @@ void writeRememberedWork(QSettings& store, const RememberedWork& work) {
         if (k.kernel == s.generator.kernel)
             store.setValue(settingKey(kKernelKey), QString::fromLatin1(k.word));
     store.setValue(viewKey(kTabKey), int(work.activeTab));
-    for (std::size_t i = 0; i < std::size(kSurfaceMaps); ++i)
-        if (kSurfaceMaps[i] == work.shownMap)
-            store.setValue(viewKey(kMapKey), int(i));
+    if (const std::optional<int> map = mapsTabIndex(work.shownMap))
+        store.setValue(viewKey(kMapKey), *map);
     for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
         store.setValue(viewKey(kFoldedKeys[i]), work.examplesFolded[i]);
     store.sync();

@@ -2,6 +2,7 @@
 // The sidebar's settings and the stage's view kept between runs. Every setting's key, range and
 // default come from the settings table; an entry that is missing, of the wrong type or out of
 // range reads as its default, so a hand-edited or damaged file never stops the studio.
+#include "maps/map_table.h"
 #include "settings/settings.h"
 
 #include <QSettings>
@@ -14,7 +15,7 @@ struct StudioFields;
 struct RememberedWork {
     Settings settings;
     Tab activeTab = Tab::Normal;
-    SurfaceMap shownMap = SurfaceMap::Ao;
+    MapId shownMap = MapId::Ao;
     std::array<bool, 2> examplesFolded{false, false};
     bool operator==(const RememberedWork&) const = default;
 };

@@ -34,11 +34,10 @@ Outcome ended(Outcome::Kind kind) {
 
 // On the thread pool; the encoder keeps an opaque normal map as RGB and the grey height map as
 // grey, and finds the layout of the others.
-QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits,
-                                                std::optional<MapKind> kind) {
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits, MapId map) {
     // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
     QFuture<Result<QByteArray>> encoding = QtConcurrent::run(
-        [image = std::move(image), bits, kind] { return encodeMap(image, bits, kind); });
+        [image = std::move(image), bits, map] { return encodeMap(image, bits, map); });
     co_return co_await encoding;
 }
 
@@ -56,34 +55,34 @@ QString MainScreenState::baseName() const {
     return exportBaseName(f_.imageName);
 }
 
-MainScreenState::ExportJob MainScreenState::mapJob(MapKind kind) {
-    return {mapKindWord(kind),
-            proposedMapFile(f_.imageName, kind),
-            kind == MapKind::Normal ? f_.normalProgram : f_.displacementProgram,
-            kind,
+MainScreenState::ExportJob MainScreenState::mapJob(MapId map) {
+    return {mapTitle(map),
+            proposedMapFile(f_.imageName, map),
+            map == MapId::Normal ? f_.normalProgram : f_.displacementProgram,
+            map,
             std::nullopt,
-            [this, kind](ShaderInstance& s, QSizeF size, const ImageRef& input) {
-                applyMapUniforms(s, kind, f_, input, size);
+            [this, map](ShaderInstance& s, QSizeF size, const ImageRef& input) {
+                applyMapUniforms(s, map, f_, input, size);
             }};
 }
 
-MainScreenState::ExportJob MainScreenState::surfaceMapJob(SurfaceMap map) {
-    return {surfaceMapTitle(map),
-            proposedSurfaceMapFile(f_.imageName, map),
-            f_.surfacePrograms[std::size_t(map)],
-            std::nullopt,
+MainScreenState::ExportJob MainScreenState::surfaceMapJob(MapId map) {
+    return {mapTitle(map),
+            proposedMapFile(f_.imageName, map),
+            f_.surfacePrograms[planeIndex(map)],
+            map,
             heightInput(f_).channel,
             [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
-                applySurfaceMapUniforms(s, map, f_.maps, heightInput(f_).seamless, plane, size);
+                applyMapUniforms(s, map, f_, plane, size);
             }};
 }
 
 QCoro::Task<> MainScreenState::exportMap(bool normal) {
-    QCoro::Task<> running = runExport(mapJob(normal ? MapKind::Normal : MapKind::Height));
+    QCoro::Task<> running = runExport(mapJob(normal ? MapId::Normal : MapId::Height));
     co_await running;
 }
 
-QCoro::Task<> MainScreenState::exportSurfaceMap(SurfaceMap map) {
+QCoro::Task<> MainScreenState::exportSurfaceMap(MapId map) {
     const WaitGuard guard(this);
     QCoro::Task<> programs = surfaceProgramsLoaded();
     co_await programs;
@@ -154,8 +153,7 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
 
-    QCoro::Task<Result<QByteArray>> encoding =
-        encodeOffThread(std::move(*rendered), bits, job.kind);
+    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered), bits, job.map);
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
     if (guard.present() && (!encoded || encoded->isEmpty())) {
         if (!encoded)

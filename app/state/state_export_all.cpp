@@ -71,9 +71,10 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
     if (!guard.present())
         co_return;
 
-    std::vector<ExportJob> jobs{mapJob(MapKind::Normal), mapJob(MapKind::Height)};
-    for (SurfaceMap map : kSurfaceMaps)
-        jobs.push_back(surfaceMapJob(map));
+    std::vector<ExportJob> jobs;
+    for (const MapRow& row : mapTable())
+        if (row.inExportAll)
+            jobs.push_back(row.readsPlane ? surfaceMapJob(row.id) : mapJob(row.id));
     QStringList existing;
     for (const ExportJob& job : jobs)
         if (QFileInfo::exists(dir.filePath(job.file)))

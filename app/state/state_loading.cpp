@@ -2,6 +2,7 @@
 // from the asset bundle, files from the open dialog, all through one decoding path.
 #include "file_dialogs.h"
 #include "main_screen_state.h"
+#include "maps/map_table.h"
 #include "messages.h"
 #include "platform/asset_bundle.h"
 #include "platform/images/image_codec.h"
@@ -25,14 +26,15 @@ constexpr const char* kCorePrograms[] = {
     "shaders/material_preview.frag",
     "shaders/displacement_map.frag",
 };
-// The surface maps' programs (in SurfaceMap order), loaded once the first view is up: with an
+// The programs of the maps read from the height plane, loaded once the first view is up: with an
 // empty shader cache llvmpipe spends about 100 ms on each, which would hold back that view.
-constexpr const char* kSurfacePrograms[] = {
-    "shaders/ao_map.frag",
-    "shaders/curvature_map.frag",
-    "shaders/roughness_map.frag",
-    "shaders/orm_map.frag",
-};
+std::vector<const MapRow*> surfaceMapRows() {
+    std::vector<const MapRow*> rows;
+    for (const MapRow& row : mapTable())
+        if (row.readsPlane && row.programKey)
+            rows.push_back(&row);
+    return rows;
+}
 // How long the surface programs wait for the first image to show, unless asked for sooner.
 constexpr int kSurfaceProgramsWaitMs = 5000;
 constexpr int kSurfaceProgramsPollMs = 20;
@@ -137,8 +139,12 @@ void MainScreenState::hurrySurfacePrograms() {
 
 QCoro::Task<> MainScreenState::loadSurfacePrograms() {
     const WaitGuard guard(this);
-    std::array<ProgramRef, std::size(kSurfacePrograms)> programs;
-    QCoro::Task<QString> loading = loadPrograms(kSurfacePrograms, programs);
+    const std::vector<const MapRow*> rows = surfaceMapRows();
+    std::vector<const char*> keys;
+    for (const MapRow* row : rows)
+        keys.push_back(row->programKey);
+    std::vector<ProgramRef> programs(keys.size());
+    QCoro::Task<QString> loading = loadPrograms(keys, programs);
     const QString error = co_await loading;
     if (!guard.alive())
         co_return;
@@ -150,9 +156,11 @@ QCoro::Task<> MainScreenState::loadSurfacePrograms() {
     if (!present_)
         co_return;
     setState([&](StudioFields& f) {
-        f.surfacePrograms = programs;
-        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
-            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::size_t map = planeIndex(rows[i]->id);
+            f.surfacePrograms[map] = programs[i];
+            f.surfaceShaders[map] = std::make_shared<ShaderInstance>(programs[i]);
+        }
     });
     refreshHeightPlane(); // the Maps view or the shaded material may be waiting for them
 }

@@ -12,7 +12,7 @@
 
 namespace veltrane {
 
-void MainScreenState::showSurfaceMap(SurfaceMap map) {
+void MainScreenState::showSurfaceMap(MapId map) {
     setState([map](StudioFields& f) { f.shownMap = map; });
 }
 
@@ -26,7 +26,7 @@ void MainScreenState::refreshHeightPlane() {
 }
 
 void MainScreenState::refreshOrmPreview() {
-    constexpr std::size_t kOrm = std::size_t(SurfaceMap::Orm);
+    const std::size_t kOrm = planeIndex(MapId::Orm);
     if (!shadesWithSurfaceMaps(f_) || !f_.heightPlane || !f_.heightPlaneCurrent() ||
         !f_.surfacePrograms[kOrm])
         return;
@@ -42,7 +42,7 @@ QCoro::Task<> MainScreenState::rebuildOrmPreview(OrmSource source) {
     const int generation = ++ormPreviewGeneration_;
     const ImageRef plane = f_.heightPlane;
     const WaitGuard guard(this);
-    ShaderInstance instance(f_.surfacePrograms[std::size_t(SurfaceMap::Orm)]);
+    ShaderInstance instance(f_.surfacePrograms[planeIndex(MapId::Orm)]);
     // The settings the source names, not those of the moment of the render: a later change asks
     // for a render of its own.
     const Configure configure = [plane, source](ShaderInstance& s, QSizeF size) {

@@ -1,6 +1,7 @@
 #pragma once
 // The fields the studio's interface is rebuilt from: the settings, plus the images, the programs
 // and the work status. A plain value; the state class owns the one that counts.
+#include "maps/map_table.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
 #include "settings/settings.h"
@@ -20,9 +21,10 @@ struct StudioFields : Settings {
     ShaderRef lightingShader;
     ShaderRef materialShader;
     ShaderRef displacementShader;
-    // The occlusion, curvature, roughness and ORM programs, in that order; loaded with the others.
-    std::array<ProgramRef, 4> surfacePrograms;
-    std::array<ShaderRef, 4> surfaceShaders; // the Maps view's instances of them
+    // The programs of the maps read from the height plane, at their planeIndex; loaded after the
+    // first view.
+    std::array<ProgramRef, kPlaneMapCount> surfacePrograms;
+    std::array<ShaderRef, kPlaneMapCount> surfaceShaders; // the Maps view's instances of them
 
     // sourceImage and heightImage are both set or both absent; heightImage is sourceImage itself
     // or a photo prep result made from it.
@@ -44,7 +46,7 @@ struct StudioFields : Settings {
     std::array<bool, 2> examplesFolded{false, false};
 
     Tab activeTab = Tab::Normal;
-    SurfaceMap shownMap = SurfaceMap::Ao; // the map the Maps view shows
+    MapId shownMap = MapId::Ao; // the map the Maps view shows
 
     // The height plane of heightImage and the channel the normal map reads, picked on the thread
     // pool when the Maps view or the material view's surface maps need it; kept while neither

@@ -22,7 +22,7 @@ TEST(CliOptions, DefaultsAreTheStudios) {
     const Result<Options> r = parseArguments(args({"in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     EXPECT_EQ(r->inputs, args({"in.png"}));
-    EXPECT_EQ(r->maps, std::vector<MapChoice>{MapChoice::Normal});
+    EXPECT_EQ(r->maps, std::vector<MapId>{MapId::Normal});
     EXPECT_EQ(r->bits, 8);
     EXPECT_EQ(r->maxSize, 2048);
     EXPECT_FALSE(r->output || r->outDir || r->overwrite || r->quiet);
@@ -272,18 +272,53 @@ TEST(CliOptions, EveryTableSettingIsAnOptionWithItsRange) {
 TEST(CliOptions, MapsKeepTheirOrderWithoutRepeats) {
     const Result<Options> r = parseArguments(args({"-m", "height, normal,height", "in.png"}));
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
-    EXPECT_EQ(r->maps, (std::vector<MapChoice>{MapChoice::Height, MapChoice::Normal}));
+    EXPECT_EQ(r->maps, (std::vector<MapId>{MapId::Height, MapId::Normal}));
     const Result<Options> set = parseArguments(args({"-m", "ORM,ao,curvature,roughness,ao", "a"}));
     ASSERT_TRUE(set.ok()) << set.error().toStdString();
-    EXPECT_EQ(set->maps, (std::vector<MapChoice>{MapChoice::Orm, MapChoice::Ao,
-                                                 MapChoice::Curvature, MapChoice::Roughness}));
+    EXPECT_EQ(set->maps,
+              (std::vector<MapId>{MapId::Orm, MapId::Ao, MapId::Curvature, MapId::Roughness}));
     const Result<Options> inlineShort = parseArguments(args({"-mheight", "in.png"}));
     ASSERT_TRUE(inlineShort.ok());
-    EXPECT_EQ(inlineShort->maps, std::vector<MapChoice>{MapChoice::Height});
+    EXPECT_EQ(inlineShort->maps, std::vector<MapId>{MapId::Height});
     const Result<Options> prep = parseArguments(args({"--map=prep", "--photo-prep", "a", "b"}));
     ASSERT_TRUE(prep.ok()) << prep.error().toStdString();
-    EXPECT_EQ(prep->maps, std::vector<MapChoice>{MapChoice::Prep});
+    EXPECT_EQ(prep->maps, std::vector<MapId>{MapId::Prep});
     EXPECT_EQ(prep->inputs, args({"a", "b"}));
+}
+
+// The maps' words and titles in --help and in --map's error, as the command line has always
+// written them: made from the map table, they must still read and wrap exactly so.
+TEST(CliOptions, HelpAndErrorNameEveryMap) {
+    const QString help = helpText();
+    EXPECT_TRUE(help.startsWith(QStringLiteral(
+        "Usage: veltrane-cli [options] INPUT...\n"
+        "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
+        "the photo prep output of each INPUT (PNG, JPEG, GIF or BMP) with the same\n"
+        "programs and PNG encoder as the Veltrane studio, with no window and no display.\n"
+        "\n"
+        "Output:\n"
+        "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"
+        "                         or a comma list (default: normal)\n"
+        "  -o, --output FILE      the output file,")))
+        << help.left(600).toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral(
+        "\n\nAmbient occlusion, curvature, roughness and ORM (from the normal map's channel,\n"
+        "seamless as it is; roughness is an estimate to tune; ORM packs occlusion,\n"
+        "roughness and metallic in red, green and blue):\n"
+        "      --maps-look NAME   ")));
+    // Each map's settings under that heading, in the maps' order.
+    const qsizetype ao = help.indexOf(QLatin1String("--ao-radius X"));
+    const qsizetype curvature = help.indexOf(QLatin1String("--curvature-radius X"));
+    const qsizetype roughness = help.indexOf(QLatin1String("--roughness-radius X"));
+    const qsizetype metallic = help.indexOf(QLatin1String("--metallic X"));
+    EXPECT_TRUE(help.indexOf(QLatin1String("--maps-look")) < ao && ao < curvature &&
+                curvature < roughness && roughness < metallic);
+
+    const Result<Options> r = parseArguments(args({"--map", "normal, cavity", "in.png"}));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), QStringLiteral("--map takes normal, height, prep, ao, curvature, "
+                                        "roughness, orm or a comma list of them, not "
+                                        "\"normal, cavity\""));
 }
 
 TEST(CliOptions, OutputSwitchesAndNumbers) {

@@ -24,14 +24,30 @@ using veltrane::test::rgba8;
 
 namespace {
 
+// The maps drawn from the height plane.
+constexpr MapId kPlaneMaps[] = {MapId::Ao, MapId::Curvature, MapId::Roughness, MapId::Orm};
+
+QString programKey(MapId map) {
+    return QLatin1String(mapRow(map).programKey);
+}
+
+// Settings with the maps' options and the height input (channel and edges) given.
+Settings withMaps(const SurfaceMapSettings& o, HeightInput in) {
+    Settings s;
+    s.maps = o;
+    s.generator.heightSource = Channel(in.channel);
+    s.generator.seamless = in.seamless;
+    return s;
+}
+
 class Maps : public test::SharedGpuTest {
 protected:
-    ProgramRef program(SurfaceMap map) { return SharedGpuTest::program(surfaceProgramKey(map)); }
+    ProgramRef program(MapId map) { return SharedGpuTest::program(programKey(map)); }
 
-    ImageRef render(SurfaceMap map, const ImageRef& height, const SurfaceMapSettings& o,
+    ImageRef render(MapId map, const ImageRef& height, const SurfaceMapSettings& o,
                     HeightInput in = {}, RenderFormat format = RenderFormat::Rgba8) {
-        auto out =
-            renderSurfaceMap(gpu(), program(map), map, o, in, height, format, kRasterSizeLimit);
+        auto out = renderMapFromHeight(gpu(), program(map), map, withMaps(o, in), height, format,
+                                       kRasterSizeLimit);
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? *out : nullptr;
     }
@@ -72,7 +88,7 @@ ImageRef ridge(int value = 255) {
 // ---------------------------------------------------------------- flat input
 
 struct FlatCase {
-    SurfaceMap map;
+    MapId map;
     SurfaceMapSettings options;
     Px expected;
 };
@@ -83,17 +99,17 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
     SurfaceMapSettings orm = roughness(5, 0.6, 0.4, false);
     orm.orm.metallic = 0.25;
     const FlatCase cases[] = {
-        {SurfaceMap::Ao, ao(1, 4), {255, 255, 255, 255}},
-        {SurfaceMap::Ao, ao(64, 4), {255, 255, 255, 255}},
-        {SurfaceMap::Curvature, curvature(1, 8), {128, 128, 128, 255}},
-        {SurfaceMap::Curvature, curvature(32, 8), {128, 128, 128, 255}},
-        {SurfaceMap::Roughness, roughness(3, 0.5, 1, false), {128, 128, 128, 255}},
-        {SurfaceMap::Roughness, roughness(32, 0.2, 1, true), {51, 51, 51, 255}},
-        {SurfaceMap::Orm, orm, {255, 153, 64, 255}},
+        {MapId::Ao, ao(1, 4), {255, 255, 255, 255}},
+        {MapId::Ao, ao(64, 4), {255, 255, 255, 255}},
+        {MapId::Curvature, curvature(1, 8), {128, 128, 128, 255}},
+        {MapId::Curvature, curvature(32, 8), {128, 128, 128, 255}},
+        {MapId::Roughness, roughness(3, 0.5, 1, false), {128, 128, 128, 255}},
+        {MapId::Roughness, roughness(32, 0.2, 1, true), {51, 51, 51, 255}},
+        {MapId::Orm, orm, {255, 153, 64, 255}},
     };
     for (const FlatCase& c : cases)
         for (bool seamless : {false, true}) {
-            SCOPED_TRACE(surfaceMapWord(c.map).toStdString() + (seamless ? " wrapped" : ""));
+            SCOPED_TRACE(mapWord(c.map).toStdString() + (seamless ? " wrapped" : ""));
             expectEverywhere(
                 render(c.map, grey8(11, 7, [](int, int) { return 140; }), c.options, {0, seamless}),
                 c.expected);
@@ -108,10 +124,10 @@ TEST_F(Maps, FlatHeightGivesTheNeutralValueEverywhere) {
 // t = 1.269 and 0.809, openness 1 - t/√(1 + t²) = 0.215 and 0.371, mean 0.293 → 75 (19189 of
 // 65535). Strength 2: t = 2.837 and 1.918 → 21.7 → 22. The ridge's top has nothing above it.
 TEST_F(Maps, AoDarkensAPitAndLeavesARidgeOpen) {
-    ImageRef p = render(SurfaceMap::Ao, pit(), ao(4, 1));
-    ImageRef deep = render(SurfaceMap::Ao, pit(), ao(4, 2));
-    ImageRef p16 = render(SurfaceMap::Ao, pit(), ao(4, 1), {}, RenderFormat::Rgba16);
-    ImageRef r = render(SurfaceMap::Ao, ridge(), ao(4, 1));
+    ImageRef p = render(MapId::Ao, pit(), ao(4, 1));
+    ImageRef deep = render(MapId::Ao, pit(), ao(4, 2));
+    ImageRef p16 = render(MapId::Ao, pit(), ao(4, 1), {}, RenderFormat::Rgba16);
+    ImageRef r = render(MapId::Ao, ridge(), ao(4, 1));
     ASSERT_TRUE(p && deep && p16 && r);
     EXPECT_NEAR(at(p, 4, 4).r, 75, 1);
     EXPECT_NEAR(at(deep, 4, 4).r, 22, 1);
@@ -131,12 +147,12 @@ TEST_F(Maps, AoDarkensAPitAndLeavesARidgeOpen) {
 TEST_F(Maps, AoPitIsDarkerThanRidgeAtEveryRadius) {
     for (double radius : {2.0, 4.0, 8.0, 16.0}) {
         SCOPED_TRACE(radius);
-        ImageRef p = render(SurfaceMap::Ao, pit(), ao(radius, 1));
-        ImageRef r = render(SurfaceMap::Ao, ridge(200), ao(radius, 1));
+        ImageRef p = render(MapId::Ao, pit(), ao(radius, 1));
+        ImageRef r = render(MapId::Ao, ridge(200), ao(radius, 1));
         ASSERT_TRUE(p && r);
         EXPECT_LT(at(p, 4, 4).r, at(r, 4, 4).r);
         EXPECT_LT(at(p, 4, 4).r, 200);
-        expectEverywhere(render(SurfaceMap::Ao, pit(), ao(radius, 0)), {255, 255, 255, 255});
+        expectEverywhere(render(MapId::Ao, pit(), ao(radius, 0)), {255, 255, 255, 255});
     }
 }
 
@@ -145,15 +161,15 @@ TEST_F(Maps, AoPitIsDarkerThanRidgeAtEveryRadius) {
 // along the diagonals, below the bias: white.
 TEST_F(Maps, AoIgnoresPitsNarrowerThanItsFirstStep) {
     ImageRef grain = grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 0 : 200; });
-    expectEverywhere(render(SurfaceMap::Ao, grain, ao(1, 1)), {255, 255, 255, 255});
+    expectEverywhere(render(MapId::Ao, grain, ao(1, 1)), {255, 255, 255, 255});
 }
 
 // A tall column on the right edge: with seamless on, the left edge looks across the seam at it
 // and darkens; with it off the left edge sees only its own flat side.
 TEST_F(Maps, AoLooksAcrossTheSeamOnlyWhenSeamless) {
     ImageRef wall = grey8(12, 5, [](int x, int) { return x == 11 ? 255 : 0; });
-    ImageRef wrapped = render(SurfaceMap::Ao, wall, ao(2, 1), {0, true});
-    ImageRef clamped = render(SurfaceMap::Ao, wall, ao(2, 1), {0, false});
+    ImageRef wrapped = render(MapId::Ao, wall, ao(2, 1), {0, true});
+    ImageRef clamped = render(MapId::Ao, wall, ao(2, 1), {0, false});
     ASSERT_TRUE(wrapped && clamped);
     EXPECT_LT(at(wrapped, 0, 2).r, 200);
     EXPECT_EQ(at(clamped, 0, 2).r, 255);
@@ -169,8 +185,8 @@ TEST_F(Maps, AoLooksAcrossTheSeamOnlyWhenSeamless) {
 // - foot of the ridge (x = 5): 2/8 and 3/8, -5/16; 0.5 - 0.078 → 107.6 → 108.
 // - pit (one 0 in 255): both ring means 1 above it; 0.5 - 0.25 → 63.75 → 64 (concave, dark).
 TEST_F(Maps, CurvatureIsBrightOnRidgesAndDarkInPits) {
-    ImageRef r = render(SurfaceMap::Curvature, ridge(), curvature(1, 0.25));
-    ImageRef p = render(SurfaceMap::Curvature,
+    ImageRef r = render(MapId::Curvature, ridge(), curvature(1, 0.25));
+    ImageRef p = render(MapId::Curvature,
                         grey8(9, 9, [](int x, int y) { return x == 4 && y == 4 ? 0 : 255; }),
                         curvature(1, 0.25));
     ASSERT_TRUE(r && p);
@@ -185,7 +201,7 @@ TEST_F(Maps, CurvatureIsBrightOnRidgesAndDarkInPits) {
 TEST_F(Maps, CurvatureOfAnEvenSlopeIsFlatGrey) {
     ImageRef ramp = grey8(24, 24, [](int x, int y) { return 5 * x + 4 * y; });
     for (double radius : {1.0, 2.0, 4.0}) {
-        ImageRef out = render(SurfaceMap::Curvature, ramp, curvature(radius, 8));
+        ImageRef out = render(MapId::Curvature, ramp, curvature(radius, 8));
         ASSERT_TRUE(out);
         for (int y = 5; y < 19; ++y)
             for (int x = 5; x < 19; ++x)
@@ -216,7 +232,7 @@ TEST_F(Maps, CurvatureRingsSitAtTheRadiusAndHalfOfIt) {
     };
     for (const Case& c :
          {Case{4, {8, 8}, 77}, Case{8, {8, 8}, 77}, Case{2, {8, 8}, 128}, Case{4, {12, 8}, 216}}) {
-        ImageRef out = render(SurfaceMap::Curvature, ring, curvature(c.radius, 1));
+        ImageRef out = render(MapId::Curvature, ring, curvature(c.radius, 1));
         ASSERT_TRUE(out);
         EXPECT_NEAR(at(out, c.at.x(), c.at.y()).r, c.expected, 1)
             << "radius " << c.radius << " at " << c.at.x() << "," << c.at.y();
@@ -232,15 +248,15 @@ TEST_F(Maps, CurvatureRingsSitAtTheRadiusAndHalfOfIt) {
 // inverted 0.37790 → 96.4 → 96, at every texel.
 TEST_F(Maps, RoughnessFollowsTheLocalSpread) {
     ImageRef checker = grey8(8, 8, [](int x, int y) { return (x + y) % 2 ? 108 : 100; });
-    expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.5, 1, false), {0, true}),
+    expectEverywhere(render(MapId::Roughness, checker, roughness(1, 0.5, 1, false), {0, true}),
                      {159, 159, 159, 255});
-    expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.5, 1, true), {0, true}),
+    expectEverywhere(render(MapId::Roughness, checker, roughness(1, 0.5, 1, true), {0, true}),
                      {96, 96, 96, 255});
     // Range 0 leaves the base; a full checker (0 and 255) saturates the detail: 0.6 + 0.4 = 1.
-    expectEverywhere(render(SurfaceMap::Roughness, checker, roughness(1, 0.3, 0, false), {0, true}),
+    expectEverywhere(render(MapId::Roughness, checker, roughness(1, 0.3, 0, false), {0, true}),
                      {77, 77, 77, 255});
     ImageRef loud = grey8(8, 8, [](int x, int y) { return (x + y) % 2 ? 255 : 0; });
-    expectEverywhere(render(SurfaceMap::Roughness, loud, roughness(1, 0.6, 0.4, false), {0, true}),
+    expectEverywhere(render(MapId::Roughness, loud, roughness(1, 0.6, 0.4, false), {0, true}),
                      {255, 255, 255, 255});
 }
 
@@ -256,9 +272,9 @@ TEST_F(Maps, OrmPacksOcclusionRoughnessAndMetallic) {
             SurfaceMapSettings o = ao(3, 1.5);
             o.roughness = {2, 0.4, 0.6, false};
             o.orm.metallic = metallic;
-            ImageRef orm = render(SurfaceMap::Orm, height, o, {0, true}, format);
-            ImageRef a = render(SurfaceMap::Ao, height, o, {0, true}, format);
-            ImageRef r = render(SurfaceMap::Roughness, height, o, {0, true}, format);
+            ImageRef orm = render(MapId::Orm, height, o, {0, true}, format);
+            ImageRef a = render(MapId::Ao, height, o, {0, true}, format);
+            ImageRef r = render(MapId::Roughness, height, o, {0, true}, format);
             ASSERT_TRUE(orm && a && r);
             const int full = format == RenderFormat::Rgba16 ? 65535 : 255;
             for (int y = 0; y < 11; ++y)
@@ -286,8 +302,8 @@ TEST_F(Maps, SeamlessOutputRollsWithItsInput) {
     o.curvature = {4, 2};
     o.roughness = {3, 0.5, 0.5, false};
     o.orm.metallic = 0.5;
-    for (SurfaceMap map : kSurfaceMaps) {
-        SCOPED_TRACE(surfaceMapWord(map).toStdString());
+    for (MapId map : kPlaneMaps) {
+        SCOPED_TRACE(mapWord(map).toStdString());
         ImageRef a = render(map, plain, o, {0, true});
         ImageRef b = render(map, rolled, o, {0, true});
         ASSERT_TRUE(a && b);
@@ -306,9 +322,9 @@ TEST_F(Maps, MirroredInputGivesTheMirroredMap) {
     SurfaceMapSettings o = ao(5, 1);
     o.curvature = {3, 2};
     o.roughness = {3, 0.5, 0.5, false};
-    for (SurfaceMap map : kSurfaceMaps)
+    for (MapId map : kPlaneMaps)
         for (bool seamless : {false, true}) {
-            SCOPED_TRACE(surfaceMapWord(map).toStdString() + (seamless ? " wrapped" : ""));
+            SCOPED_TRACE(mapWord(map).toStdString() + (seamless ? " wrapped" : ""));
             ImageRef a = render(map, plain, o, {0, seamless});
             ImageRef b = render(map, mirrored, o, {0, seamless});
             ASSERT_TRUE(a && b);
@@ -324,8 +340,8 @@ TEST_F(Maps, MapsReadTheChosenChannel) {
         const bool inPit = std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1;
         return std::array<int, 4>{inPit ? 0 : 200, 90, 40, 255};
     });
-    ImageRef red = render(SurfaceMap::Ao, img, ao(4, 1), {1, false});
-    ImageRef green = render(SurfaceMap::Ao, img, ao(4, 1), {2, false});
+    ImageRef red = render(MapId::Ao, img, ao(4, 1), {1, false});
+    ImageRef green = render(MapId::Ao, img, ao(4, 1), {2, false});
     ASSERT_TRUE(red && green);
     EXPECT_NEAR(at(red, 4, 4).r, 75, 1);
     EXPECT_EQ(at(green, 4, 4).r, 255);
@@ -339,8 +355,7 @@ TEST_F(Maps, SixteenBitHeightsKeepTheirPrecision) {
     const auto heights = [](int x, int y) { return x == 4 && y == 4 ? 30000 : 30064; };
     for (ImageRef field : {grey16(9, 9, heights), veltrane::test::grey16Plane(9, 9, heights)}) {
         SCOPED_TRACE(field->pixels().format());
-        ImageRef out =
-            render(SurfaceMap::Curvature, field, curvature(1, 8), {}, RenderFormat::Rgba16);
+        ImageRef out = render(MapId::Curvature, field, curvature(1, 8), {}, RenderFormat::Rgba16);
         ASSERT_TRUE(out);
         EXPECT_NEAR(at(out, 4, 4).r, 32256, 3);
         EXPECT_NEAR(at(out, 0, 0).r, 32768, 1);
@@ -350,9 +365,9 @@ TEST_F(Maps, SixteenBitHeightsKeepTheirPrecision) {
 // What a file of each map holds: grey maps as grey PNGs, ORM as RGB, at the asked depth.
 TEST_F(Maps, EncodedMapsAreGreyOrRgbAtTheirDepth) {
     ImageRef height = grey8(16, 16, [](int x, int y) { return (x * 29 + y * 53) % 256; });
-    for (SurfaceMap map : kSurfaceMaps)
+    for (MapId map : kPlaneMaps)
         for (int bits : {8, 16}) {
-            SCOPED_TRACE(surfaceMapWord(map).toStdString() + " " + std::to_string(bits));
+            SCOPED_TRACE(mapWord(map).toStdString() + " " + std::to_string(bits));
             ImageRef out = render(map, height, SurfaceMapSettings{}, {},
                                   bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
             ASSERT_TRUE(out);
@@ -361,9 +376,9 @@ TEST_F(Maps, EncodedMapsAreGreyOrRgbAtTheirDepth) {
             const QImage back = QImage::fromData(*png, "PNG");
             ASSERT_FALSE(back.isNull());
             EXPECT_EQ(back.size(), QSize(16, 16));
-            EXPECT_EQ(back.isGrayscale(), map != SurfaceMap::Orm);
+            EXPECT_EQ(back.isGrayscale(), map != MapId::Orm);
             EXPECT_FALSE(back.hasAlphaChannel());
-            EXPECT_EQ(back.depth() >= 16 * (map == SurfaceMap::Orm ? 3 : 1), bits == 16)
+            EXPECT_EQ(back.depth() >= 16 * (map == MapId::Orm ? 3 : 1), bits == 16)
                 << back.format();
         }
 }
@@ -379,31 +394,31 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
     o.roughness = {4, 0.3, 0.7, true};
     o.orm.metallic = 0.75;
     struct Case {
-        SurfaceMap map;
+        MapId map;
         std::vector<float> floats;
     } cases[] = {
-        {SurfaceMap::Ao, {900, 450, 1, 12, 1.5f}},
-        {SurfaceMap::Curvature, {900, 450, 1, 6, 3}},
-        {SurfaceMap::Roughness, {900, 450, 1, 4, 0.3f, 0.7f, 1}},
-        {SurfaceMap::Orm, {900, 450, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f}},
+        {MapId::Ao, {900, 450, 1, 12, 1.5f}},
+        {MapId::Curvature, {900, 450, 1, 6, 3}},
+        {MapId::Roughness, {900, 450, 1, 4, 0.3f, 0.7f, 1}},
+        {MapId::Orm, {900, 450, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f}},
     };
     QImage px(2, 2, QImage::Format_RGBA8888);
     px.fill(Qt::gray);
     ImageRef image = Image::create(px);
     for (const Case& c : cases) {
-        const auto layout = programLayout(surfaceProgramKey(c.map));
-        ASSERT_TRUE(layout) << surfaceProgramKey(c.map).toStdString();
+        const auto layout = programLayout(programKey(c.map));
+        ASSERT_TRUE(layout) << programKey(c.map).toStdString();
         EXPECT_EQ(layout->floatCount(), int(c.floats.size()));
         EXPECT_EQ(layout->samplers, QByteArrayList{"uHeightMap"});
-        ShaderInstance shader(test::declaredProgram(surfaceProgramKey(c.map)));
-        applySurfaceMapUniforms(shader, c.map, o, true, image, QSizeF(900, 450));
-        EXPECT_EQ(shader.floats(), c.floats) << surfaceMapWord(c.map).toStdString();
+        ShaderInstance shader(test::declaredProgram(programKey(c.map)));
+        applyMapUniforms(shader, c.map, withMaps(o, {0, true}), image, QSizeF(900, 450));
+        EXPECT_EQ(shader.floats(), c.floats) << mapWord(c.map).toStdString();
         EXPECT_EQ(shader.samplers()[0], image);
     }
     // Off switches are 0.
     o.roughness.invert = false;
-    ShaderInstance shader(test::declaredProgram(surfaceProgramKey(SurfaceMap::Roughness)));
-    applySurfaceMapUniforms(shader, SurfaceMap::Roughness, o, false, image, QSizeF(1, 1));
+    ShaderInstance shader(test::declaredProgram(programKey(MapId::Roughness)));
+    applyMapUniforms(shader, MapId::Roughness, withMaps(o, {0, false}), image, QSizeF(1, 1));
     EXPECT_EQ(shader.floats()[2], 0.0f);
     EXPECT_EQ(shader.floats()[6], 0.0f);
 }
@@ -444,23 +459,6 @@ TEST(HeightPlane, PicksTheChannelAsSixteenBits) {
         EXPECT_EQ(planeHeight(plane, 2, 1), c.value) << c.channel;
     }
     EXPECT_FALSE(heightPlane(nullptr, 0));
-}
-
-TEST(SurfaceMapNames, ProposedFileNames) {
-    const struct {
-        std::optional<QString> image;
-        SurfaceMap map;
-        const char* file;
-    } cases[] = {
-        {QStringLiteral("Brick height"), SurfaceMap::Ao, "Brick_height_ao.png"},
-        {QStringLiteral("rock wall.final.jpg"), SurfaceMap::Curvature,
-         "rock_wall_final_curvature.png"},
-        {QStringLiteral("Ziegel-Wand_01.png"), SurfaceMap::Roughness,
-         "Ziegel-Wand_01_roughness.png"},
-        {std::nullopt, SurfaceMap::Orm, "texture_orm.png"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(proposedSurfaceMapFile(c.image, c.map).toStdString(), c.file);
 }
 
 // The table describes every map setting: each row's default lies on one of its slider's steps,

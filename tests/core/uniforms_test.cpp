@@ -1,5 +1,6 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "export/map_export.h"
+#include "maps/map_table.h"
 #include "platform/gl/gpu_renderer.h"
 #include "programs/slot_fillers.h"
 #include "support/fake_gpu.h"
@@ -160,9 +161,9 @@ TEST(Declarations, TheFillersWriteEverySlotTheyDeclare) {
             filler->second(shader);
             filled = true;
         }
-        for (SurfaceMap map : kSurfaceMaps)
-            if (surfaceProgramKey(map) == key) {
-                applySurfaceMapUniforms(shader, map, s.maps, false, image, size);
+        for (const MapRow& map : mapTable())
+            if (map.readsPlane && key == QLatin1String(map.programKey)) {
+                applyMapUniforms(shader, map.id, s, image, size);
                 filled = true;
             }
         ASSERT_TRUE(filled) << program.key << ": no filler for it here";

@@ -158,10 +158,8 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     // renderer goes before the command line's is made: one thread holds one current context.
     const QString studioFile = path(QStringLiteral("studio.png"));
     const QString proposed = QStringLiteral("%1_%2.png").arg(exportBaseName(name), c.map);
-    std::optional<SurfaceMap> surface;
-    for (SurfaceMap m : kSurfaceMaps)
-        if (surfaceMapWord(m) == QLatin1String(c.map))
-            surface = m;
+    const MapRow* row = findMap(QString::fromLatin1(c.map));
+    ASSERT_TRUE(row) << c.map;
     {
         Platform platform;
         platform.timers = std::make_shared<test::FakeTimerService>();
@@ -188,8 +186,9 @@ TEST_P(CliMatchesStudio, ByteForByte) {
                 return f.heightImage && f.heightImage != f.sourceImage && !f.busy;
             }));
         }
-        QCoro::Task<> exporting = surface ? studio.exportSurfaceMap(*surface)
-                                          : studio.exportMap(c.map == std::string("normal"));
+        QCoro::Task<> exporting = row->readsPlane
+                                      ? studio.exportSurfaceMap(row->id)
+                                      : studio.exportMap(c.map == std::string("normal"));
         QCoro::waitFor(exporting);
         ASSERT_EQ(messages, QStringList{QStringLiteral("Saved studio.png")});
         ASSERT_EQ(dialogs->saveRequests.size(), 1u);
@@ -549,7 +548,7 @@ TEST(MapWriting, EncodesBehindTheDrawingAndLeavesTheOldFileWhenItStops) {
             pixels.setPixelColor(x, y,
                                  QColor::fromRgba64(quint16(x * 211), quint16(y * 251),
                                                     quint16((x ^ y) * 97), 0xffff));
-    const Result<QByteArray> expected = encodeMap(Image::create(pixels), 16, MapKind::Normal);
+    const Result<QByteArray> expected = encodeMap(Image::create(pixels), 16, MapId::Normal);
     ASSERT_TRUE(expected.ok());
 
     for (const bool stops : {false, true}) {
@@ -562,7 +561,7 @@ TEST(MapWriting, EncodesBehindTheDrawingAndLeavesTheOldFileWhenItStops) {
         auto gate = std::make_shared<RowGate>();
         std::future<Written> writing =
             std::async(std::launch::async, encodeAndWrite,
-                       MapFile{target, image, MapKind::Normal, gate}, 16, /*overwrite=*/true);
+                       MapFile{target, image, MapId::Normal, gate}, 16, /*overwrite=*/true);
         for (int top = 0; top < pixels.height(); top += 40) {
             if (stops && top >= 120) {
                 gate->fail();

@@ -44,8 +44,8 @@ protected:
         refresh();
     }
     // The last render of the fake GPU with the program of `map`.
-    const test::FakeGpu::Call* lastRenderOf(SurfaceMap map) const {
-        const QString key = surfaceProgramKey(map);
+    const test::FakeGpu::Call* lastRenderOf(MapId map) const {
+        const QString key = QLatin1String(mapRow(map).programKey);
         for (auto it = gpu->calls.rbegin(); it != gpu->calls.rend(); ++it)
             if (it->key == key)
                 return &*it;
@@ -65,17 +65,18 @@ TEST_F(MapsTab, TheTabShowsTheChosenMapLiveWithItsPanel) {
     EXPECT_EQ(planeHeight(f().heightPlane, 5, 7),
               planeHeight(heightPlane(f().heightImage, 0), 5, 7));
     EXPECT_TRUE(chip("Occlusion")->selected());
-    EXPECT_EQ(shownPainter()->map, SurfaceMap::Ao);
-    ASSERT_NE(lastRenderOf(SurfaceMap::Ao), nullptr);
-    EXPECT_EQ(lastRenderOf(SurfaceMap::Ao)->samplers[0], f().heightPlane);
+    EXPECT_EQ(shownPainter()->map, MapId::Ao);
+    ASSERT_NE(lastRenderOf(MapId::Ao), nullptr);
+    EXPECT_EQ(lastRenderOf(MapId::Ao)->samplers[0], f().heightPlane);
 
     const struct {
         const char* chip;
-        SurfaceMap map;
-    } chips[] = {{"Curvature", SurfaceMap::Curvature},
-                 {"Roughness", SurfaceMap::Roughness},
-                 {"ORM", SurfaceMap::Orm},
-                 {"Occlusion", SurfaceMap::Ao}};
+        MapId map;
+        const char* title; // as the badge ends
+    } chips[] = {{"Curvature", MapId::Curvature, "curvature"},
+                 {"Roughness", MapId::Roughness, "roughness"},
+                 {"ORM", MapId::Orm, "ORM"},
+                 {"Occlusion", MapId::Ao, "ambient occlusion"}};
     const ImageRef plane = f().heightPlane;
     for (const auto& c : chips) {
         QTest::mouseClick(chip(c.chip), Qt::LeftButton);
@@ -93,7 +94,7 @@ TEST_F(MapsTab, TheTabShowsTheChosenMapLiveWithItsPanel) {
         refresh();
         auto* badge = test::need<PillLabel>(screen, QStringLiteral("RenderBadge"));
         EXPECT_EQ(badge->displayedText(), badge->text()) << c.chip;
-        EXPECT_TRUE(badge->text().endsWith(surfaceMapTitle(c.map))) << c.chip;
+        EXPECT_TRUE(badge->text().endsWith(QLatin1String(c.title))) << c.chip;
     }
     EXPECT_TRUE(
         test::need<QWidget>(screen, QStringLiteral("ExportSurfaceMap"))->isVisibleTo(screen.get()));
@@ -108,7 +109,7 @@ TEST_F(MapsTab, ASliderChangeRedrawsTheMapWithTheNewValue) {
     refresh();
     EXPECT_EQ(f().maps.ao.radius, 8);
     ASSERT_TRUE(test::waitUntil([&] {
-        const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+        const test::FakeGpu::Call* call = lastRenderOf(MapId::Ao);
         return call && call->floats[3] == 8.0f;
     }));
     QTest::mouseClick(switchRow(QStringLiteral("Invert roughness"))->toggle(), Qt::LeftButton);
@@ -150,7 +151,7 @@ TEST_F(MapsTab, ALookChipSetsTheMapsAtOnceAsOneUndoStep) {
         EXPECT_EQ(slider(QStringLiteral("Occlusion radius"))->text(),
                   QStringLiteral("Occlusion radius: %1").arg(p.ao.radius));
         ASSERT_TRUE(test::waitUntil([&] {
-            const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+            const test::FakeGpu::Call* call = lastRenderOf(MapId::Ao);
             return call && call->floats[3] == float(p.ao.radius);
         }));
         press(Qt::Key_Z, Qt::ControlModifier);
@@ -201,7 +202,7 @@ TEST_F(MapsTab, TheExportButtonSavesTheShownMap) {
     EXPECT_EQ(dialogs->saveRequests[0].suggestedName, "Brick_height_roughness.png");
     EXPECT_TRUE(QFileInfo::exists(path));
     // Drawn at the image's full size by the roughness program.
-    const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Roughness);
+    const test::FakeGpu::Call* call = lastRenderOf(MapId::Roughness);
     ASSERT_NE(call, nullptr);
     EXPECT_EQ(call->pixels, f().heightImage->size());
 }
@@ -246,7 +247,7 @@ TEST_F(MapsTab, SurfaceMapExportsWriteTheBitsTheSwitchSays) {
         ASSERT_TRUE(test::waitUntil([&] { return !messages.isEmpty(); }));
         EXPECT_EQ(messages, QStringList{"Saved single.png"});
         EXPECT_EQ(bitsOf(single), sixteen ? 16 : 8);
-        const test::FakeGpu::Call* call = lastRenderOf(SurfaceMap::Ao);
+        const test::FakeGpu::Call* call = lastRenderOf(MapId::Ao);
         ASSERT_NE(call, nullptr);
         EXPECT_EQ(call->format, format);
 
@@ -266,8 +267,9 @@ TEST_F(MapsTab, SurfaceMapExportsWriteTheBitsTheSwitchSays) {
                 << file.toStdString();
         std::set<QString> drawn; // the full-size renders of the four surface programs
         for (const auto& c : gpu->calls)
-            for (SurfaceMap map : kSurfaceMaps)
-                if (c.key == surfaceProgramKey(map) && c.pixels == f().heightImage->size()) {
+            for (const char* key : {"shaders/ao_map.frag", "shaders/curvature_map.frag",
+                                    "shaders/roughness_map.frag", "shaders/orm_map.frag"})
+                if (c.key == QLatin1String(key) && c.pixels == f().heightImage->size()) {
                     drawn.insert(c.key);
                     EXPECT_EQ(c.format, format) << c.key.toStdString();
                 }

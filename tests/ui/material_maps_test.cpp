@@ -144,11 +144,11 @@ TEST_F(MaterialShading, WithoutMapsOrWithNeutralOnesTheBytesAreThoseOfTheLightAl
 TEST_F(MaterialShading, APitOfTheOrmMapDarkensTheMaterialAndTheOpenFieldStays) {
     const ImageRef pit = grey8(
         9, 9, [](int x, int y) { return std::abs(x - 4) <= 1 && std::abs(y - 4) <= 1 ? 0 : 200; });
-    SurfaceMapSettings settings;
-    settings.ao = {4, 1};
+    Settings settings;
+    settings.maps.ao = {4, 1};
     auto maps =
-        renderSurfaceMap(gpu(), program(surfaceProgramKey(SurfaceMap::Orm)), SurfaceMap::Orm,
-                         settings, {}, pit, RenderFormat::Rgba8, kRasterSizeLimit);
+        renderMapFromHeight(gpu(), program(QStringLiteral("shaders/orm_map.frag")), MapId::Orm,
+                            settings, pit, RenderFormat::Rgba8, kRasterSizeLimit);
     ASSERT_TRUE(maps.ok()) << maps.error().toStdString();
     ASSERT_NEAR(at(*maps, 4, 4).r, 75, 1);
     const ImageRef grey = uniform(9, 9, {100, 100, 100, 255});
@@ -186,7 +186,7 @@ protected:
     std::vector<const test::FakeGpu::Call*> ormRenders() const {
         std::vector<const test::FakeGpu::Call*> out;
         for (const auto& call : gpu->calls)
-            if (call.key == surfaceProgramKey(SurfaceMap::Orm))
+            if (call.key == QLatin1String("shaders/orm_map.frag"))
                 out.push_back(&call);
         return out;
     }

@@ -138,7 +138,7 @@ TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAn
     ASSERT_TRUE(roughness);
     QTest::mouseClick(roughness, Qt::LeftButton);
     refresh();
-    ASSERT_EQ(fields().shownMap, SurfaceMap::Roughness);
+    ASSERT_EQ(fields().shownMap, MapId::Roughness);
     ASSERT_EQ(fields().activeTab, Tab::Maps);
     QTest::mouseClick(test::need<QPushButton>(screen.get(), "TutorialButton"), Qt::LeftButton);
     QPointer<QDialog> dialog = test::need<QDialog>(screen.get(), "QuickTour");
@@ -147,7 +147,7 @@ TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAn
     EXPECT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }, 5000));
     RememberedWork defaultsOnThisView;
     defaultsOnThisView.activeTab = Tab::Maps;
-    defaultsOnThisView.shownMap = SurfaceMap::Roughness;
+    defaultsOnThisView.shownMap = MapId::Roughness;
     EXPECT_EQ(rememberedWorkOf(fields()), defaultsOnThisView);
     EXPECT_TRUE(screen->tabs()->button(int(Tab::Maps))->selected());
     EXPECT_FALSE(screen->tabs()->button(int(Tab::Normal))->selected());
@@ -159,7 +159,7 @@ TEST_F(RememberedWorkTest, ResetSettingsClickedInTheTourBringsBackEveryDefaultAn
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(fields().generator.bumpStrength, 10);
     EXPECT_EQ(fields().activeTab, Tab::Maps);
-    EXPECT_EQ(fields().shownMap, SurfaceMap::Roughness);
+    EXPECT_EQ(fields().shownMap, MapId::Roughness);
     EXPECT_TRUE(screen->tabs()->button(int(Tab::Maps))->selected());
     press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(fields().generator.bumpStrength, 2.5);
@@ -352,8 +352,8 @@ TEST(RememberedWorkFile, IndicesAtTheCountAndUnreadableSwitchesReadAsTheirDefaul
     // The studio has five tabs and four surface maps.
     EXPECT_EQ(read("view/tab", "5").activeTab, Tab::Normal);
     EXPECT_EQ(read("view/tab", "4").activeTab, Tab::Maps);
-    EXPECT_EQ(read("view/map", "4").shownMap, SurfaceMap::Ao);
-    EXPECT_EQ(read("view/map", "3").shownMap, SurfaceMap::Orm);
+    EXPECT_EQ(read("view/map", "4").shownMap, MapId::Ao);
+    EXPECT_EQ(read("view/map", "3").shownMap, MapId::Orm);
     for (const char* unreadable : {"maybe", "0", "1", "", "off", "true false"}) {
         SCOPED_TRACE(unreadable);
         EXPECT_TRUE(read("settings/auto-rotate-light", unreadable).settings.lighting.autoRotate);
@@ -387,7 +387,7 @@ TEST(RememberedWorkFile, AFileOfGarbageReadsAsTheDefaultsAndIsWrittenAnew) {
     RememberedWork work;
     work.settings.generator.bumpStrength = 7;
     work.activeTab = Tab::Maps;
-    work.shownMap = SurfaceMap::Orm;
+    work.shownMap = MapId::Orm;
     {
         QSettings store(path, QSettings::IniFormat);
         writeRememberedWork(store, work);

@@ -5,10 +5,12 @@
 #include "notice_host.h"
 #include "sidebar/example_tile.h"
 #include "stage/drop_frame.h"
+#include "stage/stage_display.h"
 #include "support/file_drops.h"
 #include "support/studio_fixture.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -118,6 +120,18 @@ TEST_F(Texts, EveryExampleTileReadsDifferentlyAndTheFeetKeepTheirSide) {
         EXPECT_EQ(captionOf("Noise height"), QStringLiteral("Noise\nheight"));
         EXPECT_EQ(captionOf("Brick AO"), QStringLiteral("Brick AO")); // fits: whole
     }
+}
+
+// The texts that name several maps at once, made from the map table, read as they always have.
+TEST_F(Texts, TextsThatListTheMapsNameEachOnce) {
+    EXPECT_EQ(test::need<QPushButton>(screen, QStringLiteral("ExportAll"))->toolTip(),
+              QStringLiteral(
+                  "Save the normal, height, occlusion, curvature, roughness and ORM maps into a "
+                  "folder"));
+    EXPECT_EQ(
+        footerDescription(Tab::Maps),
+        QStringLiteral(
+            "Occlusion, curvature, roughness and ORM from the same height as the normal map."));
 }
 
 TEST_F(Texts, ADraggedWebAddressSaysWebAddressesAreNotOpened) {

@@ -92,11 +92,7 @@ struct OrmSettings {
     bool operator==(const OrmSettings&) const = default;
 };
 
-// The maps of the rest of a PBR set, made from the same height image as the normal map.
-enum class SurfaceMap { Ao, Curvature, Roughness, Orm };
-inline constexpr SurfaceMap kSurfaceMaps[] = {SurfaceMap::Ao, SurfaceMap::Curvature,
-                                              SurfaceMap::Roughness, SurfaceMap::Orm};
-
+// The settings of the maps of the rest of a PBR set (the map table lists the maps).
 struct SurfaceMapSettings {
     AoSettings ao;
     CurvatureSettings curvature;

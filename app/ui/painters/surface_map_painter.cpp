@@ -1,11 +1,15 @@
 #include "painters/surface_map_painter.h"
 
-#include "export/map_export.h"
+#include "maps/map_table.h"
 
 namespace veltrane {
 
 void SurfaceMapPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
-    applySurfaceMapUniforms(*shader, map, settings, seamless, plane, size);
+    // Only the maps' settings and the edges reach these programs; the rest keep their defaults.
+    Settings s;
+    s.maps = settings;
+    s.generator.seamless = seamless;
+    applyMapUniforms(*shader, map, s, plane, size);
     drawShader(painter, size, *shader, render);
 }
 

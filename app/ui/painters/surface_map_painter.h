@@ -1,14 +1,15 @@
 #pragma once
+#include "maps/map_table.h"
 #include "painters/view_painter.h"
 #include "settings/settings.h"
 
 namespace veltrane {
 
-// The Maps view: one of the occlusion, curvature, roughness and ORM programs, evaluated live from
-// the height plane on every paint, with the settings of the maps and the normal map's edges.
+// The Maps view: the program of one of the maps read from the height plane, evaluated live from
+// the plane on every paint, with the settings of the maps and the normal map's edges.
 class SurfaceMapPainter final : public ViewPainter {
 public:
-    SurfaceMapPainter(ShaderRef shader, ImageRef plane, SurfaceMap map,
+    SurfaceMapPainter(ShaderRef shader, ImageRef plane, MapId map,
                       const SurfaceMapSettings& settings, bool seamless)
         : shader(std::move(shader))
         , plane(std::move(plane))
@@ -21,7 +22,7 @@ public:
 
     const ShaderRef shader;
     const ImageRef plane;
-    const SurfaceMap map;
+    const MapId map;
     const SurfaceMapSettings settings;
     const bool seamless;
 };

@@ -1,7 +1,7 @@
 // The Maps panel: which surface map the Maps view shows, the settings of all four from the
 // settings table, and the export of the shown map.
-#include "export/map_export.h"
 #include "main_screen.h"
+#include "maps/map_table.h"
 #include "palette.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
@@ -12,28 +12,10 @@
 #include "sidebar/sidebar_widgets.h"
 
 #include <QPushButton>
+#include <algorithm>
+#include <vector>
 
 namespace veltrane {
-namespace {
-
-struct MapChoice {
-    SurfaceMap map;
-    const char* chip;
-    const char* tip;
-    SettingGroup group;
-};
-constexpr MapChoice kMapChoices[] = {
-    {SurfaceMap::Ao, "Occlusion", "Ambient occlusion: how open each texel is to the sky",
-     SettingGroup::AmbientOcclusion},
-    {SurfaceMap::Curvature, "Curvature", "Convex edges bright, creases dark, flat mid grey",
-     SettingGroup::Curvature},
-    {SurfaceMap::Roughness, "Roughness", "An estimate from the height detail, to tune",
-     SettingGroup::Roughness},
-    {SurfaceMap::Orm, "ORM", "Occlusion, roughness and metallic in red, green and blue",
-     SettingGroup::Orm},
-};
-
-} // namespace
 
 Panel* MainScreen::buildMapsPanel(QWidget* host) {
     SidebarWidgets& w = *sw_;
@@ -44,10 +26,12 @@ Panel* MainScreen::buildMapsPanel(QWidget* host) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     chipRow->setSizePolicy(policy);
-    for (const MapChoice& c : kMapChoices) {
+    for (const MapRow& c : mapTable()) {
+        if (!c.chip)
+            continue;
         auto* chip = new Chip(QString::fromUtf8(c.chip), chipRow);
         chip->setToolTip(QString::fromUtf8(c.tip));
-        const SurfaceMap map = c.map;
+        const MapId map = c.id;
         connect(chip, &QAbstractButton::clicked, this, [this, map] {
             if (!rebuilding_)
                 state_->showSurfaceMap(map);
@@ -71,7 +55,11 @@ Panel* MainScreen::buildMapsPanel(QWidget* host) {
     maps->add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, maps));
     maps->add(lookRow);
     const auto add = [maps](QWidget* row) { maps->add(row); };
-    for (const MapChoice& c : kMapChoices) {
+    std::vector<SettingGroup> shown; // a group two maps are tuned with is shown once
+    for (const MapRow& c : mapTable()) {
+        if (!c.chip || std::find(shown.begin(), shown.end(), c.group) != shown.end())
+            continue;
+        shown.push_back(c.group);
         maps->add(
             textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, maps));
         addSettingSliders(c.group, maps, add);
@@ -92,7 +80,7 @@ void MainScreen::refreshMapsPanel(const StudioFields& f) {
         chip->setSelected(f.shownMap == map);
     w.exportSurfaceMap->setToolTip(
         QStringLiteral("Save the %1 map at full size as %2")
-            .arg(surfaceMapTitle(f.shownMap), proposedSurfaceMapFile(f.imageName, f.shownMap)));
+            .arg(mapTitle(f.shownMap), proposedMapFile(f.imageName, f.shownMap)));
 }
 
 } // namespace veltrane

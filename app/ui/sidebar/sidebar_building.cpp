@@ -2,6 +2,7 @@
 // the active tab. Tables drive the sliders and switches.
 #include "elided_label.h"
 #include "main_screen.h"
+#include "maps/map_table.h"
 #include "palette.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
@@ -358,8 +359,9 @@ Panel* MainScreen::buildExportPanel(QWidget* host) {
     w.exportAll = new QPushButton(QStringLiteral("Export all"), exportRow);
     w.exportAll->setObjectName(QStringLiteral("ExportAll"));
     w.exportAll->setProperty("variant", QStringLiteral("outlined"));
-    w.exportAll->setToolTip(QStringLiteral(
-        "Save the normal, height, occlusion, curvature, roughness and ORM maps into a folder"));
+    w.exportAll->setToolTip(QStringLiteral("Save the %1 maps into a folder")
+                                .arg(mapList([](const MapRow& row) { return row.inExportAll; },
+                                             &MapRow::name, QStringLiteral(" and "))));
     connect(w.exportAll, &QPushButton::clicked, this, [this] { state_->exportAllMaps(); });
     for (QPushButton* b : {w.exportNormal, w.exportHeight, w.exportAll}) {
         b->setCursor(Qt::PointingHandCursor);

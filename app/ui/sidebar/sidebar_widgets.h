@@ -37,7 +37,7 @@ struct MainScreen::SidebarWidgets {
     QPushButton* exportHeight = nullptr;
     QPushButton* exportAll = nullptr;
     std::vector<Chip*> presetChips;
-    std::vector<std::pair<Chip*, SurfaceMap>> mapChips;
+    std::vector<std::pair<Chip*, MapId>> mapChips;
     QPushButton* exportSurfaceMap = nullptr;
     // One per table-driven control: sets it from the state under a signal blocker.
     std::vector<std::function<void(const StudioFields&)>> refreshers;

@@ -214,9 +214,9 @@ PainterRef MainScreen::buildPainterForTab(const StudioFields& f) const {
         return std::make_shared<LightingPreviewPainter>(f.lightingShader, f.normalPreview,
                                                         lightSlots(f));
     case Tab::Maps:
-        if (!f.heightPlane || !f.heightPlaneCurrent() || !f.surfaceShaders[std::size_t(f.shownMap)])
+        if (!f.heightPlane || !f.heightPlaneCurrent() || !f.surfaceShaders[planeIndex(f.shownMap)])
             return nullptr; // the plane is being picked, or the programs are still to come
-        return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[std::size_t(f.shownMap)],
+        return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[planeIndex(f.shownMap)],
                                                    f.heightPlane, f.shownMap, f.maps,
                                                    f.generator.seamless);
     case Tab::Height:

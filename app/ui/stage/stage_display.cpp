@@ -1,6 +1,6 @@
 #include "stage/stage_display.h"
 
-#include "export/map_export.h"
+#include "maps/map_table.h"
 #include "studio_fields.h"
 
 #include <algorithm>
@@ -29,7 +29,7 @@ QString renderBadgeText(const StudioFields& f) {
     case Tab::Sphere:
         return name + QStringLiteral(" · ") + convention + QStringLiteral(" · sphere preview");
     case Tab::Maps:
-        return size + QStringLiteral(" · ") + surfaceMapTitle(f.shownMap) +
+        return size + QStringLiteral(" · ") + mapTitle(f.shownMap) +
                (f.generator.seamless ? QStringLiteral(" · seamless") : QString());
     case Tab::Height:
         break;
@@ -48,9 +48,13 @@ QString footerDescription(Tab tab) {
             "Your image as the base material, lit with the generated normal map.");
     case Tab::Sphere:
         return QStringLiteral("Blinn-Phong lighting on a normal-mapped sphere.");
-    case Tab::Maps:
-        return QStringLiteral(
-            "Occlusion, curvature, roughness and ORM from the same height as the normal map.");
+    case Tab::Maps: {
+        QString maps = mapList([](const MapRow& row) { return row.chip != nullptr; }, &MapRow::name,
+                               QStringLiteral(" and "));
+        if (!maps.isEmpty())
+            maps[0] = maps[0].toUpper();
+        return maps + QStringLiteral(" from the same height as the normal map.");
+    }
     case Tab::Height:
         break;
     }
