@@ -1,7 +1,7 @@
 // Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
 // image's full size, as a PNG file placed through the save dialog.
 #include "export/map_export.h"
-#include "export_job.h"
+#include "export/export_job.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"

@@ -2,7 +2,7 @@
 // settings into one chosen folder under their proposed names, with one question before any file
 // there is replaced.
 #include "export/map_export.h"
-#include "export_job.h"
+#include "export/export_job.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
