@@ -28,7 +28,7 @@ void MainScreenState::setState(const std::function<void(StudioFields&)>& change)
     // Queued: any number of changes in one turn of the event loop give a single rebuild.
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
-        refreshHeightPlane();
+        surfaceMaps_.refreshHeightPlane();
         Q_EMIT rebuildRequested();
     });
 }
@@ -62,8 +62,8 @@ void MainScreenState::end() {
         animController_->disconnect(this);
         animController_.reset();
     }
-    photoPrepTimer_.reset();
-    normalPreviewTimer_.reset();
+    photoPrep_.stop();
+    preview_.stop();
     // A shared source/height image is one object: dropping both holders releases it once.
     f_.sourceImage.reset();
     f_.heightImage.reset();

@@ -2,16 +2,20 @@
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
 #include "examples.h"
+#include "export/exporter.h"
 #include "export/map_export.h"
+#include "photo_prep/photo_prep_runner.h"
 #include "platform.h"
 #include "platform/files/file_history.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
+#include "preview/preview_pipeline.h"
 #include "remembered_work.h"
 #include "settings/settings_table.h"
 #include "settings_history.h"
 #include "studio_fields.h"
+#include "surface_maps/surface_map_pipeline.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -70,7 +74,7 @@ public:
     // Stage and examples.
     void selectTab(Tab tab);
     // The map of the Maps view.
-    void showSurfaceMap(SurfaceMap map);
+    void showSurfaceMap(SurfaceMap map) { surfaceMaps_.show(map); }
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
     void openExample(const ExampleAsset& example);
 
@@ -122,39 +126,32 @@ public:
     void endSettingsGesture() { history_.endGesture(); }
     const SettingsHistory& history() const { return history_; }
 
-    // Photo prep runner.
-    void schedulePhotoPrep(bool immediate = false);
-    QCoro::Task<> runPhotoPrep();
+    // Photo prep runner (photo_prep/photo_prep_runner.h).
+    void schedulePhotoPrep(bool immediate = false) { photoPrep_.schedule(immediate); }
+    QCoro::Task<> runPhotoPrep() { return photoPrep_.run(); }
 
-    // Normal preview pipeline.
-    void scheduleNormalPreview(bool immediate = false);
-    QCoro::Task<> rebuildNormalPreview();
-    using Configure = std::function<void(ShaderInstance&, QSizeF)>;
+    // Normal preview pipeline (preview/preview_pipeline.h).
+    void scheduleNormalPreview(bool immediate = false) { preview_.schedule(immediate); }
+    QCoro::Task<> rebuildNormalPreview() { return preview_.rebuild(); }
+    using Configure = PreviewPipeline::Configure;
     // Renders a shader offscreen at round(size) clamped to 1..2048; the caller owns the image.
     QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
                                                const Configure& configure,
-                                               RenderFormat format = RenderFormat::Rgba8);
-
-    // Export. Renders the normal map (normal = true) or the height map at the height image's
-    // full size, encodes it, asks where to save it and writes it; reports through notices only.
-    QCoro::Task<> exportMap(bool normal);
-    // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
-    // the channel the normal map reads.
-    QCoro::Task<> exportSurfaceMap(SurfaceMap map);
-    // Every map of the set into one folder the user chooses, under the proposed names; one
-    // question first when any of those files exists there.
-    QCoro::Task<> exportAllMaps();
-    struct ExportOutcome;
-    struct ExportJob;
-    // The proposed file name's base: the image name without its extension, made file-safe.
-    QString baseName() const;
-
-    int normalPreviewGeneration() const { return normalPreviewGeneration_; }
-    int photoPrepGeneration() const { return photoPrepGeneration_; }
-    bool normalPreviewTimerPending() const {
-        return normalPreviewTimer_ && normalPreviewTimer_->pending();
+                                               RenderFormat format = RenderFormat::Rgba8) {
+        return preview_.renderShader(shader, size, configure, format);
     }
-    bool photoPrepTimerPending() const { return photoPrepTimer_ && photoPrepTimer_->pending(); }
+
+    // Export (export/exporter.h); reports through notices only.
+    QCoro::Task<> exportMap(bool normal) { return exporter_.exportMap(normal); }
+    QCoro::Task<> exportSurfaceMap(SurfaceMap map) { return exporter_.exportSurfaceMap(map); }
+    QCoro::Task<> exportAllMaps() { return exporter_.exportAllMaps(); }
+    // The proposed file name's base: the image name without its extension, made file-safe.
+    QString baseName() const { return exporter_.baseName(); }
+
+    int normalPreviewGeneration() const { return preview_.generation(); }
+    int photoPrepGeneration() const { return photoPrep_.generation(); }
+    bool normalPreviewTimerPending() const { return preview_.timerPending(); }
+    bool photoPrepTimerPending() const { return photoPrep_.timerPending(); }
 
 Q_SIGNALS:
     void rebuildRequested();
@@ -164,19 +161,13 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    ExportJob mapJob(MapKind kind);
-    ExportJob surfaceMapJob(SurfaceMap map);
-    QCoro::Task<> runExport(ExportJob job);
-    // What the job's program reads: the height image, or its height plane (`plane` when given,
-    // else picked on the thread pool; nothing when memory runs out).
-    QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
-    // The job's map rendered at full size and encoded at the bits the export switch says (the
-    // normal and height maps; the others at 8). After the screen went, the
-    // result means nothing; the caller checks.
-    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
-    // Starts picking the height plane when the Maps view shows, or the material view with its
-    // surface maps, and the plane is not current.
-    void refreshHeightPlane();
+    // The pipelines are parts of the state: the preview marks its fields stale without a
+    // rebuild, the surface maps hurry their programs, the exporter starts in the folders the
+    // state remembers.
+    friend class PreviewPipeline;
+    friend class SurfaceMapPipeline;
+    friend class Exporter;
+
     // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
     // or empty.
     QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
@@ -187,24 +178,6 @@ private:
     QCoro::Task<> loadSurfacePrograms();
     bool surfaceProgramsPending_ = false;
     QTimer* surfaceProgramsTimer_ = nullptr;
-    QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
-    bool pickingPlane_ = false;
-    // What an ORM preview is made from: the plane and the settings that reach its red and green.
-    struct OrmSource {
-        std::uint64_t plane = 0;
-        AoSettings ao;
-        RoughnessSettings roughness;
-        bool seamless = false;
-        bool operator==(const OrmSource&) const = default;
-    };
-    // Starts rendering the ORM preview when the material view shades with the surface maps and
-    // none has been asked for from the current plane and settings. Each source is rendered once:
-    // a failed render is not retried until the plane or a setting changes.
-    void refreshOrmPreview();
-    QCoro::Task<> rebuildOrmPreview(OrmSource source);
-    std::optional<OrmSource> ormRequested_;
-    int ormPreviewGeneration_ = 0;
-    QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
     void restoreSettings(const Settings& settings);
     void restoreRemembered();
     QTimer* saveTimer_ = nullptr;
@@ -230,10 +203,12 @@ private:
     bool started_ = false;
     bool rebuildScheduled_ = false;
 
-    int photoPrepGeneration_ = 0;
-    int normalPreviewGeneration_ = 0;
-    std::unique_ptr<OneShotTimer> photoPrepTimer_;
-    std::unique_ptr<OneShotTimer> normalPreviewTimer_;
+    // Each owns its timer and generation counter. Declared after the fields and the platform, so
+    // destroyed before them.
+    PhotoPrepRunner photoPrep_{*this};
+    PreviewPipeline preview_{*this};
+    SurfaceMapPipeline surfaceMaps_{*this};
+    Exporter exporter_{*this};
     std::unique_ptr<QVariantAnimation> animController_;
 
     SettingsHistory history_;

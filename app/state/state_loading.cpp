@@ -154,7 +154,8 @@ QCoro::Task<> MainScreenState::loadSurfacePrograms() {
         for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
             f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
     });
-    refreshHeightPlane(); // the Maps view or the shaded material may be waiting for them
+    surfaceMaps_
+        .refreshHeightPlane(); // the Maps view or the shaded material may be waiting for them
 }
 
 QCoro::Task<> MainScreenState::surfaceProgramsLoaded() {

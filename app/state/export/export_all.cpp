@@ -1,8 +1,9 @@
 // Export all: the normal, height, occlusion, curvature, roughness and ORM maps of the current
 // settings into one chosen folder under their proposed names, with one question before any file
 // there is replaced.
-#include "export/map_export.h"
 #include "export/export_job.h"
+#include "export/exporter.h"
+#include "export/map_export.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
@@ -42,31 +43,22 @@ QString exportAllSummary(int written, int kept, const QStringList& failures,
 
 } // namespace
 
-QCoro::Task<> MainScreenState::exportAllMaps() {
-    if (!f_.heightImage) {
-        showMessage(QStringLiteral("Load an image first."));
+QCoro::Task<> Exporter::exportAllMaps() {
+    if (!state_.fields().heightImage) {
+        state_.showMessage(QStringLiteral("Load an image first."));
         co_return;
     }
-    if (!platform_.dialogs) {
-        showMessage(messages::exportFailed(QStringLiteral("no file dialog is available")));
+    if (!state_.platform().dialogs) {
+        state_.showMessage(messages::exportFailed(QStringLiteral("no file dialog is available")));
         co_return;
     }
-    const WaitGuard guard(this);
+    const WaitGuard guard(&state_);
     const QString title = QStringLiteral("Export all maps");
-    // Where the last export went, one file or a set: the next set usually goes beside it.
-    QCoro::Task<Result<std::optional<QString>>> asking =
-        platform_.dialogs->chooseFolder(title, lastFolder(FolderKind::Save));
-    Result<std::optional<QString>> folder = co_await asking;
-    if (!guard.present())
-        co_return;
-    if (!folder) {
-        showMessage(messages::exportFailed(folder.error()));
-        co_return;
-    }
-    if (!*folder)
-        co_return; // cancelled: nothing written, nothing said
-    const QDir dir(**folder);
-    QCoro::Task<> programs = surfaceProgramsLoaded();
+    QCoro::Task<std::optional<QDir>> choosing = chooseExportFolder(title);
+    const std::optional<QDir> dir = co_await choosing;
+    if (!guard.present() || !dir)
+        co_return; // cancelled (nothing written, nothing said) or failed, and said
+    QCoro::Task<> programs = state_.surfaceProgramsLoaded();
     co_await programs;
     if (!guard.present())
         co_return;
@@ -74,42 +66,82 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
     std::vector<ExportJob> jobs{mapJob(MapKind::Normal), mapJob(MapKind::Height)};
     for (SurfaceMap map : kSurfaceMaps)
         jobs.push_back(surfaceMapJob(map));
+    QCoro::Task<std::optional<QStringList>> settling = settleExisting(title, *dir, jobs);
+    const std::optional<QStringList> kept = co_await settling;
+    if (!guard.present() || !kept)
+        co_return; // the user's own Cancel: nothing written, as for the folder dialog
+
+    state_.setState([](StudioFields& f) { f.busy = true; });
+    QCoro::Task<Written> writing = writeAll(*dir, jobs);
+    const Written written = co_await writing;
+    if (!guard.present())
+        co_return;
+    // A folder that took no file is not where the next export starts.
+    if (written.count > 0)
+        state_.rememberFolderOf(FolderKind::Save, dir->absolutePath());
+    state_.showMessage(
+        exportAllSummary(written.count, int(kept->size()), written.failures, dir->dirName()));
+    state_.setState([](StudioFields& f) { f.busy = false; });
+}
+
+QCoro::Task<std::optional<QDir>> Exporter::chooseExportFolder(QString title) {
+    const WaitGuard guard(&state_);
+    // Where the last export went, one file or a set: the next set usually goes beside it.
+    QCoro::Task<Result<std::optional<QString>>> asking =
+        state_.platform().dialogs->chooseFolder(title, state_.lastFolder(FolderKind::Save));
+    Result<std::optional<QString>> folder = co_await asking;
+    if (!guard.present())
+        co_return std::nullopt;
+    if (!folder) {
+        state_.showMessage(messages::exportFailed(folder.error()));
+        co_return std::nullopt;
+    }
+    if (!*folder)
+        co_return std::nullopt;
+    co_return QDir(**folder);
+}
+
+QCoro::Task<std::optional<QStringList>> Exporter::settleExisting(QString title, QDir dir,
+                                                                 std::vector<ExportJob>& jobs) {
     QStringList existing;
     for (const ExportJob& job : jobs)
         if (QFileInfo::exists(dir.filePath(job.file)))
             existing << job.file;
-    if (!existing.isEmpty()) {
-        QCoro::Task<FileDialogs::Replacing> confirming =
-            platform_.dialogs->confirmReplacing(title, existing);
-        const FileDialogs::Replacing answer = co_await confirming;
-        if (!guard.present() || answer == FileDialogs::Replacing::Cancel)
-            co_return; // the user's own Cancel: nothing written, as for the folder dialog
-        if (answer == FileDialogs::Replacing::SkipExisting)
-            std::erase_if(jobs, [&](const ExportJob& job) { return existing.contains(job.file); });
-        else
-            existing.clear();
-    }
+    if (existing.isEmpty())
+        co_return existing;
+    const WaitGuard guard(&state_);
+    QCoro::Task<FileDialogs::Replacing> confirming =
+        state_.platform().dialogs->confirmReplacing(title, existing);
+    const FileDialogs::Replacing answer = co_await confirming;
+    if (!guard.present() || answer == FileDialogs::Replacing::Cancel)
+        co_return std::nullopt;
+    if (answer == FileDialogs::Replacing::SkipExisting)
+        std::erase_if(jobs, [&](const ExportJob& job) { return existing.contains(job.file); });
+    else
+        existing.clear();
+    co_return existing;
+}
 
-    setState([](StudioFields& f) { f.busy = true; });
+QCoro::Task<Exporter::Written> Exporter::writeAll(QDir dir, const std::vector<ExportJob>& jobs) {
+    const WaitGuard guard(&state_);
+    Written written;
     ImageRef plane; // picked once for the four surface maps
-    QStringList failures;
-    int written = 0;
     for (const ExportJob& job : jobs) {
-        setState([&](StudioFields& f) {
+        state_.setState([&](StudioFields& f) {
             f.busyMessage = QStringLiteral("Rendering %1 map…").arg(job.word);
         });
         QCoro::Task<ImageRef> picking = exportInput(job, plane);
         ImageRef input = co_await picking;
         if (!guard.present())
-            co_return;
+            co_return written;
         if (job.planeChannel)
             plane = input;
         QCoro::Task<Result<QByteArray>> making = renderAndEncode(job, input);
         Result<QByteArray> encoded = co_await making;
         if (!guard.present())
-            co_return;
+            co_return written;
         if (!encoded) {
-            failures << QStringLiteral("%1: %2").arg(job.file, encoded.error());
+            written.failures << QStringLiteral("%1: %2").arg(job.file, encoded.error());
             continue;
         }
         // Through a temporary file beside the target, as a single export.
@@ -118,17 +150,13 @@ QCoro::Task<> MainScreenState::exportAllMaps() {
             [path, bytes = std::move(*encoded)] { return writeFileAtomically(path, bytes); });
         Result<bool> ok = co_await writing;
         if (!guard.present())
-            co_return;
+            co_return written;
         if (ok)
-            ++written;
+            ++written.count;
         else
-            failures << messages::saveFailed(path, ok.error());
+            written.failures << messages::saveFailed(path, ok.error());
     }
-    // A folder that took no file is not where the next export starts.
-    if (written > 0)
-        rememberFolderOf(FolderKind::Save, dir.absolutePath());
-    showMessage(exportAllSummary(written, int(existing.size()), failures, dir.dirName()));
-    setState([](StudioFields& f) { f.busy = false; });
+    co_return written;
 }
 
 } // namespace veltrane
