@@ -81,7 +81,7 @@ public:
     // Loading. Each catches its own failures and reports them as notices.
     QCoro::Task<> loadShaders();
     // Waits for the surface maps' programs, asking for them at once if they are still to come.
-    QCoro::Task<> surfaceProgramsLoaded();
+    QCoro::Task<> surfaceProgramsLoaded() { return surfaceMaps_.programsLoaded(); }
     QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
     QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
     QCoro::Task<> pickImage();
@@ -162,8 +162,8 @@ Q_SIGNALS:
 
 private:
     // The pipelines are parts of the state: the preview marks its fields stale without a
-    // rebuild, the surface maps hurry their programs, the exporter starts in the folders the
-    // state remembers.
+    // rebuild, the surface maps load their programs as the views' are, the exporter starts in the
+    // folders the state remembers.
     friend class PreviewPipeline;
     friend class SurfaceMapPipeline;
     friend class Exporter;
@@ -171,13 +171,6 @@ private:
     // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
     // or empty.
     QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
-    // The surface maps' programs: loaded once the first image has been shown a moment, or at
-    // once when hurried (a view or an export wants them).
-    void waitForSurfacePrograms();
-    void hurrySurfacePrograms();
-    QCoro::Task<> loadSurfacePrograms();
-    bool surfaceProgramsPending_ = false;
-    QTimer* surfaceProgramsTimer_ = nullptr;
     void restoreSettings(const Settings& settings);
     void restoreRemembered();
     QTimer* saveTimer_ = nullptr;

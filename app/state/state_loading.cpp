@@ -11,7 +11,6 @@
 
 #include <QCoroFuture>
 #include <QCoroTimer>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
@@ -25,19 +24,6 @@ constexpr const char* kCorePrograms[] = {
     "shaders/material_preview.frag",
     "shaders/displacement_map.frag",
 };
-// The surface maps' programs (in SurfaceMap order), loaded once the first view is up: with an
-// empty shader cache llvmpipe spends about 100 ms on each, which would hold back that view.
-constexpr const char* kSurfacePrograms[] = {
-    "shaders/ao_map.frag",
-    "shaders/curvature_map.frag",
-    "shaders/roughness_map.frag",
-    "shaders/orm_map.frag",
-};
-// How long the surface programs wait for the first image to show, unless asked for sooner.
-constexpr int kSurfaceProgramsWaitMs = 5000;
-constexpr int kSurfaceProgramsPollMs = 20;
-// Time enough for the first view to render and paint once the image is in.
-constexpr int kSurfaceProgramsAfterImageMs = 200;
 
 } // namespace
 
@@ -89,13 +75,7 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
     });
-    // A first view that shows the surface maps asks for their programs at once; otherwise they
-    // wait until the first image has been shown.
-    surfaceProgramsPending_ = true;
-    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_))
-        loadSurfacePrograms();
-    else
-        waitForSurfacePrograms();
+    surfaceMaps_.startLoadingPrograms();
     // An image dropped, pasted or picked while the programs loaded is the user's choice.
     if (f_.busy || f_.sourceImage)
         co_return;
@@ -109,64 +89,6 @@ QCoro::Task<> MainScreenState::loadShaders() {
     QCoro::Task<> loadingBrick =
         loadAsset(QString::fromUtf8(kBrickExample.path), QString::fromUtf8(kBrickExample.label));
     co_await loadingBrick;
-}
-
-void MainScreenState::waitForSurfacePrograms() {
-    // A timer of this object's, not a sleeping coroutine: it goes with the screen.
-    auto* timer = new QTimer(this);
-    timer->setInterval(kSurfaceProgramsPollMs);
-    surfaceProgramsTimer_ = timer;
-    int waited = 0, shownFor = 0;
-    connect(timer, &QTimer::timeout, this, [this, timer, waited, shownFor]() mutable {
-        waited += kSurfaceProgramsPollMs;
-        shownFor = !f_.busy && f_.sourceImage ? shownFor + kSurfaceProgramsPollMs : 0;
-        if (waited < kSurfaceProgramsWaitMs && shownFor < kSurfaceProgramsAfterImageMs)
-            return;
-        timer->stop();
-        loadSurfacePrograms();
-    });
-    timer->start();
-}
-
-void MainScreenState::hurrySurfacePrograms() {
-    if (!surfaceProgramsTimer_ || !surfaceProgramsTimer_->isActive())
-        return;
-    surfaceProgramsTimer_->stop();
-    loadSurfacePrograms();
-}
-
-QCoro::Task<> MainScreenState::loadSurfacePrograms() {
-    const WaitGuard guard(this);
-    std::array<ProgramRef, std::size(kSurfacePrograms)> programs;
-    QCoro::Task<QString> loading = loadPrograms(kSurfacePrograms, programs);
-    const QString error = co_await loading;
-    if (!guard.alive())
-        co_return;
-    surfaceProgramsPending_ = false;
-    if (!error.isEmpty()) {
-        qWarning().noquote() << messages::assetLoadError(error);
-        co_return;
-    }
-    if (!present_)
-        co_return;
-    setState([&](StudioFields& f) {
-        f.surfacePrograms = programs;
-        for (std::size_t i = 0; i < f.surfacePrograms.size(); ++i)
-            f.surfaceShaders[i] = std::make_shared<ShaderInstance>(f.surfacePrograms[i]);
-    });
-    surfaceMaps_
-        .refreshHeightPlane(); // the Maps view or the shaded material may be waiting for them
-}
-
-QCoro::Task<> MainScreenState::surfaceProgramsLoaded() {
-    const WaitGuard guard(this);
-    hurrySurfacePrograms();
-    while (surfaceProgramsPending_) {
-        QCoro::Task<> pause = QCoro::sleepFor(std::chrono::milliseconds(kSurfaceProgramsPollMs));
-        co_await pause;
-        if (!guard.alive())
-            co_return;
-    }
 }
 
 QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo) {
