@@ -4,6 +4,8 @@
 #include "examples.h"
 #include "export/exporter.h"
 #include "export/map_export.h"
+#include "light/light_control.h"
+#include "loading/loader.h"
 #include "photo_prep/photo_prep_runner.h"
 #include "platform.h"
 #include "platform/files/file_history.h"
@@ -63,39 +65,37 @@ public:
     void disposeImageLater(ImageRef image);
     int pendingDisposals() const;
 
-    // Light animation (five-second repeating controller) and its tick listener: on the lit
-    // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
-    QVariantAnimation* animController() const { return animController_.get(); }
-    void onLightTick(double value);
-    // A drag update at pos over a lit view of the given size aims the light and turns
-    // auto-rotation off.
-    void dragLight(QPointF pos, QSizeF size);
+    // The light (light/light_control.h): its rotation's controller, the controller's tick and
+    // the drag that aims it.
+    QVariantAnimation* animController() const { return light_.controller(); }
+    void onLightTick(double value) { light_.onTick(value); }
+    void dragLight(QPointF pos, QSizeF size) { light_.drag(pos, size); }
 
-    // Stage and examples.
+    // Stage and examples. Selecting a lit tab renders the normal preview when it is stale.
     void selectTab(Tab tab);
     // The map of the Maps view.
     void showSurfaceMap(SurfaceMap map) { surfaceMaps_.show(map); }
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
-    void openExample(const ExampleAsset& example);
+    void openExample(const ExampleAsset& example) { loader_.openExample(example); }
 
-    // Loading. Each catches its own failures and reports them as notices.
-    QCoro::Task<> loadShaders();
+    // Loading (loading/loader.h). Each catches its own failures and reports them as notices.
+    QCoro::Task<> loadShaders() { return loader_.loadShaders(); }
     // Waits for the surface maps' programs, asking for them at once if they are still to come.
     QCoro::Task<> surfaceProgramsLoaded() { return surfaceMaps_.programsLoaded(); }
-    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
-    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
-    QCoro::Task<> pickImage();
+    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false) {
+        return loader_.loadAsset(std::move(path), std::move(name), photo);
+    }
+    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false) {
+        return loader_.loadBytes(std::move(bytes), std::move(name), photo);
+    }
+    QCoro::Task<> pickImage() { return loader_.pickImage(); }
 
-    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
-    // loaded file becomes the first recent file, its folder the open dialog's start.
-    QCoro::Task<> loadFile(QString path);
-    // Opens what a drop or paste brings; image data is named `imageName`.
+    // Files from disk, drops, the clipboard and the command line.
+    QCoro::Task<> loadFile(QString path) { return loader_.loadFile(std::move(path)); }
     QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
-    // Opens this file once the programs are loaded, instead of the default example.
-    void openAtStart(const QString& path);
-    // Recent files that still exist, newest first; the vanished ones are forgotten.
-    QStringList recentFiles();
-    void clearRecentFiles();
+    void openAtStart(const QString& path) { loader_.openAtStart(path); }
+    QStringList recentFiles() { return loader_.recentFiles(); }
+    void clearRecentFiles() { loader_.clearRecentFiles(); }
 
     // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
@@ -161,16 +161,16 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    // The pipelines are parts of the state: the preview marks its fields stale without a
-    // rebuild, the surface maps load their programs as the views' are, the exporter starts in the
-    // folders the state remembers.
+    // The parts below are the state's own: they write fields without a rebuild (the loader
+    // drops the old images, the preview marks itself stale), record settings steps (the light's
+    // drag), share the loader's program loading (the surface maps) and remember folders (the
+    // loader, the exporter).
+    friend class Loader;
+    friend class LightControl;
     friend class PreviewPipeline;
     friend class SurfaceMapPipeline;
     friend class Exporter;
 
-    // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
-    // or empty.
-    QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
     void restoreSettings(const Settings& settings);
     void restoreRemembered();
     QTimer* saveTimer_ = nullptr;
@@ -187,22 +187,19 @@ private:
     bool settingsLossSaid_ = false;
 
     Platform platform_;
-    // Counts the loads begun: a load whose file or decode comes in after a newer one began is
-    // dropped, whatever the order in which they finish.
-    std::uint64_t loadsBegun_ = 0;
-    std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;
     bool started_ = false;
     bool rebuildScheduled_ = false;
 
-    // Each owns its timer and generation counter. Declared after the fields and the platform, so
-    // destroyed before them.
+    // The parts, each owning its timers and generation counters. Declared after the fields and
+    // the platform, so destroyed before them.
+    Loader loader_{*this};
     PhotoPrepRunner photoPrep_{*this};
     PreviewPipeline preview_{*this};
     SurfaceMapPipeline surfaceMaps_{*this};
     Exporter exporter_{*this};
-    std::unique_ptr<QVariantAnimation> animController_;
+    LightControl light_{*this};
 
     SettingsHistory history_;
 

@@ -1,5 +1,6 @@
-// Bringing programs and images into the studio: the fragment programs at start-up, examples
-// from the asset bundle, files from the open dialog, all through one decoding path.
+// The loader's programs and images: the fragment programs at start-up, examples from the asset
+// bundle, files from the open dialog, all through one decoding path.
+#include "loading/loader.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
@@ -27,19 +28,20 @@ constexpr const char* kCorePrograms[] = {
 
 } // namespace
 
-QCoro::Task<QString> MainScreenState::loadPrograms(std::span<const char* const> keys,
-                                                   std::span<ProgramRef> out) {
-    const WaitGuard guard(this);
+QCoro::Task<QString> Loader::loadPrograms(std::span<const char* const> keys,
+                                          std::span<ProgramRef> out) {
+    const WaitGuard guard(&state_);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const QString key = QString::fromUtf8(keys[i]);
-        if (!platform_.assets || !platform_.gpu)
+        const Platform& platform = state_.platform();
+        if (!platform.assets || !platform.gpu)
             co_return QStringLiteral("no %1 is available")
-                .arg(platform_.gpu ? QStringLiteral("asset bundle")
-                                   : QStringLiteral("OpenGL renderer"));
-        Result<QByteArray> source = platform_.assets->read(key);
+                .arg(platform.gpu ? QStringLiteral("asset bundle")
+                                  : QStringLiteral("OpenGL renderer"));
+        Result<QByteArray> source = platform.assets->read(key);
         if (!source)
             co_return source.error();
-        Result<ProgramRef> program = platform_.gpu->loadProgram(key, *source, programLayout(key));
+        Result<ProgramRef> program = platform.gpu->loadProgram(key, *source, programLayout(key));
         if (!program)
             co_return QStringLiteral("%1: %2").arg(key, program.error());
         out[i] = *program;
@@ -52,8 +54,8 @@ QCoro::Task<QString> MainScreenState::loadPrograms(std::span<const char* const> 
     co_return QString();
 }
 
-QCoro::Task<> MainScreenState::loadShaders() {
-    const WaitGuard guard(this);
+QCoro::Task<> Loader::loadShaders() {
+    const WaitGuard guard(&state_);
     ProgramRef programs[std::size(kCorePrograms)];
     QCoro::Task<QString> loading = loadPrograms(kCorePrograms, programs);
     const QString error = co_await loading;
@@ -62,12 +64,12 @@ QCoro::Task<> MainScreenState::loadShaders() {
     if (!error.isEmpty()) {
         qWarning().noquote() << messages::assetLoadError(error);
         if (guard.present())
-            setState([](StudioFields& f) { f.busy = false; });
+            state_.setState([](StudioFields& f) { f.busy = false; });
         co_return;
     }
-    if (!present_)
+    if (!state_.present())
         co_return;
-    setState([&](StudioFields& f) {
+    state_.setState([&](StudioFields& f) {
         f.normalProgram = programs[0];
         f.displacementProgram = programs[3];
         f.normalShader = std::make_shared<ShaderInstance>(programs[0]);
@@ -75,9 +77,9 @@ QCoro::Task<> MainScreenState::loadShaders() {
         f.materialShader = std::make_shared<ShaderInstance>(programs[2]);
         f.displacementShader = std::make_shared<ShaderInstance>(programs[3]);
     });
-    surfaceMaps_.startLoadingPrograms();
+    state_.surfaceMaps_.startLoadingPrograms();
     // An image dropped, pasted or picked while the programs loaded is the user's choice.
-    if (f_.busy || f_.sourceImage)
+    if (state_.fields().busy || state_.fields().sourceImage)
         co_return;
     if (startFile_) {
         QCoro::Task<> opening = loadFile(*std::exchange(startFile_, std::nullopt));
@@ -91,10 +93,10 @@ QCoro::Task<> MainScreenState::loadShaders() {
     co_await loadingBrick;
 }
 
-QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo) {
-    const WaitGuard guard(this);
-    f_.selectedExample = path;
-    setState([&](StudioFields& f) {
+QCoro::Task<> Loader::loadAsset(QString path, QString name, bool photo) {
+    const WaitGuard guard(&state_);
+    state_.f_.selectedExample = path;
+    state_.setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Loading %1…").arg(name);
     });
@@ -105,25 +107,25 @@ QCoro::Task<> MainScreenState::loadAsset(QString path, QString name, bool photo)
     if (!guard.present())
         co_return;
     Result<QByteArray> bytes =
-        platform_.assets
-            ? platform_.assets->read(path)
+        state_.platform().assets
+            ? state_.platform().assets->read(path)
             : Result<QByteArray>(Error{QStringLiteral("no asset bundle is available")});
     if (!bytes) {
-        showMessage(QStringLiteral("Could not load %1: %2").arg(name, bytes.error()));
-        if (present_)
-            setState([](StudioFields& f) { f.busy = false; });
+        state_.showMessage(QStringLiteral("Could not load %1: %2").arg(name, bytes.error()));
+        if (state_.present())
+            state_.setState([](StudioFields& f) { f.busy = false; });
         co_return;
     }
     QCoro::Task<> decoding = loadBytes(std::move(*bytes), name, photo);
     co_await decoding;
 }
 
-QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool photo) {
-    if (!present_)
+QCoro::Task<> Loader::loadBytes(QByteArray bytes, QString name, bool photo) {
+    if (!state_.present())
         co_return;
-    const WaitGuard guard(this);
+    const WaitGuard guard(&state_);
     const std::uint64_t load = ++loadsBegun_;
-    setState([&](StudioFields& f) {
+    state_.setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Decoding %1…").arg(name);
     });
@@ -132,7 +134,7 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     // Decoding runs on the thread pool; the window stays responsive. Named future: g++ 12 may
     // destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> decoding =
-        QtConcurrent::run([bytes = std::move(bytes), decode = platform_.decode] {
+        QtConcurrent::run([bytes = std::move(bytes), decode = state_.platform().decode] {
             return decode ? decode(bytes) : decodeImage(bytes);
         });
     // A small image may be decoded before the wait begins; one turn of the event loop lets the
@@ -145,19 +147,20 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
     if (load != loadsBegun_)
         co_return; // the user has asked for another image since: that one decides
     if (!decoded) {
-        setState([](StudioFields& f) { f.busy = false; });
-        showMessage(messages::couldNotDecodeImage(decoded.error()));
+        state_.setState([](StudioFields& f) { f.busy = false; });
+        state_.showMessage(messages::couldNotDecodeImage(decoded.error()));
         co_return;
     }
     ImageRef image = std::move(*decoded);
-    disposeImageLater(std::move(f_.normalPreview));
-    f_.normalPreview.reset();
-    disposeImageLater(std::move(f_.ormPreview)); // of the old image: never shown over the new one
-    f_.ormPreview.reset();
-    if (f_.heightImage != f_.sourceImage)
-        disposeImageLater(f_.heightImage);
-    disposeImageLater(f_.sourceImage);
-    setState([&](StudioFields& f) {
+    state_.disposeImageLater(std::move(state_.f_.normalPreview));
+    state_.f_.normalPreview.reset();
+    // The ORM preview of the old image is never shown over the new one.
+    state_.disposeImageLater(std::move(state_.f_.ormPreview));
+    state_.f_.ormPreview.reset();
+    if (state_.fields().heightImage != state_.fields().sourceImage)
+        state_.disposeImageLater(state_.fields().heightImage);
+    state_.disposeImageLater(state_.fields().sourceImage);
+    state_.setState([&](StudioFields& f) {
         f.sourceImage = image;
         f.heightImage = image;
         f.imageName = name;
@@ -169,44 +172,45 @@ QCoro::Task<> MainScreenState::loadBytes(QByteArray bytes, QString name, bool ph
         f.buildingNormals = false;
     });
     if (photo)
-        schedulePhotoPrep(/*immediate=*/true);
+        state_.schedulePhotoPrep(/*immediate=*/true);
     else
-        scheduleNormalPreview(/*immediate=*/true);
+        state_.scheduleNormalPreview(/*immediate=*/true);
 }
 
-QCoro::Task<> MainScreenState::pickImage() {
-    if (!platform_.dialogs)
+QCoro::Task<> Loader::pickImage() {
+    if (!state_.platform().dialogs)
         co_return;
-    const WaitGuard guard(this);
+    const WaitGuard guard(&state_);
     QCoro::Task<Result<std::optional<PickedFile>>> asking =
-        platform_.dialogs->openImage(lastFolder(FolderKind::Open));
+        state_.platform().dialogs->openImage(state_.lastFolder(FolderKind::Open));
     Result<std::optional<PickedFile>> picked = co_await asking;
     if (!guard.alive())
         co_return;
     if (!picked) {
-        showMessage(messages::couldNotOpenImage(picked.error()));
+        state_.showMessage(messages::couldNotOpenImage(picked.error()));
         co_return;
     }
     if (!*picked)
         co_return; // cancelled: nothing changes, nothing is said
-    f_.selectedExample.reset();
+    state_.f_.selectedExample.reset();
     PickedFile file = std::move(**picked);
     if (!file.path.isEmpty())
-        rememberFolderOf(FolderKind::Open, file.path); // even if the file turns out unreadable
-    const ImageRef before = f_.sourceImage;
+        state_.rememberFolderOf(FolderKind::Open,
+                                file.path); // even if the file turns out unreadable
+    const ImageRef before = state_.fields().sourceImage;
     QCoro::Task<> decoding = loadBytes(std::move(file.bytes), file.fileName);
     co_await decoding;
-    if (guard.present() && !file.path.isEmpty() && f_.sourceImage != before &&
-        f_.imageName == file.fileName)
-        rememberOpenedFile(file.path);
+    if (guard.present() && !file.path.isEmpty() && state_.fields().sourceImage != before &&
+        state_.fields().imageName == file.fileName)
+        state_.rememberOpenedFile(file.path);
 }
 
-void MainScreenState::openExample(const ExampleAsset& example) {
+void Loader::openExample(const ExampleAsset& example) {
     if (example.isReference) {
-        Q_EMIT referenceRequested(example);
+        Q_EMIT state_.referenceRequested(example);
         return;
     }
-    setState([&](StudioFields& f) { f.selectedExample = example.pathText(); });
+    state_.setState([&](StudioFields& f) { f.selectedExample = example.pathText(); });
     loadAsset(example.pathText(), example.labelText(), example.photo);
 }
 

@@ -150,7 +150,7 @@ void SurfaceMapPipeline::hurryPrograms() {
 QCoro::Task<> SurfaceMapPipeline::loadPrograms() {
     const WaitGuard guard(&state_);
     std::array<ProgramRef, std::size(kSurfacePrograms)> programs;
-    QCoro::Task<QString> loading = state_.loadPrograms(kSurfacePrograms, programs);
+    QCoro::Task<QString> loading = state_.loader_.loadPrograms(kSurfacePrograms, programs);
     const QString error = co_await loading;
     if (!guard.alive())
         co_return;
