@@ -1,6 +1,8 @@
 #pragma once
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+// A thin front: it holds the fields, and its parts (the loader, the photo prep runner, the preview
+// pipeline, the surface-map pipeline, the exporter, the light) do the work it forwards to them.
 #include "examples.h"
 #include "export/exporter.h"
 #include "export/map_export.h"
@@ -31,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace veltrane {
