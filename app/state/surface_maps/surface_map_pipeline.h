@@ -20,8 +20,9 @@ public:
     explicit SurfaceMapPipeline(MainScreenState& state)
         : state_(state) {}
 
-    // Once the views' programs are in: a first view that shows the surface maps asks for theirs
-    // at once; otherwise they wait until the first image has been shown a moment.
+    // The programs (surface_programs.cpp). Once the views' programs are in: a first view that
+    // shows the surface maps asks for theirs at once; otherwise they wait until the first image
+    // has been shown a moment.
     void startLoadingPrograms();
     // Waits for the programs, asking for them at once if they are still to come.
     QCoro::Task<> programsLoaded();
