@@ -1,5 +1,8 @@
 #include "main_screen_state.h"
+#include "file_transfer.h"
+#include "platform/files/native_path.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 namespace veltrane {
@@ -28,7 +31,7 @@ void MainScreenState::setState(const std::function<void(StudioFields&)>& change)
     // Queued: any number of changes in one turn of the event loop give a single rebuild.
     QTimer::singleShot(0, this, [this] {
         rebuildScheduled_ = false;
-        refreshHeightPlane();
+        surfaceMaps_.refreshHeightPlane();
         Q_EMIT rebuildRequested();
     });
 }
@@ -40,16 +43,7 @@ void MainScreenState::start() {
     present_ = true;
     restoreRemembered();
     loadShaders(); // not waited for: it completes later on the event loop
-
-    auto anim = std::make_unique<QVariantAnimation>();
-    anim->setStartValue(0.0);
-    anim->setEndValue(1.0);
-    anim->setDuration(5000);
-    anim->setLoopCount(-1); // from 0 to 1, again from 0, never reversing
-    connect(anim.get(), &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { onLightTick(v.toDouble()); });
-    animController_ = std::move(anim);
-    animController_->start();
+    light_.start();
 }
 
 void MainScreenState::end() {
@@ -57,13 +51,9 @@ void MainScreenState::end() {
         return;
     saveRemembered();
     present_ = false;
-    if (animController_) {
-        animController_->stop();
-        animController_->disconnect(this);
-        animController_.reset();
-    }
-    photoPrepTimer_.reset();
-    normalPreviewTimer_.reset();
+    light_.stop();
+    photoPrep_.stop();
+    preview_.stop();
     // A shared source/height image is one object: dropping both holders releases it once.
     f_.sourceImage.reset();
     f_.heightImage.reset();
@@ -91,6 +81,35 @@ int MainScreenState::pendingDisposals() const {
 
 void MainScreenState::framePresented() {
     disposeQueue_.clear();
+}
+
+void MainScreenState::selectTab(Tab tab) {
+    setState([tab](StudioFields& f) { f.activeTab = tab; });
+    if (isLitTab(tab) && (f_.normalsStale || !f_.normalPreview))
+        scheduleNormalPreview(/*immediate=*/true);
+}
+
+QCoro::Task<> MainScreenState::openTransfer(Transfer transfer, QString imageName) {
+    return loader_.openTransfer(std::move(transfer), std::move(imageName));
+}
+
+// Where the dialogs start, kept for open and save apart, and the recent files: the loader and
+// the exporter both remember through these.
+QString MainScreenState::lastFolder(FolderKind kind) const {
+    const QString folder = platform_.history->folder(kind);
+    return isFolder(folder) ? folder : QString();
+}
+
+void MainScreenState::rememberFolderOf(FolderKind kind, const QString& path) {
+    const QFileInfo info(path);
+    platform_.history->setFolder(kind,
+                                 isFolder(path) ? info.absoluteFilePath() : info.absolutePath());
+    checkSettingsKept();
+}
+
+void MainScreenState::rememberOpenedFile(const QString& path) {
+    platform_.history->setRecentFiles(withRecentFile(platform_.history->recentFiles(), path));
+    rememberFolderOf(FolderKind::Open, path); // says it when the store cannot be written
 }
 
 } // namespace veltrane

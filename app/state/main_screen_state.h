@@ -1,17 +1,25 @@
 #pragma once
 // The studio state: every setting, image and work status of the one screen, and every operation
 // that is not drawing. Widgets read it and call its operations; it never includes a widget header.
+// A thin front: it holds the fields, and its parts (the loader, the photo prep runner, the preview
+// pipeline, the surface-map pipeline, the exporter, the light) do the work it forwards to them.
 #include "examples.h"
+#include "export/exporter.h"
 #include "export/map_export.h"
+#include "light/light_control.h"
+#include "loading/loader.h"
+#include "photo_prep/photo_prep_runner.h"
 #include "platform.h"
 #include "platform/files/file_history.h"
 #include "platform/gl/gpu_renderer.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
+#include "preview/preview_pipeline.h"
 #include "remembered_work.h"
 #include "settings/settings_table.h"
 #include "settings_history.h"
 #include "studio_fields.h"
+#include "surface_maps/surface_map_pipeline.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -25,7 +33,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace veltrane {
@@ -59,39 +66,37 @@ public:
     void disposeImageLater(ImageRef image);
     int pendingDisposals() const;
 
-    // Light animation (five-second repeating controller) and its tick listener: on the lit
-    // tabs with auto-rotation on, the light circles at radius 0.9 once a period.
-    QVariantAnimation* animController() const { return animController_.get(); }
-    void onLightTick(double value);
-    // A drag update at pos over a lit view of the given size aims the light and turns
-    // auto-rotation off.
-    void dragLight(QPointF pos, QSizeF size);
+    // The light (light/light_control.h): its rotation's controller, the controller's tick and
+    // the drag that aims it.
+    QVariantAnimation* animController() const { return light_.controller(); }
+    void onLightTick(double value) { light_.onTick(value); }
+    void dragLight(QPointF pos, QSizeF size) { light_.drag(pos, size); }
 
-    // Stage and examples.
+    // Stage and examples. Selecting a lit tab renders the normal preview when it is stale.
     void selectTab(Tab tab);
     // The map of the Maps view.
-    void showSurfaceMap(MapId map);
+    void showSurfaceMap(MapId map) { surfaceMaps_.show(map); }
     // Loads a texture or photo example; a reference normal map opens in the viewer instead.
-    void openExample(const ExampleAsset& example);
+    void openExample(const ExampleAsset& example) { loader_.openExample(example); }
 
-    // Loading. Each catches its own failures and reports them as notices.
-    QCoro::Task<> loadShaders();
+    // Loading (loading/loader.h). Each catches its own failures and reports them as notices.
+    QCoro::Task<> loadShaders() { return loader_.loadShaders(); }
     // Waits for the surface maps' programs, asking for them at once if they are still to come.
-    QCoro::Task<> surfaceProgramsLoaded();
-    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false);
-    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false);
-    QCoro::Task<> pickImage();
+    QCoro::Task<> surfaceProgramsLoaded() { return surfaceMaps_.programsLoaded(); }
+    QCoro::Task<> loadAsset(QString path, QString name, bool photo = false) {
+        return loader_.loadAsset(std::move(path), std::move(name), photo);
+    }
+    QCoro::Task<> loadBytes(QByteArray bytes, QString name, bool photo = false) {
+        return loader_.loadBytes(std::move(bytes), std::move(name), photo);
+    }
+    QCoro::Task<> pickImage() { return loader_.pickImage(); }
 
-    // Files from disk, drops, the clipboard and the command line (state_files_in.cpp). Each
-    // loaded file becomes the first recent file, its folder the open dialog's start.
-    QCoro::Task<> loadFile(QString path);
-    // Opens what a drop or paste brings; image data is named `imageName`.
+    // Files from disk, drops, the clipboard and the command line.
+    QCoro::Task<> loadFile(QString path) { return loader_.loadFile(std::move(path)); }
     QCoro::Task<> openTransfer(Transfer transfer, QString imageName);
-    // Opens this file once the programs are loaded, instead of the default example.
-    void openAtStart(const QString& path);
-    // Recent files that still exist, newest first; the vanished ones are forgotten.
-    QStringList recentFiles();
-    void clearRecentFiles();
+    void openAtStart(const QString& path) { loader_.openAtStart(path); }
+    QStringList recentFiles() { return loader_.recentFiles(); }
+    void clearRecentFiles() { loader_.clearRecentFiles(); }
 
     // Settings. Each change runs the work it makes stale (its row's follow-up).
     void applyPreset(const QString& name);
@@ -122,39 +127,32 @@ public:
     void endSettingsGesture() { history_.endGesture(); }
     const SettingsHistory& history() const { return history_; }
 
-    // Photo prep runner.
-    void schedulePhotoPrep(bool immediate = false);
-    QCoro::Task<> runPhotoPrep();
+    // Photo prep runner (photo_prep/photo_prep_runner.h).
+    void schedulePhotoPrep(bool immediate = false) { photoPrep_.schedule(immediate); }
+    QCoro::Task<> runPhotoPrep() { return photoPrep_.run(); }
 
-    // Normal preview pipeline.
-    void scheduleNormalPreview(bool immediate = false);
-    QCoro::Task<> rebuildNormalPreview();
-    using Configure = std::function<void(ShaderInstance&, QSizeF)>;
+    // Normal preview pipeline (preview/preview_pipeline.h).
+    void scheduleNormalPreview(bool immediate = false) { preview_.schedule(immediate); }
+    QCoro::Task<> rebuildNormalPreview() { return preview_.rebuild(); }
+    using Configure = PreviewPipeline::Configure;
     // Renders a shader offscreen at round(size) clamped to 1..2048; the caller owns the image.
     QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
                                                const Configure& configure,
-                                               RenderFormat format = RenderFormat::Rgba8);
-
-    // Export. Renders the normal map (normal = true) or the height map at the height image's
-    // full size, encodes it, asks where to save it and writes it; reports through notices only.
-    QCoro::Task<> exportMap(bool normal);
-    // The same for the occlusion, curvature, roughness or ORM map, made from the height plane of
-    // the channel the normal map reads.
-    QCoro::Task<> exportSurfaceMap(MapId map);
-    // Every map of the set into one folder the user chooses, under the proposed names; one
-    // question first when any of those files exists there.
-    QCoro::Task<> exportAllMaps();
-    struct ExportOutcome;
-    struct ExportJob;
-    // The proposed file name's base: the image name without its extension, made file-safe.
-    QString baseName() const;
-
-    int normalPreviewGeneration() const { return normalPreviewGeneration_; }
-    int photoPrepGeneration() const { return photoPrepGeneration_; }
-    bool normalPreviewTimerPending() const {
-        return normalPreviewTimer_ && normalPreviewTimer_->pending();
+                                               RenderFormat format = RenderFormat::Rgba8) {
+        return preview_.renderShader(shader, size, configure, format);
     }
-    bool photoPrepTimerPending() const { return photoPrepTimer_ && photoPrepTimer_->pending(); }
+
+    // Export (export/exporter.h); reports through notices only.
+    QCoro::Task<> exportMap(bool normal) { return exporter_.exportMap(normal); }
+    QCoro::Task<> exportSurfaceMap(MapId map) { return exporter_.exportSurfaceMap(map); }
+    QCoro::Task<> exportAllMaps() { return exporter_.exportAllMaps(); }
+    // The proposed file name's base: the image name without its extension, made file-safe.
+    QString baseName() const { return exporter_.baseName(); }
+
+    int normalPreviewGeneration() const { return preview_.generation(); }
+    int photoPrepGeneration() const { return photoPrep_.generation(); }
+    bool normalPreviewTimerPending() const { return preview_.timerPending(); }
+    bool photoPrepTimerPending() const { return photoPrep_.timerPending(); }
 
 Q_SIGNALS:
     void rebuildRequested();
@@ -164,47 +162,16 @@ Q_SIGNALS:
     void referenceRequested(const ExampleAsset& example);
 
 private:
-    ExportJob mapJob(MapId map);
-    ExportJob surfaceMapJob(MapId map);
-    QCoro::Task<> runExport(ExportJob job);
-    // What the job's program reads: the height image, or its height plane (`plane` when given,
-    // else picked on the thread pool; nothing when memory runs out).
-    QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
-    // The job's map rendered at full size and encoded at the bits the export switch says (the
-    // normal and height maps; the others at 8). After the screen went, the
-    // result means nothing; the caller checks.
-    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
-    // Starts picking the height plane when the Maps view shows, or the material view with its
-    // surface maps, and the plane is not current.
-    void refreshHeightPlane();
-    // Loads `keys` into `out` in order, one a turn of the event loop; the first failure's text,
-    // or empty.
-    QCoro::Task<QString> loadPrograms(std::span<const char* const> keys, std::span<ProgramRef> out);
-    // The surface maps' programs: loaded once the first image has been shown a moment, or at
-    // once when hurried (a view or an export wants them).
-    void waitForSurfacePrograms();
-    void hurrySurfacePrograms();
-    QCoro::Task<> loadSurfacePrograms();
-    bool surfaceProgramsPending_ = false;
-    QTimer* surfaceProgramsTimer_ = nullptr;
-    QCoro::Task<> pickHeightPlane(ImageRef image, Channel channel);
-    bool pickingPlane_ = false;
-    // What an ORM preview is made from: the plane and the settings that reach its red and green.
-    struct OrmSource {
-        std::uint64_t plane = 0;
-        AoSettings ao;
-        RoughnessSettings roughness;
-        bool seamless = false;
-        bool operator==(const OrmSource&) const = default;
-    };
-    // Starts rendering the ORM preview when the material view shades with the surface maps and
-    // none has been asked for from the current plane and settings. Each source is rendered once:
-    // a failed render is not retried until the plane or a setting changes.
-    void refreshOrmPreview();
-    QCoro::Task<> rebuildOrmPreview(OrmSource source);
-    std::optional<OrmSource> ormRequested_;
-    int ormPreviewGeneration_ = 0;
-    QCoro::Task<ExportOutcome> exportSteps(ExportJob job);
+    // The parts below are the state's own: they write fields without a rebuild (the loader
+    // drops the old images, the preview marks itself stale), record settings steps (the light's
+    // drag), share the loader's program loading (the surface maps) and remember folders (the
+    // loader, the exporter).
+    friend class Loader;
+    friend class LightControl;
+    friend class PreviewPipeline;
+    friend class SurfaceMapPipeline;
+    friend class Exporter;
+
     void restoreSettings(const Settings& settings);
     void restoreRemembered();
     QTimer* saveTimer_ = nullptr;
@@ -221,20 +188,19 @@ private:
     bool settingsLossSaid_ = false;
 
     Platform platform_;
-    // Counts the loads begun: a load whose file or decode comes in after a newer one began is
-    // dropped, whatever the order in which they finish.
-    std::uint64_t loadsBegun_ = 0;
-    std::optional<QString> startFile_;
     StudioFields f_;
     bool present_ = false;
     bool started_ = false;
     bool rebuildScheduled_ = false;
 
-    int photoPrepGeneration_ = 0;
-    int normalPreviewGeneration_ = 0;
-    std::unique_ptr<OneShotTimer> photoPrepTimer_;
-    std::unique_ptr<OneShotTimer> normalPreviewTimer_;
-    std::unique_ptr<QVariantAnimation> animController_;
+    // The parts, each owning its timers and generation counters. Declared after the fields and
+    // the platform, so destroyed before them.
+    Loader loader_{*this};
+    PhotoPrepRunner photoPrep_{*this};
+    PreviewPipeline preview_{*this};
+    SurfaceMapPipeline surfaceMaps_{*this};
+    Exporter exporter_{*this};
+    LightControl light_{*this};
 
     SettingsHistory history_;
 

@@ -47,7 +47,17 @@ public:
         co_return answer();
     }
 
+    // Export all's folder and its question about files that exist there.
+    QCoro::Task<Answer> chooseFolder(const QString&, const QString&) override {
+        co_return Answer(std::optional(folder));
+    }
+    QCoro::Task<Replacing> confirmReplacing(const QString&, const QStringList&) override {
+        co_return replacing();
+    }
+
     std::function<Answer()> answer = [] { return Answer(std::optional<QString>()); };
+    QString folder;
+    std::function<Replacing()> replacing = [] { return Replacing::Cancel; };
     std::vector<Ask> asks;
     MainScreenState* state = nullptr;
     test::FakeGpu* gpu = nullptr;
@@ -514,6 +524,45 @@ TEST_F(Export, ClosingTheScreenDuringTheDialogDropsTheExportQuietly) {
     EXPECT_TRUE(state->fields().busy); // not touched once the screen is gone
     // The end hook released the installed image; the rendered one went with the export.
     EXPECT_EQ(Image::liveCount(), liveBefore - 1);
+}
+
+// Export all stops at the first wait after the screen went: at the question about existing files
+// nothing is rendered or written, and during the renders nothing more is; either way nothing is
+// said and the busy state is left as it was.
+TEST_F(Export, ClosingTheScreenAtExportAllsQuestionWritesNothing) {
+    install(test::solidImage(16, 16));
+    put(dir.filePath("Brick_height_normal.png"), "old");
+    dialogs->folder = dir.path();
+    dialogs->replacing = [this] {
+        state->end();
+        return FileDialogs::Replacing::Replace;
+    };
+    const auto before = snapshot(dir.path());
+    QSignalSpy messages(state.get(), &MainScreenState::messageShown);
+    QCoro::Task<> exporting = state->exportAllMaps();
+    QCoro::waitFor(exporting);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(gpu->calls.empty());
+    EXPECT_TRUE(gpu->strips.empty());
+    EXPECT_FALSE(state->fields().busy);
+}
+
+TEST_F(Export, ClosingTheScreenWhileExportAllRendersStopsQuietly) {
+    install(test::solidImage(16, 16));
+    dialogs->folder = dir.path();
+    gpu->stripRowsAt = 8; // two strips a map
+    gpu->onStrip = [this](int strip) {
+        if (strip == 3) // the height map's second strip: the normal map is written by then
+            state->end();
+    };
+    QSignalSpy messages(state.get(), &MainScreenState::messageShown);
+    QCoro::Task<> exporting = state->exportAllMaps();
+    QCoro::waitFor(exporting);
+    EXPECT_EQ(snapshot(dir.path()).keys(), QStringList{"Brick_height_normal.png"});
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(gpu->strips.size(), 4u); // no map was begun after
+    EXPECT_TRUE(state->fields().busy); // not touched once the screen is gone
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #pragma once
 // One map export's drawing, shared by the single exports and Export all.
-#include "main_screen_state.h"
+#include "export/map_export.h"
+#include "platform/gl/shader_instance.h"
+#include "platform/images/image.h"
 
+#include <QSizeF>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -9,7 +13,7 @@ namespace veltrane {
 
 // What one export draws: the program, how its slots are filled from the settings as they are when
 // the render runs, and whether it reads a height plane instead of the height image itself.
-struct MainScreenState::ExportJob {
+struct ExportJob {
     QString word; // in the busy text and the errors
     QString file; // the proposed name
     ProgramRef program;

@@ -1,7 +1,8 @@
 // Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
 // image's full size, as a PNG file placed through the save dialog.
+#include "export/exporter.h"
+#include "export/export_job.h"
 #include "export/map_export.h"
-#include "export_job.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
@@ -15,14 +16,14 @@
 namespace veltrane {
 
 // How an export ended. Gone: the screen ended during a wait; nothing more is said or touched.
-struct MainScreenState::ExportOutcome {
+struct Exporter::ExportOutcome {
     enum Kind { Saved, Cancelled, Failed, Gone } kind = Failed;
     QString text; // Failed: the whole notice; Saved: the path written
 };
 
 namespace {
 
-using Outcome = MainScreenState::ExportOutcome;
+using Outcome = Exporter::ExportOutcome;
 
 // A failure of the export's own steps; a failed write names its path instead.
 Outcome failed(const QString& reason) {
@@ -51,40 +52,42 @@ QCoro::Task<Result<bool>> writeOffThread(QString path, QByteArray bytes) {
 
 } // namespace
 
-QString MainScreenState::baseName() const {
-    return exportBaseName(f_.imageName);
+QString Exporter::baseName() const {
+    return exportBaseName(state_.fields().imageName);
 }
 
-MainScreenState::ExportJob MainScreenState::mapJob(MapId map) {
+ExportJob Exporter::mapJob(MapId map) {
+    const StudioFields& f = state_.fields();
     return {mapTitle(map),
-            proposedMapFile(f_.imageName, map),
-            map == MapId::Normal ? f_.normalProgram : f_.displacementProgram,
+            proposedMapFile(f.imageName, map),
+            map == MapId::Normal ? f.normalProgram : f.displacementProgram,
             map,
             std::nullopt,
-            [this, map](ShaderInstance& s, QSizeF size, const ImageRef& input) {
-                applyMapUniforms(s, map, f_, input, size);
+            [&f, map](ShaderInstance& s, QSizeF size, const ImageRef& input) {
+                applyMapUniforms(s, map, f, input, size);
             }};
 }
 
-MainScreenState::ExportJob MainScreenState::surfaceMapJob(MapId map) {
+ExportJob Exporter::surfaceMapJob(MapId map) {
+    const StudioFields& f = state_.fields();
     return {mapTitle(map),
-            proposedMapFile(f_.imageName, map),
-            f_.surfacePrograms[planeIndex(map)],
+            proposedMapFile(f.imageName, map),
+            f.surfacePrograms[planeIndex(map)],
             map,
-            heightInput(f_).channel,
-            [this, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
-                applyMapUniforms(s, map, f_, plane, size);
+            heightInput(f).channel,
+            [&f, map](ShaderInstance& s, QSizeF size, const ImageRef& plane) {
+                applyMapUniforms(s, map, f, plane, size);
             }};
 }
 
-QCoro::Task<> MainScreenState::exportMap(bool normal) {
+QCoro::Task<> Exporter::exportMap(bool normal) {
     QCoro::Task<> running = runExport(mapJob(normal ? MapId::Normal : MapId::Height));
     co_await running;
 }
 
-QCoro::Task<> MainScreenState::exportSurfaceMap(MapId map) {
-    const WaitGuard guard(this);
-    QCoro::Task<> programs = surfaceProgramsLoaded();
+QCoro::Task<> Exporter::exportSurfaceMap(MapId map) {
+    const WaitGuard guard(&state_);
+    QCoro::Task<> programs = state_.surfaceProgramsLoaded();
     co_await programs;
     if (!guard.present())
         co_return;
@@ -92,16 +95,16 @@ QCoro::Task<> MainScreenState::exportSurfaceMap(MapId map) {
     co_await running;
 }
 
-QCoro::Task<> MainScreenState::runExport(ExportJob job) {
-    if (!f_.heightImage) {
-        showMessage(QStringLiteral("Load an image first."));
+QCoro::Task<> Exporter::runExport(ExportJob job) {
+    if (!state_.fields().heightImage) {
+        state_.showMessage(QStringLiteral("Load an image first."));
         co_return;
     }
-    setState([&](StudioFields& f) {
+    state_.setState([&](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Rendering %1 map…").arg(job.word);
     });
-    const WaitGuard guard(this);
+    const WaitGuard guard(&state_);
     Outcome outcome;
     try {
         QCoro::Task<Outcome> steps = exportSteps(std::move(job));
@@ -113,27 +116,29 @@ QCoro::Task<> MainScreenState::runExport(ExportJob job) {
     if (outcome.kind == Outcome::Gone || !guard.present())
         co_return;
     if (outcome.kind == Outcome::Failed || outcome.kind == Outcome::Saved)
-        showMessage(outcome.kind == Outcome::Saved ? messages::saved(outcome.text) : outcome.text);
-    setState([](StudioFields& f) { f.busy = false; });
+        state_.showMessage(outcome.kind == Outcome::Saved ? messages::saved(outcome.text)
+                                                          : outcome.text);
+    state_.setState([](StudioFields& f) { f.busy = false; });
 }
 
-QCoro::Task<ImageRef> MainScreenState::exportInput(const ExportJob& job, ImageRef plane) {
+QCoro::Task<ImageRef> Exporter::exportInput(const ExportJob& job, ImageRef plane) {
     if (!job.planeChannel) {
-        ImageRef image = f_.heightImage; // a copy: g++ 12 may move from what co_return is given
+        ImageRef image =
+            state_.fields().heightImage; // a copy: g++ 12 may move from what co_return is given
         co_return image;
     }
     if (plane)
         co_return plane;
     // A full-size pass over the image: on the thread pool, not the interface thread.
     QFuture<ImageRef> picking =
-        QtConcurrent::run([input = f_.heightImage, channel = *job.planeChannel] {
+        QtConcurrent::run([input = state_.fields().heightImage, channel = *job.planeChannel] {
             return heightPlane(input, channel);
         });
     co_return co_await picking;
 }
 
-QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, ImageRef input) {
-    const WaitGuard guard(this);
+QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRef input) {
+    const WaitGuard guard(&state_);
     if (!job.program)
         co_return Error{QStringLiteral("the %1 program is not loaded").arg(job.word)};
     if (!input)
@@ -141,14 +146,13 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
     // A fresh instance: the live views' instances keep their own uniforms.
     ShaderInstance instance(job.program);
     // Settings are read when the render runs; later changes do not reach the file.
-    const Configure configure = [fill = job.fill, input](ShaderInstance& s, QSizeF sz) {
-        fill(s, sz, input);
-    };
+    const PreviewPipeline::Configure configure =
+        [fill = job.fill, input](ShaderInstance& s, QSizeF sz) { fill(s, sz, input); };
     // Every map at the switch's bits, as the command line's --bits makes them.
-    const int bits = f_.export16Bit ? 16 : 8;
+    const int bits = state_.fields().export16Bit ? 16 : 8;
     QCoro::Task<Result<ImageRef>> rendering =
-        renderShader(instance, QSizeF(input->width(), input->height()), configure,
-                     bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
+        state_.renderShader(instance, QSizeF(input->width(), input->height()), configure,
+                            bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
     Result<ImageRef> rendered = co_await rendering;
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
@@ -164,8 +168,8 @@ QCoro::Task<Result<QByteArray>> MainScreenState::renderAndEncode(ExportJob job, 
 }
 
 // Render, encode, ask where, write; each wait is followed by the guard's check.
-QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJob job) {
-    const WaitGuard guard(this);
+QCoro::Task<Exporter::ExportOutcome> Exporter::exportSteps(ExportJob job) {
+    const WaitGuard guard(&state_);
     QCoro::Task<ImageRef> picking = exportInput(job, nullptr);
     ImageRef input = co_await picking;
     if (!guard.present())
@@ -177,11 +181,12 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
     if (!encoded)
         co_return failed(encoded.error());
 
-    if (!platform_.dialogs)
+    const Platform& platform = state_.platform();
+    if (!platform.dialogs)
         co_return failed(QStringLiteral("no file dialog is available"));
     // The dialog starts in the folder of the last export.
-    const QString folder = lastFolder(FolderKind::Save);
-    QCoro::Task<Result<std::optional<QString>>> asking = platform_.dialogs->saveFile(
+    const QString folder = state_.lastFolder(FolderKind::Save);
+    QCoro::Task<Result<std::optional<QString>>> asking = platform.dialogs->saveFile(
         QStringLiteral("Save %1").arg(job.file),
         folder.isEmpty() ? job.file : QDir(folder).filePath(job.file), QStringLiteral("png"));
     Result<std::optional<QString>> chosen = co_await asking;
@@ -200,7 +205,7 @@ QCoro::Task<MainScreenState::ExportOutcome> MainScreenState::exportSteps(ExportJ
     if (!written)
         co_return Outcome{Outcome::Failed, messages::saveFailed(path, written.error())};
     // Only a folder that took the file is where the next save starts.
-    rememberFolderOf(FolderKind::Save, path);
+    state_.rememberFolderOf(FolderKind::Save, path);
     co_return Outcome{Outcome::Saved, path};
 }
 

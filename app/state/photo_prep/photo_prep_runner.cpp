@@ -1,4 +1,5 @@
 // The photo prep runner: debounced runs of the filter whose grey result becomes the height image.
+#include "photo_prep/photo_prep_runner.h"
 #include "main_screen_state.h"
 #include "messages.h"
 #include "photo_prep/photo_prep.h"
@@ -13,45 +14,47 @@ namespace {
 constexpr int kPhotoPrepDebounceMs = 260;
 } // namespace
 
-void MainScreenState::schedulePhotoPrep(bool immediate) {
-    if (photoPrepTimer_)
-        photoPrepTimer_->cancel();
+void PhotoPrepRunner::schedule(bool immediate) {
+    if (timer_)
+        timer_->cancel();
     if (immediate) {
-        runPhotoPrep();
+        run();
         return;
     }
-    photoPrepTimer_ = platform_.timers->start(kPhotoPrepDebounceMs, [this] { runPhotoPrep(); });
+    timer_ = state_.platform().timers->start(kPhotoPrepDebounceMs, [this] { run(); });
 }
 
-QCoro::Task<> MainScreenState::runPhotoPrep() {
-    const int generation = ++photoPrepGeneration_;
-    const ImageRef source = f_.sourceImage;
+QCoro::Task<> PhotoPrepRunner::run() {
+    const int generation = ++generation_;
+    const StudioFields& fields = state_.fields();
+    const ImageRef source = fields.sourceImage;
     if (!source)
         co_return;
-    if (!f_.photoPrep.enabled) {
-        if (!present_)
+    if (!fields.photoPrep.enabled) {
+        if (!state_.present())
             co_return;
-        setState([&](StudioFields& f) {
+        state_.setState([&](StudioFields& f) {
             if (f.heightImage && f.heightImage != source)
-                disposeImageLater(f.heightImage);
+                state_.disposeImageLater(f.heightImage);
             f.heightImage = source;
             f.normalsStale = true;
             f.busy = false;
         });
-        scheduleNormalPreview(/*immediate=*/true);
+        state_.scheduleNormalPreview(/*immediate=*/true);
         co_return;
     }
 
-    setState([](StudioFields& f) {
+    state_.setState([](StudioFields& f) {
         f.busy = true;
         f.busyMessage = QStringLiteral("Applying photo prep…");
     });
-    const PhotoPrepOptions options = photoPrepOptionsFrom(f_);
-    auto filter = platform_.photoPrep ? platform_.photoPrep
-                                      : [](const ImageRef& image, const PhotoPrepOptions& o) {
-                                            return applyPhotoPrep(image, o);
-                                        };
-    const WaitGuard guard(this);
+    const PhotoPrepOptions options = photoPrepOptionsFrom(fields);
+    auto filter = state_.platform().photoPrep
+                      ? state_.platform().photoPrep
+                      : [](const ImageRef& image, const PhotoPrepOptions& o) {
+                            return applyPhotoPrep(image, o);
+                        };
+    const WaitGuard guard(&state_);
     // On the thread pool, so the window stays live while the filter works. Named future: g++ 12
     // may destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> filtering = QtConcurrent::run([filter, source, options] {
@@ -67,23 +70,23 @@ QCoro::Task<> MainScreenState::runPhotoPrep() {
     // Stale: the screen went, a newer run started, or a new image was installed meanwhile (its
     // load advanced nothing here, so the source it started from tells). Never shown, so the
     // result goes at once; busy belongs to whoever made this run stale.
-    if (!guard.present() || generation != photoPrepGeneration_ || f_.sourceImage != source)
+    if (!guard.present() || generation != generation_ || state_.fields().sourceImage != source)
         co_return;
     if (!result || !*result) {
-        setState([](StudioFields& f) { f.busy = false; });
-        showMessage(messages::photoPrepFailed(result ? QStringLiteral("the filter gave no image")
-                                                     : result.error()));
+        state_.setState([](StudioFields& f) { f.busy = false; });
+        state_.showMessage(messages::photoPrepFailed(
+            result ? QStringLiteral("the filter gave no image") : result.error()));
         co_return;
     }
     ImageRef prepared = std::move(*result);
-    setState([&](StudioFields& f) {
+    state_.setState([&](StudioFields& f) {
         if (f.heightImage && f.heightImage != source)
-            disposeImageLater(f.heightImage);
+            state_.disposeImageLater(f.heightImage);
         f.heightImage = std::move(prepared);
         f.normalsStale = true;
         f.busy = false;
     });
-    scheduleNormalPreview(/*immediate=*/true);
+    state_.scheduleNormalPreview(/*immediate=*/true);
 }
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 // The surface maps' side of the state: which map the Maps view shows, the height plane the maps
 // read, picked on the thread pool once per image and channel, and the ORM preview the material
 // view is shaded with.
+#include "surface_maps/surface_map_pipeline.h"
 #include "main_screen_state.h"
 #include "maps/height_plane.h"
 #include "programs/slot_fillers.h"
@@ -12,64 +13,66 @@
 
 namespace veltrane {
 
-void MainScreenState::showSurfaceMap(MapId map) {
-    setState([map](StudioFields& f) { f.shownMap = map; });
+void SurfaceMapPipeline::show(MapId map) {
+    state_.setState([map](StudioFields& f) { f.shownMap = map; });
 }
 
-void MainScreenState::refreshHeightPlane() {
-    if (f_.activeTab == Tab::Maps || shadesWithSurfaceMaps(f_)) {
-        hurrySurfacePrograms(); // wanted now, not after the first view's wait
-        if (f_.heightImage && !pickingPlane_ && !f_.heightPlaneCurrent())
-            pickHeightPlane(f_.heightImage, f_.normalChannel());
+void SurfaceMapPipeline::refreshHeightPlane() {
+    const StudioFields& f = state_.fields();
+    if (f.activeTab == Tab::Maps || shadesWithSurfaceMaps(f)) {
+        hurryPrograms(); // wanted now, not after the first view's wait
+        if (f.heightImage && !pickingPlane_ && !f.heightPlaneCurrent())
+            pickHeightPlane(f.heightImage, f.normalChannel());
     }
     refreshOrmPreview();
 }
 
-void MainScreenState::refreshOrmPreview() {
+void SurfaceMapPipeline::refreshOrmPreview() {
+    const StudioFields& f = state_.fields();
     const std::size_t kOrm = planeIndex(MapId::Orm);
-    if (!shadesWithSurfaceMaps(f_) || !f_.heightPlane || !f_.heightPlaneCurrent() ||
-        !f_.surfacePrograms[kOrm])
+    if (!shadesWithSurfaceMaps(f) || !f.heightPlane || !f.heightPlaneCurrent() ||
+        !f.surfacePrograms[kOrm])
         return;
-    const OrmSource wanted{f_.heightPlane->id(), f_.maps.ao, f_.maps.roughness,
-                           f_.generator.seamless};
+    const OrmSource wanted{f.heightPlane->id(), f.maps.ao, f.maps.roughness, f.generator.seamless};
     if (ormRequested_ == wanted)
         return;
     ormRequested_ = wanted;
     rebuildOrmPreview(wanted);
 }
 
-QCoro::Task<> MainScreenState::rebuildOrmPreview(OrmSource source) {
+QCoro::Task<> SurfaceMapPipeline::rebuildOrmPreview(OrmSource source) {
     const int generation = ++ormPreviewGeneration_;
-    const ImageRef plane = f_.heightPlane;
-    const WaitGuard guard(this);
-    ShaderInstance instance(f_.surfacePrograms[planeIndex(MapId::Orm)]);
+    const ImageRef plane = state_.fields().heightPlane;
+    const WaitGuard guard(&state_);
+    ShaderInstance instance(state_.fields().surfacePrograms[planeIndex(MapId::Orm)]);
     // The settings the source names, not those of the moment of the render: a later change asks
     // for a render of its own.
-    const Configure configure = [plane, source](ShaderInstance& s, QSizeF size) {
+    const PreviewPipeline::Configure configure = [plane, source](ShaderInstance& s, QSizeF size) {
         SurfaceMapSettings maps;
         maps.ao = source.ao;
         maps.roughness = source.roughness;
         setOrmSlots(s, maps, source.seamless, plane, size);
     };
     QCoro::Task<Result<ImageRef>> rendering =
-        renderShader(instance, fitSize(plane->size()), configure);
+        state_.renderShader(instance, fitSize(plane->size()), configure);
     Result<ImageRef> result = co_await rendering;
     if (!guard.present() || generation != ormPreviewGeneration_)
         co_return;
     if (!result) {
-        showMessage(QStringLiteral("Could not build the surface maps of the material preview: %1")
-                        .arg(result.error()));
+        state_.showMessage(
+            QStringLiteral("Could not build the surface maps of the material preview: %1")
+                .arg(result.error()));
         co_return;
     }
     ImageRef image = std::move(*result);
-    setState([&](StudioFields& f) {
-        disposeImageLater(std::move(f.ormPreview));
+    state_.setState([&](StudioFields& f) {
+        state_.disposeImageLater(std::move(f.ormPreview));
         f.ormPreview = std::move(image);
     });
 }
 
-QCoro::Task<> MainScreenState::pickHeightPlane(ImageRef image, Channel channel) {
-    const WaitGuard guard(this);
+QCoro::Task<> SurfaceMapPipeline::pickHeightPlane(ImageRef image, Channel channel) {
+    const WaitGuard guard(&state_);
     pickingPlane_ = true;
     QFuture<ImageRef> picking =
         QtConcurrent::run([image, channel] { return heightPlane(image, int(channel)); });
@@ -78,11 +81,11 @@ QCoro::Task<> MainScreenState::pickHeightPlane(ImageRef image, Channel channel) 
         co_return;
     pickingPlane_ = false;
     if (!plane)
-        showMessage(QStringLiteral("Not enough memory for the surface maps."));
+        state_.showMessage(QStringLiteral("Not enough memory for the surface maps."));
     // Stored even when the image or channel moved on meanwhile: the next rebuild sees it is not
     // current and picks again.
-    setState([&](StudioFields& f) {
-        disposeImageLater(std::move(f.heightPlane));
+    state_.setState([&](StudioFields& f) {
+        state_.disposeImageLater(std::move(f.heightPlane));
         f.heightPlane = std::move(plane);
         f.heightPlaneImage = image->id();
         f.heightPlaneChannel = channel;

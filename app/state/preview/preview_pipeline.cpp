@@ -1,4 +1,5 @@
 // The offscreen normal preview that the material and sphere views sample.
+#include "preview/preview_pipeline.h"
 #include "main_screen_state.h"
 #include "programs/slot_fillers.h"
 #include "wait_guard.h"
@@ -13,68 +14,69 @@ constexpr int kPreviewDebounceMs = 120;
 constexpr int kMaxRasterSide = kRasterSizeLimit;
 } // namespace
 
-void MainScreenState::scheduleNormalPreview(bool immediate) {
-    f_.normalsStale = true;
-    if (!isLitTab(f_.activeTab))
+void PreviewPipeline::schedule(bool immediate) {
+    state_.f_.normalsStale = true;
+    if (!isLitTab(state_.fields().activeTab))
         return; // rendered when a lit tab is selected; a pending timer still fires
-    if (normalPreviewTimer_)
-        normalPreviewTimer_->cancel();
+    if (timer_)
+        timer_->cancel();
     if (immediate) {
-        rebuildNormalPreview();
+        rebuild();
         return;
     }
-    normalPreviewTimer_ =
-        platform_.timers->start(kPreviewDebounceMs, [this] { rebuildNormalPreview(); });
+    timer_ = state_.platform().timers->start(kPreviewDebounceMs, [this] { rebuild(); });
 }
 
-QCoro::Task<> MainScreenState::rebuildNormalPreview() {
-    if (!f_.normalProgram || !f_.heightImage)
+QCoro::Task<> PreviewPipeline::rebuild() {
+    const StudioFields& fields = state_.fields();
+    if (!fields.normalProgram || !fields.heightImage)
         co_return;
-    const int generation = ++normalPreviewGeneration_;
-    const ImageRef input = f_.heightImage;
+    const int generation = ++generation_;
+    const ImageRef input = fields.heightImage;
     const QSizeF size = fitSize(input->size());
-    if (present_)
-        setState([](StudioFields& f) {
+    if (state_.present())
+        state_.setState([](StudioFields& f) {
             f.buildingNormals = true;
             f.normalsStale = false;
         });
-    const WaitGuard guard(this);
-    ShaderInstance instance(f_.normalProgram);
+    const WaitGuard guard(&state_);
+    ShaderInstance instance(fields.normalProgram);
     // Settings are read when the render runs. Named, not a temporary: g++ 12 destroys
     // temporaries of a co_await expression twice.
-    const Configure configure = [this, input](ShaderInstance& s, QSizeF sz) {
-        applyNormalUniforms(s, f_, input, sz);
+    const Configure configure = [&fields, input](ShaderInstance& s, QSizeF sz) {
+        applyNormalUniforms(s, fields, input, sz);
     };
     QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
     Result<ImageRef> result = co_await rendering;
-    if (!guard.present() || generation != normalPreviewGeneration_)
+    if (!guard.present() || generation != generation_)
         co_return; // an outdated or orphaned result is dropped here, never shown
     if (!result) {
-        setState([](StudioFields& f) { f.buildingNormals = false; });
-        showMessage(QStringLiteral("Could not build the normal preview: %1").arg(result.error()));
+        state_.setState([](StudioFields& f) { f.buildingNormals = false; });
+        state_.showMessage(
+            QStringLiteral("Could not build the normal preview: %1").arg(result.error()));
         co_return;
     }
     ImageRef image = std::move(*result);
-    setState([&](StudioFields& f) {
-        disposeImageLater(std::move(f.normalPreview));
+    state_.setState([&](StudioFields& f) {
+        state_.disposeImageLater(std::move(f.normalPreview));
         f.normalPreview = std::move(image);
         f.buildingNormals = false;
     });
 }
 
-QCoro::Task<Result<ImageRef>> MainScreenState::renderShader(ShaderInstance& shader, QSizeF size,
+QCoro::Task<Result<ImageRef>> PreviewPipeline::renderShader(ShaderInstance& shader, QSizeF size,
                                                             const Configure& configure,
                                                             RenderFormat format) {
     // Let the event loop paint the busy state first; a newer request may supersede this one.
-    const WaitGuard guard(this);
+    const WaitGuard guard(&state_);
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
     if (!guard.alive())
         co_return Error{QStringLiteral("the studio has closed")};
-    if (!platform_.gpu)
+    if (!state_.platform().gpu)
         co_return noRenderer();
     configure(shader, size);
-    const std::shared_ptr<RenderService> gpu = platform_.gpu;
+    const std::shared_ptr<RenderService> gpu = state_.platform().gpu;
     const QSize pixels = rasterSize(size, kMaxRasterSide);
     const int strip = gpu->stripRows(pixels);
     if (strip >= pixels.height())
