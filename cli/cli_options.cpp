@@ -107,20 +107,21 @@ const SwitchSetting* cliSwitch(const QString& name) {
     return nullptr;
 }
 
-// "a, b or c" of the choices' command-line words.
-template <typename Choices> QString orList(const Choices& choices) {
+const ChoiceSetting* cliChoice(const QString& name) {
+    for (const ChoiceSetting& row : choiceSettings())
+        if (row.cliName && name == QLatin1String(row.cliName))
+            return &row;
+    return nullptr;
+}
+
+// "a, b or c" of a choice's command-line words.
+QString orList(const ChoiceSetting& row) {
     QStringList words;
-    for (const auto& c : choices)
-        words << QLatin1String(c.word);
+    for (const ChoiceOption& o : row.options)
+        words << QLatin1String(o.word);
     const QString last = words.takeLast();
     return words.isEmpty() ? last
                            : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-}
-QString kernelWords() {
-    return orList(kernelChoices());
-}
-QString channelWords() {
-    return orList(channelChoices());
 }
 
 // Options that take a value. Returns an error text, or nothing when the value was taken.
@@ -137,6 +138,15 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         if (row->group == SettingGroup::PhotoPrep && p.photoOptionGiven.isEmpty())
             p.photoOptionGiven = spelled;
         p.setters.push_back([row, x = *v](Settings& s) { row->ref(s) = x; });
+        return std::nullopt;
+    }
+    if (const ChoiceSetting* row = cliChoice(name)) {
+        const ChoiceOption* option = row->optionOfWord(value.trimmed(), /*anyCase=*/true);
+        if (!option)
+            return QStringLiteral("%1 takes %2, not \"%3\"").arg(spelled, orList(*row), value);
+        if (row->group == SettingGroup::PhotoPrep && p.photoOptionGiven.isEmpty())
+            p.photoOptionGiven = spelled;
+        p.setters.push_back([row, v = option->value](Settings& s) { row->set(s, v); });
         return std::nullopt;
     }
     if (name == QLatin1String("map")) {
@@ -185,26 +195,6 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
         p.out.maxSize = *v;
         return std::nullopt;
     }
-    if (name == QLatin1String("kernel")) {
-        const QString word = value.trimmed();
-        for (const KernelChoice& k : kernelChoices()) {
-            if (word == QLatin1String(k.word)) {
-                p.setters.push_back([k = k.kernel](Settings& s) { s.generator.kernel = k; });
-                return std::nullopt;
-            }
-        }
-        return QStringLiteral("--kernel takes %1, not \"%2\"").arg(kernelWords(), value);
-    }
-    if (name == QLatin1String("channel")) {
-        const QString word = value.trimmed().toLower();
-        for (const ChannelChoice& c : channelChoices()) {
-            if (word == QLatin1String(c.word)) {
-                p.setters.push_back([c = c.channel](Settings& s) { s.generator.heightSource = c; });
-                return std::nullopt;
-            }
-        }
-        return QStringLiteral("--channel takes %1, not \"%2\"").arg(channelWords(), value);
-    }
     if (name == QLatin1String("preset")) {
         p.preset = findQuickPreset(value, /*anyCase=*/true);
         if (!p.preset)
@@ -230,10 +220,9 @@ std::optional<QString> applyValue(Parse& p, const QString& name, const QString& 
 }
 
 bool takesValue(const QString& name) {
-    static const char* const others[] = {"map",          "output",   "out-dir", "bits",
-                                         "max-size",     "kernel",   "channel", "preset",
-                                         "photo-preset", "maps-look"};
-    if (cliNumber(name))
+    static const char* const others[] = {"map",      "output", "out-dir",      "bits",
+                                         "max-size", "preset", "photo-preset", "maps-look"};
+    if (cliNumber(name) || cliChoice(name))
         return true;
     for (const char* o : others)
         if (name == QLatin1String(o))
@@ -415,19 +404,31 @@ QString optionLine(const QString& option, const QString& text) {
     return line + QLatin1Char('\n');
 }
 
-// The lines of a group's table-driven settings: its numbers, then its switches.
-QString settingLines(SettingGroup group, bool numbers) {
+// The lines of a group's table-driven settings: its numbers, its choices, then its switches (the
+// one that turns photo prep on has a line of its own, first in its group).
+QString settingLines(SettingGroup group) {
     QString text;
-    if (numbers) {
-        for (const NumberSetting& row : numberSettings())
-            if (row.cli && row.group == group)
-                text += optionLine(QStringLiteral("--%1 X").arg(QLatin1String(row.key)),
-                                   QStringLiteral("%1, %2 to %3 (default %4)")
-                                       .arg(QString::fromUtf8(row.label).toLower())
-                                       .arg(row.min)
-                                       .arg(row.max)
-                                       .arg(row.defaultValue()));
-        return text;
+    for (const NumberSetting& row : numberSettings())
+        if (row.cli && row.group == group)
+            text += optionLine(QStringLiteral("--%1 X").arg(QLatin1String(row.key)),
+                               QStringLiteral("%1, %2 to %3 (default %4)")
+                                   .arg(QString::fromUtf8(row.label).toLower())
+                                   .arg(row.min)
+                                   .arg(row.max)
+                                   .arg(row.defaultValue()));
+    for (const ChoiceSetting& row : choiceSettings()) {
+        if (!row.cliName || row.group != group)
+            continue;
+        QStringList words;
+        for (const ChoiceOption& o : row.options)
+            words << QLatin1String(o.word);
+        const QString value =
+            row.cliValue ? QLatin1String(row.cliValue) : words.join(QLatin1Char('|'));
+        text += optionLine(QStringLiteral("--%1 %2").arg(QLatin1String(row.cliName), value),
+                           QString::fromUtf8(row.cliHelp)
+                               .replace(QLatin1String("{words}"), orList(row))
+                               .replace(QLatin1String("{default}"),
+                                        QLatin1String(row.option(row.defaultValue())->word)));
     }
     for (const SwitchSetting& row : switchSettings())
         if (row.cliHelp && row.group == group && &row != &photoPrepSwitch())
@@ -447,30 +448,13 @@ QString surfaceMapLines() {
                            presetNames(kMapsPresets, 27));
     for (SettingGroup g : {SettingGroup::AmbientOcclusion, SettingGroup::Curvature,
                            SettingGroup::Roughness, SettingGroup::Orm})
-        text += settingLines(g, true) + settingLines(g, false);
+        text += settingLines(g);
     return text;
-}
-
-template <typename Choices, typename Pred> QString wordWhere(const Choices& choices, Pred pred) {
-    for (const auto& c : choices)
-        if (pred(c))
-            return QLatin1String(c.word);
-    return {};
 }
 
 } // namespace
 
 QString helpText() {
-    const Settings defaults;
-    const QString kernelDefault = wordWhere(kernelChoices(), [&](const KernelChoice& k) {
-        return k.kernel == defaults.generator.kernel;
-    });
-    const QString channelDefault = wordWhere(channelChoices(), [&](const ChannelChoice& c) {
-        return c.channel == defaults.generator.heightSource;
-    });
-    QStringList kernelWordList;
-    for (const KernelChoice& k : kernelChoices())
-        kernelWordList << QLatin1String(k.word);
     return QStringLiteral(
                "Usage: veltrane-cli [options] INPUT...\n"
                "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
@@ -503,23 +487,15 @@ QString helpText() {
                .arg(kDefaultMaxSide)
                .arg(kDecodeWorkBytes >> 20) +
            optionLine(QStringLiteral("--preset NAME"), presetNames(kQuickPresets, 25)) +
-           settingLines(SettingGroup::Generator, true) +
-           optionLine(QStringLiteral("--kernel %1").arg(kernelWordList.join(QLatin1Char('|'))),
-                      QStringLiteral("Sobel kernel size (default %1)").arg(kernelDefault)) +
-           optionLine(QStringLiteral("--channel C"),
-                      QStringLiteral("%1 (default\n%2); with photo prep, the one the filter reads")
-                          .arg(channelWords(), channelDefault)) +
-           settingLines(SettingGroup::Generator, false) +
+           settingLines(SettingGroup::Generator) +
            QStringLiteral("\nPhoto prep (strips broad lighting from a colour photo first):\n") +
            optionLine(QStringLiteral("--%1").arg(QLatin1String(photoPrepSwitch().key)),
                       QString::fromUtf8(photoPrepSwitch().cliHelp)) +
            optionLine(QStringLiteral("--photo-preset NAME"),
                       QStringLiteral("turns photo prep on with the settings of\n") +
                           presetNames(kPhotoPresets, 27)) +
-           settingLines(SettingGroup::PhotoPrep, true) +
-           settingLines(SettingGroup::PhotoPrep, false) + QStringLiteral("\nHeight map:\n") +
-           settingLines(SettingGroup::HeightView, true) +
-           settingLines(SettingGroup::HeightView, false) + surfaceMapLines() +
+           settingLines(SettingGroup::PhotoPrep) + QStringLiteral("\nHeight map:\n") +
+           settingLines(SettingGroup::HeightView) + surfaceMapLines() +
            QStringLiteral(
                "\n"
                "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx).\n"

@@ -11,17 +11,12 @@ namespace {
 
 const QString kSettingsGroup = QStringLiteral("settings");
 const QString kViewGroup = QStringLiteral("view");
-const QString kHeightSourceKey = QStringLiteral("height-source");
-const QString kKernelKey = QStringLiteral("kernel");
 const QString kTabKey = QStringLiteral("tab");
 const QString kMapKey = QStringLiteral("map");
 const QString kFoldedKeys[] = {QStringLiteral("textures-folded"), QStringLiteral("photos-folded")};
 
 QString settingKey(const char* key) {
     return kSettingsGroup + QLatin1Char('/') + QLatin1String(key);
-}
-QString settingKey(const QString& key) {
-    return kSettingsGroup + QLatin1Char('/') + key;
 }
 QString viewKey(const QString& key) {
     return kViewGroup + QLatin1Char('/') + key;
@@ -64,14 +59,11 @@ std::optional<int> indexEntry(const QVariant& v, int count) {
     return int(*d);
 }
 
-template <typename Choices>
-auto choiceEntry(const QVariant& v, Choices choices) -> const typename Choices::value_type* {
+// A choice's word exactly as written: the file is the studio's own, not typed by hand.
+const ChoiceOption* choiceEntry(const QVariant& v, const ChoiceSetting& row) {
     if (v.metaType().id() != QMetaType::QString)
         return nullptr;
-    for (const auto& choice : choices)
-        if (v.toString() == QLatin1String(choice.word))
-            return &choice;
-    return nullptr;
+    return row.optionOfWord(v.toString());
 }
 
 } // namespace
@@ -93,10 +85,9 @@ RememberedWork readRememberedWork(const QSettings& store) {
     for (const SwitchSetting& row : switchSettings())
         if (std::optional<bool> v = switchEntry(store.value(settingKey(row.key))))
             row.ref(s) = *v;
-    if (auto c = choiceEntry(store.value(settingKey(kHeightSourceKey)), channelChoices()))
-        s.generator.heightSource = c->channel;
-    if (auto k = choiceEntry(store.value(settingKey(kKernelKey)), kernelChoices()))
-        s.generator.kernel = k->kernel;
+    for (const ChoiceSetting& row : choiceSettings())
+        if (const ChoiceOption* o = choiceEntry(store.value(settingKey(row.key)), row))
+            row.set(s, o->value);
     if (std::optional<int> tab = indexEntry(store.value(viewKey(kTabKey)), kTabCount))
         work.activeTab = Tab(*tab);
     if (std::optional<int> map =
@@ -114,12 +105,8 @@ void writeRememberedWork(QSettings& store, const RememberedWork& work) {
         store.setValue(settingKey(row.key), row.value(s));
     for (const SwitchSetting& row : switchSettings())
         store.setValue(settingKey(row.key), row.value(s));
-    for (const ChannelChoice& c : channelChoices())
-        if (c.channel == s.generator.heightSource)
-            store.setValue(settingKey(kHeightSourceKey), QString::fromLatin1(c.word));
-    for (const KernelChoice& k : kernelChoices())
-        if (k.kernel == s.generator.kernel)
-            store.setValue(settingKey(kKernelKey), QString::fromLatin1(k.word));
+    for (const ChoiceSetting& row : choiceSettings())
+        store.setValue(settingKey(row.key), QString::fromLatin1(row.current(s).word));
     store.setValue(viewKey(kTabKey), int(work.activeTab));
     for (std::size_t i = 0; i < std::size(kSurfaceMaps); ++i)
         if (kSurfaceMaps[i] == work.shownMap)

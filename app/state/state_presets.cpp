@@ -30,14 +30,16 @@ void MainScreenState::setSetting(const SwitchSetting& row, bool on) {
     changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = on; });
 }
 
-// The height source and the kernel are generator settings too: the normal map goes stale.
+void MainScreenState::setSetting(const ChoiceSetting& row, int value) {
+    changeSettings(row.followUp, [&](Settings& s) { row.set(s, value); });
+}
+
 void MainScreenState::setHeightSource(Channel channel) {
-    changeSettings(FollowUp::NormalPreview,
-                   [channel](Settings& s) { s.generator.heightSource = channel; });
+    setSetting(*findChoiceSetting(QStringLiteral("height-source")), int(channel));
 }
 
 void MainScreenState::setKernel(Kernel kernel) {
-    changeSettings(FollowUp::NormalPreview, [kernel](Settings& s) { s.generator.kernel = kernel; });
+    setSetting(*findChoiceSetting(QStringLiteral("kernel")), int(kernel));
 }
 
 void MainScreenState::changeSettings(FollowUp followUp,
