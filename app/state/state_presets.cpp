@@ -72,12 +72,8 @@ void MainScreenState::redoSettings() {
 void MainScreenState::restoreSettings(const Settings& settings) {
     const Settings before = f_;
     setState([&](StudioFields& f) { static_cast<Settings&>(f) = settings; });
-    // Photo prep's run rebuilds the preview after it, and with prep off it puts the source back
-    // as the height image: it covers a generator change too.
-    if (!(before.photoPrep == f_.photoPrep))
-        runFollowUp(FollowUp::PhotoPrep);
-    else if (!(before.generator == f_.generator))
-        runFollowUp(FollowUp::NormalPreview);
+    // An undo step, a redo or a reset may change settings of several groups at once.
+    runFollowUp(followUpOfChange(before, f_));
 }
 
 void MainScreenState::runFollowUp(FollowUp followUp) {

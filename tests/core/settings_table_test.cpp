@@ -85,6 +85,74 @@ INSTANTIATE_TEST_SUITE_P(
                           1}),
     [](const auto& info) { return std::string(info.param.cliName); });
 
+struct FollowUpCase {
+    const char* name;
+    void (*change)(Settings&);
+    FollowUp followUp;
+};
+
+void PrintTo(const FollowUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangeFollowUp : public ::testing::TestWithParam<FollowUpCase> {};
+
+// What an undo, a redo or a reset reruns after it: the generator's settings remake the normals,
+// photo prep's settings rerun the filter (whose run remakes the normals too), the views' own
+// settings and the surface maps' nothing.
+TEST_P(ChangeFollowUp, ComesFromTheRowsThatChanged) {
+    Settings to;
+    GetParam().change(to);
+    EXPECT_EQ(followUpOfChange(Settings{}, to), GetParam().followUp);
+    EXPECT_EQ(followUpOfChange(to, Settings{}), GetParam().followUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangeFollowUp,
+    ::testing::Values(FollowUpCase{"nothing", [](Settings&) {}, FollowUp::None},
+                      FollowUpCase{"light_moved",
+                                   [](Settings& s) {
+                                       s.lighting.lightPosition = {0.1, 0.2};
+                                   },
+                                   FollowUp::None},
+                      FollowUpCase{"strength", [](Settings& s) { s.generator.bumpStrength = 4; },
+                                   FollowUp::NormalPreview},
+                      FollowUpCase{"kernel", [](Settings& s) { s.generator.kernel = Kernel::Soft; },
+                                   FollowUp::NormalPreview},
+                      FollowUpCase{"height_source",
+                                   [](Settings& s) { s.generator.heightSource = Channel::Red; },
+                                   FollowUp::NormalPreview},
+                      FollowUpCase{"seamless", [](Settings& s) { s.generator.seamless = true; },
+                                   FollowUp::NormalPreview},
+                      FollowUpCase{"photo_prep_on", [](Settings& s) { s.photoPrep.enabled = true; },
+                                   FollowUp::PhotoPrep},
+                      FollowUpCase{"smoothing", [](Settings& s) { s.photoPrep.smoothing = 0.5; },
+                                   FollowUp::PhotoPrep},
+                      FollowUpCase{"smoothing_and_kernel",
+                                   [](Settings& s) {
+                                       s.photoPrep.smoothing = 0.5;
+                                       s.generator.kernel = Kernel::Medium;
+                                   },
+                                   FollowUp::PhotoPrep},
+                      FollowUpCase{"views_and_maps",
+                                   [](Settings& s) {
+                                       s.lighting.shininess = 64;
+                                       s.lighting.autoRotate = false;
+                                       s.heightView.invert = true;
+                                       s.heightView.depthExponent = 2;
+                                       s.maps.ao.radius = 3;
+                                       s.maps.orm.metallic = 1;
+                                       s.maps.roughness.invert = true;
+                                   },
+                                   FollowUp::None},
+                      FollowUpCase{"views_and_strength",
+                                   [](Settings& s) {
+                                       s.lighting.shininess = 64;
+                                       s.generator.bumpStrength = 9;
+                                   },
+                                   FollowUp::NormalPreview}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The settings file keeps every row under its key: no two rows may share one.
 TEST(SettingsTable, EveryKeyIsOnce) {
     std::set<std::string> keys;

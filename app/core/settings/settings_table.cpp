@@ -191,6 +191,24 @@ const ChoiceOption* ChoiceSetting::optionOfWord(const QString& word, bool anyCas
     return nullptr;
 }
 
+FollowUp followUpOfChange(const Settings& from, const Settings& to) {
+    bool photoPrep = false, normals = false;
+    const auto add = [&](FollowUp f) {
+        photoPrep |= f == FollowUp::PhotoPrep;
+        normals |= f == FollowUp::NormalPreview;
+    };
+    for (const NumberSetting& row : kNumbers)
+        if (row.value(from) != row.value(to))
+            add(row.followUp);
+    for (const SwitchSetting& row : kSwitches)
+        if (row.value(from) != row.value(to))
+            add(row.followUp);
+    for (const ChoiceSetting& row : kChoices)
+        if (row.get(from) != row.get(to))
+            add(row.followUp);
+    return photoPrep ? FollowUp::PhotoPrep : normals ? FollowUp::NormalPreview : FollowUp::None;
+}
+
 QString settingValueText(double v, int decimals) {
     // std::lround rounds halves away from zero, as every value text of the studio.
     // The clamp keeps the rounding inside long for any value a field can hold.

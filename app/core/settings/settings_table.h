@@ -126,6 +126,11 @@ const NumberSetting* findNumberSetting(const QString& key);
 const SwitchSetting* findSwitchSetting(const QString& key);
 const ChoiceSetting* findChoiceSetting(const QString& key);
 
+// The work a change from `from` to `to` must rerun: the follow-ups of the rows whose values
+// differ, photo prep's covering the normal map's (its run rebuilds the preview after it, and with
+// photo prep turned off it puts the source back first). None when only the light moved.
+FollowUp followUpOfChange(const Settings& from, const Settings& to);
+
 // A value as the sidebar shows it: at the row's decimals, halves away from zero.
 QString settingValueText(double v, int decimals);
 
