@@ -11,6 +11,7 @@ namespace {
 
 const QString kSettingsGroup = QStringLiteral("settings");
 const QString kViewGroup = QStringLiteral("view");
+const QString kVersionKey = QStringLiteral("settings/version");
 const QString kTabKey = QStringLiteral("tab");
 const QString kMapKey = QStringLiteral("map");
 const QString kFoldedKeys[] = {QStringLiteral("textures-folded"), QStringLiteral("photos-folded")};
@@ -66,6 +67,12 @@ const ChoiceOption* choiceEntry(const QVariant& v, const ChoiceSetting& row) {
     return row.optionOfWord(v.toString());
 }
 
+// The version a file says it was written with: 1 when it says none that can be read.
+int fileVersion(const QSettings& store) {
+    const std::optional<double> v = numberEntry(store.value(kVersionKey));
+    return v && *v == std::floor(*v) && *v >= 1 && *v <= 1e9 ? int(*v) : 1;
+}
+
 } // namespace
 
 RememberedWork rememberedWorkOf(const StudioFields& f) {
@@ -75,31 +82,37 @@ RememberedWork rememberedWorkOf(const StudioFields& f) {
     return work;
 }
 
-RememberedWork readRememberedWork(const QSettings& store) {
+RememberedWork readRememberedWork(const QSettings& store, const SettingKeys& keys) {
+    const int version = fileVersion(store);
+    const auto entry = [&](const QString& key) {
+        return store.value(keyInFile(keys, key, version));
+    };
     RememberedWork work;
     Settings& s = work.settings;
     for (const NumberSetting& row : numberSettings())
-        if (std::optional<double> v = numberEntry(store.value(settingKey(row.key)));
-            v && row.inRange(*v))
+        if (std::optional<double> v = numberEntry(entry(settingKey(row.key))); v && row.inRange(*v))
             row.ref(s) = *v;
     for (const SwitchSetting& row : switchSettings())
-        if (std::optional<bool> v = switchEntry(store.value(settingKey(row.key))))
+        if (std::optional<bool> v = switchEntry(entry(settingKey(row.key))))
             row.ref(s) = *v;
     for (const ChoiceSetting& row : choiceSettings())
-        if (const ChoiceOption* o = choiceEntry(store.value(settingKey(row.key)), row))
+        if (const ChoiceOption* o = choiceEntry(entry(settingKey(row.key)), row))
             row.set(s, o->value);
-    if (std::optional<int> tab = indexEntry(store.value(viewKey(kTabKey)), kTabCount))
+    if (std::optional<int> tab = indexEntry(entry(viewKey(kTabKey)), kTabCount))
         work.activeTab = Tab(*tab);
-    if (std::optional<int> map =
-            indexEntry(store.value(viewKey(kMapKey)), int(std::size(kSurfaceMaps))))
+    if (std::optional<int> map = indexEntry(entry(viewKey(kMapKey)), int(std::size(kSurfaceMaps))))
         work.shownMap = kSurfaceMaps[*map];
     for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
-        if (std::optional<bool> v = switchEntry(store.value(viewKey(kFoldedKeys[i]))))
+        if (std::optional<bool> v = switchEntry(entry(viewKey(kFoldedKeys[i]))))
             work.examplesFolded[i] = *v;
     return work;
 }
 
-void writeRememberedWork(QSettings& store, const RememberedWork& work) {
+void writeRememberedWork(QSettings& store, const RememberedWork& work, const SettingKeys& keys) {
+    // First, so that a key renamed back to an older name is written again below.
+    for (const QString& old : keysRenamedAway(keys))
+        store.remove(old);
+    store.setValue(kVersionKey, keys.version);
     const Settings& s = work.settings;
     for (const NumberSetting& row : numberSettings())
         store.setValue(settingKey(row.key), row.value(s));
