@@ -3,6 +3,7 @@
 #include "cli_options.h"
 
 #include "support/files.h"
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace veltrane;
@@ -18,6 +19,41 @@ TEST(CliHelp, IsWordForWordThePinnedText) {
         test::readAll(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/cli/help.txt"));
     ASSERT_FALSE(pinned.isEmpty());
     EXPECT_EQ(helpText().toUtf8().toStdString(), pinned.toStdString());
+}
+
+// Every option --help names is one the parser knows, by its long name and by its letter, and takes
+// a value exactly when --help gives it one.
+TEST(CliHelp, EveryOptionItNamesIsParsedByEachOfItsNames) {
+    const QRegularExpression line(
+        QStringLiteral("^  (?:-(\\w), |    )--([a-z-]+)(?: ([^ ]+))?(?:  |$)"));
+    int named = 0;
+    for (const QString& text : helpText().split(u'\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        if (!m.hasMatch())
+            continue;
+        ++named;
+        const QString longName = QStringLiteral("--") + m.captured(2);
+        SCOPED_TRACE(longName.toStdString());
+        const bool takesValue = !m.captured(3).isEmpty();
+        // No value: a value option then needs one; a flag refuses one glued to it.
+        const Result<Options> bare = parseArguments({longName});
+        if (takesValue) {
+            ASSERT_FALSE(bare.ok());
+            EXPECT_EQ(bare.error(), longName + QStringLiteral(" needs a value"));
+        } else {
+            const Result<Options> glued = parseArguments({longName + QStringLiteral("=1")});
+            ASSERT_FALSE(glued.ok());
+            EXPECT_EQ(glued.error(), longName + QStringLiteral(" takes no value"));
+        }
+        if (m.captured(1).isEmpty())
+            continue;
+        const QString letter = QStringLiteral("-") + m.captured(1);
+        const Result<Options> byLetter = parseArguments({letter});
+        EXPECT_EQ(byLetter.ok(), bare.ok());
+        if (!bare.ok())
+            EXPECT_EQ(byLetter.error(), bare.error());
+    }
+    EXPECT_EQ(named, 36); // every line of an option
 }
 
 struct ErrorCase {
