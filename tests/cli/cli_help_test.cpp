@@ -50,8 +50,9 @@ TEST(CliHelp, EveryOptionItNamesIsParsedByEachOfItsNames) {
         const QString letter = QStringLiteral("-") + m.captured(1);
         const Result<Options> byLetter = parseArguments({letter});
         EXPECT_EQ(byLetter.ok(), bare.ok());
-        if (!bare.ok())
+        if (!bare.ok()) {
             EXPECT_EQ(byLetter.error(), bare.error());
+        }
     }
     EXPECT_EQ(named, 36); // every line of an option
 }
