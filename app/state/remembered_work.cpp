@@ -119,7 +119,8 @@ void writeRememberedWork(QSettings& store, const RememberedWork& work, const Set
     for (const SwitchSetting& row : switchSettings())
         store.setValue(settingKey(row.key), row.value(s));
     for (const ChoiceSetting& row : choiceSettings())
-        store.setValue(settingKey(row.key), QString::fromLatin1(row.current(s).word));
+        if (const ChoiceOption* o = row.current(s))
+            store.setValue(settingKey(row.key), QString::fromLatin1(o->word));
     store.setValue(viewKey(kTabKey), int(work.activeTab));
     for (std::size_t i = 0; i < std::size(kSurfaceMaps); ++i)
         if (kSurfaceMaps[i] == work.shownMap)

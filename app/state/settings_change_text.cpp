@@ -18,11 +18,15 @@ struct Change {
 QList<Change> changes(const Settings& from, const Settings& to) {
     QList<Change> out;
     const auto choices = [&](ChoiceLook look) {
-        for (const ChoiceSetting& row : choiceSettings())
-            if (row.look == look && row.get(from) != row.get(to))
-                out.push_back({QString::fromUtf8(row.label),
-                               QString::fromUtf8(row.current(from).label),
-                               QString::fromUtf8(row.current(to).label)});
+        for (const ChoiceSetting& row : choiceSettings()) {
+            if (row.look != look || row.get(from) == row.get(to))
+                continue;
+            const auto label = [&](const Settings& s) {
+                const ChoiceOption* o = row.current(s);
+                return o ? QString::fromUtf8(o->label) : QString();
+            };
+            out.push_back({QString::fromUtf8(row.label), label(from), label(to)});
+        }
     };
     auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
     choices(ChoiceLook::DropDown);

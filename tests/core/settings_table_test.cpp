@@ -53,13 +53,16 @@ TEST_P(ChoiceRows, SayWhatTheStudioAndTheCommandLineShow) {
         Settings s;
         row->set(s, c.options[i].value);
         EXPECT_EQ(row->get(s), c.options[i].value);
-        EXPECT_EQ(&row->current(s), &row->options[i]);
+        EXPECT_EQ(row->current(s), &row->options[i]);
         EXPECT_EQ(row->optionOfWord(QString::fromUtf8(c.options[i].word)), &row->options[i]);
         EXPECT_EQ(row->optionOfWord(QString::fromUtf8(c.options[i].word).toUpper(), true),
                   &row->options[i]);
     }
     EXPECT_FALSE(row->optionOfWord(QStringLiteral("purple"), true));
     EXPECT_FALSE(row->option(99));
+    Settings odd;
+    row->set(odd, 99);
+    EXPECT_FALSE(row->current(odd));
 }
 
 INSTANTIATE_TEST_SUITE_P(

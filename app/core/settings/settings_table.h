@@ -97,8 +97,8 @@ struct ChoiceSetting {
     // The option of a word (the words are lowercase; anyCase: the word lowercased first);
     // nothing when none has it.
     const ChoiceOption* optionOfWord(const QString& word, bool anyCase = false) const;
-    // The option of the value the settings hold.
-    const ChoiceOption& current(const Settings& s) const { return *option(get(s)); }
+    // The option of the value the settings hold; nothing for a value of none (a cast integer).
+    const ChoiceOption* current(const Settings& s) const { return option(get(s)); }
 };
 
 // The sidebar's lists of the two choices, until it builds them from the choice rows.
