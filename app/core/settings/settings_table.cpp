@@ -123,6 +123,7 @@ constexpr ChoiceSetting kChoices[] = {
      "{words} (default\n{default}); with photo prep, the one the filter reads"},
 };
 
+// The sidebar's lists of the same options, until it builds its choices from the rows.
 template <typename Choice, typename Value, std::size_t N>
 constexpr std::array<Choice, N> typedChoices(const ChoiceOption (&options)[N]) {
     std::array<Choice, N> out{};
