@@ -381,79 +381,59 @@ QString summaryLine(const RunTotals& totals, double seconds, bool batch) {
     return line + QLatin1Char(')');
 }
 
-} // namespace
-
-int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeGpu,
-             RunTotals* totalsOut) {
-    QElapsedTimer clock;
-    clock.start();
-    RunTotals totals;
-    totals.inputs = int(options.inputs.size());
-    const auto finish = [&](int status) {
-        totals.seconds = double(clock.nsecsElapsed()) / 1e9;
-        if (totalsOut)
-            *totalsOut = totals;
-        return status;
-    };
-    const auto failAll = [&](int status) {
-        totals.failed = totals.inputs;
-        return finish(status);
-    };
-
-    if (options.outDir) {
-        std::error_code failed;
-        std::filesystem::create_directories(nativePath(*options.outDir).toStdString(), failed);
-        if (failed) {
-            reporter.error(
-                QStringLiteral("Could not create the folder %1: %2")
-                    .arg(shownName(*options.outDir), QString::fromStdString(failed.message())));
-            return failAll(1);
-        }
+// The inputs decoded one ahead of the one being worked on, each on a thread of its own.
+class DecodeAhead {
+public:
+    DecodeAhead(const std::vector<Job>& jobs, int maxSize)
+        : jobs_(jobs)
+        , maxSize_(maxSize) {
+        startFrom(0);
     }
 
-    Plan plan = planRun(options);
-    totals.kept += int(plan.kept.size());
-    if (!options.quiet)
-        for (const QString& note : plan.kept)
-            reporter.note(note);
-    std::vector<Job>& jobs = plan.jobs;
-    const auto decodeAsync = [&](const Job& job) {
+    // The input being decoded; the count of inputs once none with something to make is left.
+    std::size_t upcoming() const { return upcoming_; }
+
+    // Waits for the upcoming input's image and starts decoding the next one, which then overlaps
+    // this one's work.
+    Result<ImageRef> take() {
+        Result<ImageRef> image = decoding_.get();
+        startFrom(upcoming_ + 1);
+        return image;
+    }
+
+private:
+    // The next input that has something to make, from index i on.
+    void startFrom(std::size_t i) {
+        while (i < jobs_.size() && jobs_[i].outputs.empty())
+            ++i;
+        upcoming_ = i;
+        if (i == jobs_.size())
+            return;
         // Decoding starts beside the GPU's set-up, which keeps this thread busy: on its own core.
-        return std::async(
+        decoding_ = std::async(
             std::launch::async,
             [cpu = currentCpu()](const QString& input, int maxSize) {
                 moveOffCpu(cpu);
                 return readAndDecode(input, maxSize);
             },
-            job.input, options.maxSize);
-    };
-    // The next input that has something to make, from index i on.
-    const auto nextWork = [&](std::size_t i) {
-        while (i < jobs.size() && jobs[i].outputs.empty())
-            ++i;
-        return i;
-    };
-    // The first decode runs while the GPU starts and compiles.
-    std::future<Result<ImageRef>> decoding;
-    std::size_t following = nextWork(0);
-    if (following < jobs.size())
-        decoding = decodeAsync(jobs[following]);
+            jobs_[i].input, maxSize_);
+    }
 
-    Gpu gpu;
-    if (const std::optional<int> status =
-            openGpuFor(options, makeGpu, programsNeeded(jobs),
-                       following < jobs.size() ? jobs[following].input : QString(), reporter, gpu))
-        return failAll(*status);
+    const std::vector<Job>& jobs_;
+    const int maxSize_;
+    std::size_t upcoming_ = 0;
+    std::future<Result<ImageRef>> decoding_;
+};
 
-    Settlement settlement(jobs, reporter, totals, options.quiet);
+// Makes the maps of each input in turn, its files encoded and written while the next one draws,
+// and reports each input once its files are written. The GPU is let go after the last drawing.
+void makeAll(const Options& options, Gpu& gpu, const std::vector<Job>& jobs, DecodeAhead& decoding,
+             Settlement& settlement) {
     std::vector<std::future<Written>> writing; // the files of the input before
     std::size_t writingFor = 0;
-    for (std::size_t i = following; i < jobs.size(); i = following) {
-        Result<ImageRef> source = decoding.get();
-        following = nextWork(i + 1);
-        if (following < jobs.size())
-            decoding = decodeAsync(jobs[following]); // overlaps this input's work
-
+    while (decoding.upcoming() < jobs.size()) {
+        const std::size_t i = decoding.upcoming();
+        Result<ImageRef> source = decoding.take();
         std::vector<std::future<Written>> started;
         const auto start = [&](MapFile map) {
             started.push_back(std::async(std::launch::async, encodeAndWrite, std::move(map),
@@ -473,7 +453,58 @@ int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeG
     gpu = Gpu{};
     settlement.collect(writing, writingFor);
     settlement.settleUpTo(jobs.size());
+}
 
+// Makes the output folder; false, with the error reported, when it cannot be made.
+bool makeOutDir(const QString& dir, Reporter& reporter) {
+    std::error_code failed;
+    std::filesystem::create_directories(nativePath(dir).toStdString(), failed);
+    if (!failed)
+        return true;
+    reporter.error(QStringLiteral("Could not create the folder %1: %2")
+                       .arg(shownName(dir), QString::fromStdString(failed.message())));
+    return false;
+}
+
+} // namespace
+
+int runBatch(const Options& options, Reporter& reporter, const GpuFactory& makeGpu,
+             RunTotals* totalsOut) {
+    QElapsedTimer clock;
+    clock.start();
+    RunTotals totals;
+    totals.inputs = int(options.inputs.size());
+    const auto finish = [&](int status) {
+        totals.seconds = double(clock.nsecsElapsed()) / 1e9;
+        if (totalsOut)
+            *totalsOut = totals;
+        return status;
+    };
+    const auto failAll = [&](int status) {
+        totals.failed = totals.inputs;
+        return finish(status);
+    };
+
+    if (options.outDir && !makeOutDir(*options.outDir, reporter))
+        return failAll(1);
+
+    Plan plan = planRun(options);
+    totals.kept += int(plan.kept.size());
+    if (!options.quiet)
+        for (const QString& note : plan.kept)
+            reporter.note(note);
+    const std::vector<Job>& jobs = plan.jobs;
+    // The first decode runs while the GPU starts and compiles.
+    DecodeAhead decoding(jobs, options.maxSize);
+    Gpu gpu;
+    const std::size_t first = decoding.upcoming();
+    if (const std::optional<int> status =
+            openGpuFor(options, makeGpu, programsNeeded(jobs),
+                       first < jobs.size() ? jobs[first].input : QString(), reporter, gpu))
+        return failAll(*status);
+
+    Settlement settlement(jobs, reporter, totals, options.quiet);
+    makeAll(options, gpu, jobs, decoding, settlement);
     if (!options.quiet)
         reporter.summary(summaryLine(totals, double(clock.nsecsElapsed()) / 1e9, jobs.size() > 1));
     return finish(totals.failed > 0 ? 1 : 0);

@@ -1,31 +1,28 @@
 #include "cli_options.h"
-
+#include "cli_option_table.h"
 #include "map_list.h"
+
 #include "platform/files/native_path.h"
 #include "platform/images/image_codec.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <vector>
 
 namespace veltrane::cli {
 
-namespace {
-
-using Setter = std::function<void(Settings&)>;
-
+// What the arguments said so far; the settings are set once all are read.
 struct Parse {
     Options out;
     const QuickPreset* preset = nullptr;
     const PhotoPreset* photoPreset = nullptr;
     const MapsPreset* mapsLook = nullptr;
-    std::vector<Setter> setters;
+    std::vector<std::function<void(Settings&)>> setters;
     QString photoOptionGiven; // the first photo prep setting named, for the error
-    bool outputGiven = false;
 };
+
+namespace {
 
 Error usage(const QString& text) {
     return Error{text};
@@ -45,29 +42,172 @@ std::optional<int> whole(const QString& text) {
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// The names quoted and comma-separated; with `indent` (the column they start at), broken into
-// lines that fit 80 columns for --help.
-template <typename Table> QString presetNames(const Table& table, int indent = 0) {
-    QString text;
-    int column = indent;
-    for (const auto& row : table) {
-        const QString name = QStringLiteral("\"%1\"").arg(QLatin1String(row.name));
-        if (!text.isEmpty()) {
-            text += QLatin1Char(',');
-            ++column;
-            if (indent > 0 && column + 1 + name.size() > 79) {
-                text += QLatin1Char('\n');
-                column = indent;
-            } else {
-                text += QLatin1Char(' ');
-                ++column;
-            }
-        }
-        text += name;
-        column += int(name.size());
-    }
-    return text;
+// --- The command line's own options ------------------------------------------------------------
+
+// The maps asked for, in the order given, without repeats.
+Taken takeMaps(Parse& p, const QString&, const QString& value) {
+    Result<std::vector<MapId>> maps = parseMapList(value);
+    if (!maps)
+        return maps.error();
+    p.out.maps = std::move(*maps);
+    return std::nullopt;
 }
+
+Taken takeOutput(Parse& p, const QString& spelled, const QString& value) {
+    if (value.isEmpty())
+        return QStringLiteral("%1 needs a file name").arg(spelled);
+    p.out.output = value;
+    return std::nullopt;
+}
+
+Taken takeOutDir(Parse& p, const QString& spelled, const QString& value) {
+    if (value.isEmpty())
+        return QStringLiteral("%1 needs a folder").arg(spelled);
+    p.out.outDir = value;
+    return std::nullopt;
+}
+
+Taken takeBits(Parse& p, const QString& spelled, const QString& value) {
+    const std::optional<int> v = whole(value);
+    if (!v || (*v != 8 && *v != 16))
+        return QStringLiteral("%1 takes 8 or 16, not \"%2\"").arg(spelled, value);
+    p.out.bits = *v;
+    return std::nullopt;
+}
+
+Taken takeMaxSize(Parse& p, const QString& spelled, const QString& value) {
+    const std::optional<int> v = whole(value);
+    if (!v || *v < 1 || *v > kMaxDecodeSide)
+        return QStringLiteral("%1 takes a whole number from 1 to %2, not \"%3\"")
+            .arg(spelled)
+            .arg(kMaxDecodeSide)
+            .arg(value);
+    p.out.maxSize = *v;
+    return std::nullopt;
+}
+
+// A preset of `table` by its name in any case, into `into`.
+template <typename Table, typename Preset, typename Find>
+Taken takePreset(const Table& table, Find find, const Preset*& into, const QString& spelled,
+                 const QString& value) {
+    into = find(value, /*anyCase=*/true);
+    if (!into)
+        return QStringLiteral("%1 takes one of %2, not \"%3\"")
+            .arg(spelled, presetNames(table), value);
+    return std::nullopt;
+}
+
+// In --help's order within each section.
+const CliOption kOptions[] = {
+    {"map", 'm', "LIST", Section::Output, mapOptionHelp, takeMaps, nullptr},
+    {"output", 'o', "FILE", Section::Output,
+     [] {
+         return QStringLiteral("the output file, for one input and one map; '-o -'\n"
+                               "writes the PNG to standard output (not a terminal)");
+     },
+     takeOutput, nullptr},
+    {"out-dir", 'd', "DIR", Section::Output,
+     [] {
+         return QStringLiteral("write DIR/{base}_{map}.png (default: current folder);\n"
+                               "{base} is the studio's proposed name: the file name\n"
+                               "without its extension, other characters than letters,\n"
+                               "digits, '_' and '-' made '_', and a leading '-' too, so\n"
+                               "that no output name reads as an option");
+     },
+     takeOutDir, nullptr},
+    {"overwrite", 0, nullptr, Section::Output,
+     [] {
+         return QStringLiteral("replace existing outputs (default: leave them, report,\n"
+                               "go on)");
+     },
+     nullptr, [](Parse& p) { p.out.overwrite = true; }},
+    {"bits", 0, "8|16", Section::Output,
+     [] {
+         return QStringLiteral("bits per channel of the PNG (default 8); at 16 a 16-bit\n"
+                               "source keeps its precision; prep is 8-bit data, written\n"
+                               "as 16-bit samples that hold the same values");
+     },
+     takeBits, nullptr},
+    {"max-size", 0, "N", Section::Output,
+     [] {
+         return QStringLiteral("cap of the longer side, 1 to %1 (default %2, as the\n"
+                               "studio); larger is allowed up to what the GPU takes. At\n"
+                               "any size, a file whose decode needs more than %3 MB\n"
+                               "besides its pixels is refused (GIF, BMP, interlaced\n"
+                               "PNG, progressive JPEG)")
+             .arg(kMaxDecodeSide)
+             .arg(kDefaultMaxSide)
+             .arg(kDecodeWorkBytes >> 20);
+     },
+     takeMaxSize, nullptr},
+    {"preset", 0, "NAME", Section::Generator, [] { return presetNames(kQuickPresets, 25); },
+     [](Parse& p, const QString& spelled, const QString& v) {
+         return takePreset(kQuickPresets, findQuickPreset, p.preset, spelled, v);
+     },
+     nullptr},
+    {"photo-preset", 0, "NAME", Section::PhotoPrep,
+     [] {
+         return QStringLiteral("turns photo prep on with the settings of\n") +
+                presetNames(kPhotoPresets, 27);
+     },
+     [](Parse& p, const QString& spelled, const QString& v) {
+         return takePreset(kPhotoPresets, findPhotoPreset, p.photoPreset, spelled, v);
+     },
+     nullptr},
+    {"maps-look", 0, "NAME", Section::SurfaceMaps,
+     [] {
+         return QStringLiteral("occlusion, curvature and roughness of\n") +
+                presetNames(kMapsPresets, 27);
+     },
+     [](Parse& p, const QString& spelled, const QString& v) {
+         return takePreset(kMapsPresets, findMapsPreset, p.mapsLook, spelled, v);
+     },
+     nullptr},
+    {"quiet", 'q', nullptr, Section::Run,
+     [] {
+         return QStringLiteral("no progress, no summary and no note of outputs left in\n"
+                               "place; errors are still printed");
+     },
+     nullptr, [](Parse& p) { p.out.quiet = true; }},
+    {"help", 'h', nullptr, Section::Run, [] { return QStringLiteral("this text"); }, nullptr,
+     [](Parse& p) { p.out.help = true; }},
+    {"version", 0, nullptr, Section::Run, [] { return QStringLiteral("the version"); }, nullptr,
+     [](Parse& p) { p.out.version = true; }},
+};
+
+} // namespace
+
+std::span<const CliOption> cliOptions() {
+    return kOptions;
+}
+
+QString orList(const ChoiceSetting& row) {
+    QStringList words;
+    for (const ChoiceOption& o : row.options)
+        words << QLatin1String(o.word);
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last
+                           : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+namespace {
+
+const CliOption* ownOption(const QString& name) {
+    for (const CliOption& o : kOptions)
+        if (name == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
+
+// The long name of a single-letter option; empty when none has that letter.
+QString longNameOf(QChar c) {
+    for (const CliOption& o : kOptions)
+        if (o.letter && c == QLatin1Char(o.letter))
+            return QLatin1String(o.name);
+    return {};
+}
+
+// --- The settings table's options --------------------------------------------------------------
 
 const NumberSetting* cliNumber(const QString& name) {
     const NumberSetting* row = findNumberSetting(name);
@@ -82,166 +222,74 @@ const SwitchSetting* cliSwitch(const QString& name) {
     return nullptr;
 }
 
-// "a, b or c" of the choices' command-line words.
-template <typename Choices> QString orList(const Choices& choices) {
-    QStringList words;
-    for (const auto& c : choices)
-        words << QLatin1String(c.word);
-    const QString last = words.takeLast();
-    return words.isEmpty() ? last
-                           : words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
-}
-QString kernelWords() {
-    return orList(kernelChoices());
-}
-QString channelWords() {
-    return orList(channelChoices());
+const ChoiceSetting* cliChoice(const QString& name) {
+    for (const ChoiceSetting& row : choiceSettings())
+        if (row.cliName && name == QLatin1String(row.cliName))
+            return &row;
+    return nullptr;
 }
 
-// Options that take a value. Returns an error text, or nothing when the value was taken.
-std::optional<QString> applyValue(Parse& p, const QString& name, const QString& value) {
+void noteIfPhotoPrep(Parse& p, SettingGroup group, const QString& spelled) {
+    if (group == SettingGroup::PhotoPrep && p.photoOptionGiven.isEmpty())
+        p.photoOptionGiven = spelled;
+}
+
+Taken takeNumber(Parse& p, const NumberSetting& row, const QString& spelled, const QString& value) {
+    const std::optional<double> v = number(value);
+    if (!v || !row.inRange(*v))
+        return QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"")
+            .arg(spelled)
+            .arg(row.min)
+            .arg(row.max)
+            .arg(value);
+    noteIfPhotoPrep(p, row.group, spelled);
+    p.setters.push_back([&row, x = *v](Settings& s) { row.ref(s) = x; });
+    return std::nullopt;
+}
+
+Taken takeChoice(Parse& p, const ChoiceSetting& row, const QString& spelled, const QString& value) {
+    const ChoiceOption* option = row.optionOfWord(value.trimmed(), /*anyCase=*/true);
+    if (!option)
+        return QStringLiteral("%1 takes %2, not \"%3\"").arg(spelled, orList(row), value);
+    noteIfPhotoPrep(p, row.group, spelled);
+    p.setters.push_back([&row, v = option->value](Settings& s) { row.set(s, v); });
+    return std::nullopt;
+}
+
+// --- Parsing -----------------------------------------------------------------------------------
+
+bool takesValue(const QString& name) {
+    const CliOption* own = ownOption(name);
+    return cliNumber(name) || cliChoice(name) || (own && own->value);
+}
+
+// An option that takes a value, with its value.
+Taken applyValue(Parse& p, const QString& name, const QString& value) {
     const QString spelled = QStringLiteral("--") + name;
-    if (const NumberSetting* row = cliNumber(name)) {
-        const std::optional<double> v = number(value);
-        if (!v || !row->inRange(*v))
-            return QStringLiteral("%1 takes a number from %2 to %3, not \"%4\"")
-                .arg(spelled)
-                .arg(row->min)
-                .arg(row->max)
-                .arg(value);
-        if (row->group == SettingGroup::PhotoPrep && p.photoOptionGiven.isEmpty())
-            p.photoOptionGiven = spelled;
-        p.setters.push_back([row, x = *v](Settings& s) { row->ref(s) = x; });
-        return std::nullopt;
-    }
-    if (name == QLatin1String("map")) {
-        Result<std::vector<MapId>> maps = parseMapList(value);
-        if (!maps)
-            return maps.error();
-        p.out.maps = std::move(*maps);
-        return std::nullopt;
-    }
-    if (name == QLatin1String("output")) {
-        if (value.isEmpty())
-            return QStringLiteral("--output needs a file name");
-        p.out.output = value;
-        return std::nullopt;
-    }
-    if (name == QLatin1String("out-dir")) {
-        if (value.isEmpty())
-            return QStringLiteral("--out-dir needs a folder");
-        p.out.outDir = value;
-        return std::nullopt;
-    }
-    if (name == QLatin1String("bits")) {
-        const std::optional<int> v = whole(value);
-        if (!v || (*v != 8 && *v != 16))
-            return QStringLiteral("--bits takes 8 or 16, not \"%1\"").arg(value);
-        p.out.bits = *v;
-        return std::nullopt;
-    }
-    if (name == QLatin1String("max-size")) {
-        const std::optional<int> v = whole(value);
-        if (!v || *v < 1 || *v > kMaxDecodeSide)
-            return QStringLiteral("--max-size takes a whole number from 1 to %1, not \"%2\"")
-                .arg(kMaxDecodeSide)
-                .arg(value);
-        p.out.maxSize = *v;
-        return std::nullopt;
-    }
-    if (name == QLatin1String("kernel")) {
-        const QString word = value.trimmed();
-        for (const KernelChoice& k : kernelChoices()) {
-            if (word == QLatin1String(k.word)) {
-                p.setters.push_back([k = k.kernel](Settings& s) { s.generator.kernel = k; });
-                return std::nullopt;
-            }
-        }
-        return QStringLiteral("--kernel takes %1, not \"%2\"").arg(kernelWords(), value);
-    }
-    if (name == QLatin1String("channel")) {
-        const QString word = value.trimmed().toLower();
-        for (const ChannelChoice& c : channelChoices()) {
-            if (word == QLatin1String(c.word)) {
-                p.setters.push_back([c = c.channel](Settings& s) { s.generator.heightSource = c; });
-                return std::nullopt;
-            }
-        }
-        return QStringLiteral("--channel takes %1, not \"%2\"").arg(channelWords(), value);
-    }
-    if (name == QLatin1String("preset")) {
-        p.preset = findQuickPreset(value, /*anyCase=*/true);
-        if (!p.preset)
-            return QStringLiteral("--preset takes one of %1, not \"%2\"")
-                .arg(presetNames(kQuickPresets), value);
-        return std::nullopt;
-    }
-    if (name == QLatin1String("photo-preset")) {
-        p.photoPreset = findPhotoPreset(value, /*anyCase=*/true);
-        if (!p.photoPreset)
-            return QStringLiteral("--photo-preset takes one of %1, not \"%2\"")
-                .arg(presetNames(kPhotoPresets), value);
-        return std::nullopt;
-    }
-    if (name == QLatin1String("maps-look")) {
-        p.mapsLook = findMapsPreset(value, /*anyCase=*/true);
-        if (!p.mapsLook)
-            return QStringLiteral("--maps-look takes one of %1, not \"%2\"")
-                .arg(presetNames(kMapsPresets), value);
-        return std::nullopt;
-    }
+    if (const NumberSetting* row = cliNumber(name))
+        return takeNumber(p, *row, spelled, value);
+    if (const ChoiceSetting* row = cliChoice(name))
+        return takeChoice(p, *row, spelled, value);
+    if (const CliOption* own = ownOption(name); own && own->take)
+        return own->take(p, spelled, value);
     return QStringLiteral("unknown option %1").arg(spelled);
 }
 
-bool takesValue(const QString& name) {
-    static const char* const others[] = {"map",          "output",   "out-dir", "bits",
-                                         "max-size",     "kernel",   "channel", "preset",
-                                         "photo-preset", "maps-look"};
-    if (cliNumber(name))
-        return true;
-    for (const char* o : others)
-        if (name == QLatin1String(o))
-            return true;
-    return false;
-}
-
-// Options without a value. False when the name is none of them.
+// An option without a value. False when the name is none of them.
 bool applyFlag(Parse& p, const QString& name) {
-    if (name == QLatin1String("overwrite"))
-        return p.out.overwrite = true;
-    if (name == QLatin1String("quiet"))
-        return p.out.quiet = true;
-    if (name == QLatin1String("help"))
-        return p.out.help = true;
-    if (name == QLatin1String("version"))
-        return p.out.version = true;
+    if (const CliOption* own = ownOption(name); own && own->set) {
+        own->set(p);
+        return true;
+    }
     const bool negated = name.startsWith(QLatin1String("no-"));
     const QString base = negated ? name.mid(3) : name;
     const SwitchSetting* row = cliSwitch(base);
     if (!row)
         return false;
-    const bool photoSetting = row->group == SettingGroup::PhotoPrep && row != &photoPrepSwitch();
-    if (photoSetting && !negated && p.photoOptionGiven.isEmpty())
-        p.photoOptionGiven = QStringLiteral("--") + name;
+    if (row != &photoPrepSwitch() && !negated)
+        noteIfPhotoPrep(p, row->group, QStringLiteral("--") + name);
     p.setters.push_back([row, on = !negated](Settings& s) { row->ref(s) = on; });
     return true;
-}
-
-QString longNameOf(QChar c) {
-    switch (c.unicode()) {
-    case 'm':
-        return QStringLiteral("map");
-    case 'o':
-        return QStringLiteral("output");
-    case 'd':
-        return QStringLiteral("out-dir");
-    case 'q':
-        return QStringLiteral("quiet");
-    case 'h':
-        return QStringLiteral("help");
-    default:
-        return {};
-    }
 }
 
 // "-dash.png" is -d with the value "ash.png" by the usual rule, which is rarely what was meant:
@@ -260,70 +308,63 @@ bool looksLikeAFileName(const QString& arg, QChar letter) {
     return false;
 }
 
-} // namespace
+// An argument that starts with '-', as the long name of its option and the value glued to it.
+struct Named {
+    QString name;
+    std::optional<QString> inlineValue;
+};
 
-Result<Options> parseArguments(const QStringList& arguments) {
-    Parse p;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments[i];
-        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-'))) {
-            p.out.inputs << arg;
-            continue;
+Result<Named> nameOf(const QString& arg) {
+    Named n;
+    if (arg.startsWith(QLatin1String("--"))) {
+        n.name = arg.mid(2);
+        if (const qsizetype eq = n.name.indexOf(QLatin1Char('=')); eq >= 0) {
+            n.inlineValue = n.name.mid(eq + 1);
+            n.name.truncate(eq);
         }
-        if (arg == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        QString name;
-        std::optional<QString> inlineValue;
-        if (arg.startsWith(QLatin1String("--"))) {
-            name = arg.mid(2);
-            if (const qsizetype eq = name.indexOf(QLatin1Char('=')); eq >= 0) {
-                inlineValue = name.mid(eq + 1);
-                name.truncate(eq);
-            }
-        } else {
-            name = longNameOf(arg.at(1));
-            if (name.isEmpty())
-                return usage(QStringLiteral("unknown option %1").arg(arg.left(2)));
-            if (arg.size() > 2)
-                inlineValue = arg.mid(arg.at(2) == QLatin1Char('=') ? 3 : 2);
-            if (inlineValue && looksLikeAFileName(arg, arg.at(1)))
-                return usage(QStringLiteral("%1 reads as %2 %3; a file whose name starts with '-' "
-                                            "is written ./%1 or after --")
-                                 .arg(arg, arg.left(2), *inlineValue));
-        }
-        const QString spelled = QStringLiteral("--") + name;
-        if (takesValue(name)) {
-            QString value;
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return usage(QStringLiteral("%1 needs a value").arg(spelled));
-            }
-            if (std::optional<QString> error = applyValue(p, name, value))
-                return usage(*error);
-            continue;
-        }
-        if (inlineValue) {
-            if (!applyFlag(p, name)) // known or not decides the message; the parse ends here
-                return usage(QStringLiteral("unknown option %1").arg(spelled));
-            // Single-letter flags do not bundle: "-qh" is a mistake, not -q -h.
-            return usage(QStringLiteral("%1 takes no value")
-                             .arg(arg.startsWith(QLatin1String("--")) ? spelled : arg.left(2)));
-        }
-        if (!applyFlag(p, name))
-            return usage(QStringLiteral("unknown option %1").arg(spelled));
+        return n;
     }
+    n.name = longNameOf(arg.at(1));
+    if (n.name.isEmpty())
+        return usage(QStringLiteral("unknown option %1").arg(arg.left(2)));
+    if (arg.size() > 2)
+        n.inlineValue = arg.mid(arg.at(2) == QLatin1Char('=') ? 3 : 2);
+    if (n.inlineValue && looksLikeAFileName(arg, arg.at(1)))
+        return usage(QStringLiteral("%1 reads as %2 %3; a file whose name starts with '-' "
+                                    "is written ./%1 or after --")
+                         .arg(arg, arg.left(2), *n.inlineValue));
+    return n;
+}
 
+// The option at arguments[i], with its value from the next argument when it takes one that is
+// not glued to it (i then moves on to that value).
+std::optional<QString> applyOption(Parse& p, const QStringList& arguments, qsizetype& i) {
+    const QString& arg = arguments[i];
+    Result<Named> named = nameOf(arg);
+    if (!named)
+        return named.error();
+    const QString& name = named->name;
+    const QString spelled = QStringLiteral("--") + name;
+    if (takesValue(name)) {
+        if (named->inlineValue)
+            return applyValue(p, name, *named->inlineValue);
+        if (i + 1 < arguments.size())
+            return applyValue(p, name, arguments[++i]);
+        return QStringLiteral("%1 needs a value").arg(spelled);
+    }
+    if (!applyFlag(p, name)) // known or not decides the message; the parse ends at a value
+        return QStringLiteral("unknown option %1").arg(spelled);
+    if (named->inlineValue)
+        // Single-letter flags do not bundle: "-qh" is a mistake, not -q -h.
+        return QStringLiteral("%1 takes no value")
+            .arg(arg.startsWith(QLatin1String("--")) ? spelled : arg.left(2));
+    return std::nullopt;
+}
+
+// Presets first, the way a click on a chip sets its group; then each setting named. Then what the
+// options say together is checked.
+Result<Options> settle(Parse& p) {
     Options& out = p.out;
-    if (out.help || out.version)
-        return out;
-
-    // Presets first, the way a click on a chip sets its group; then each setting named.
     Settings& f = out.settings;
     if (p.preset)
         applyPreset(f, *p.preset);
@@ -331,7 +372,7 @@ Result<Options> parseArguments(const QStringList& arguments) {
         applyPhotoPreset(f, *p.photoPreset);
     if (p.mapsLook)
         applyPreset(f, *p.mapsLook);
-    for (const Setter& set : p.setters)
+    for (const auto& set : p.setters)
         set(f);
 
     if (out.inputs.isEmpty())
@@ -357,177 +398,24 @@ Result<Options> parseArguments(const QStringList& arguments) {
     return out;
 }
 
-QString usageText() {
-    return QStringLiteral("Usage: veltrane-cli [options] INPUT...\n"
-                          "Try 'veltrane-cli --help' for more information.\n");
-}
-
-QString versionText() {
-    return QStringLiteral("veltrane-cli %1\n").arg(QLatin1String(VELTRANE_VERSION));
-}
-
-namespace {
-
-// "      --name ARG         text": the text at column 25 (further when the option is longer),
-// each further line of it indented as far.
-QString optionLine(const QString& option, const QString& text) {
-    QString line = QStringLiteral("      ") + option;
-    line += line.size() < 24 ? QString(25 - line.size(), QLatin1Char(' ')) : QStringLiteral("  ");
-    const qsizetype indent = line.size();
-    line += QString(text).replace(QLatin1Char('\n'),
-                                  QLatin1Char('\n') + QString(indent, QLatin1Char(' ')));
-    return line + QLatin1Char('\n');
-}
-
-// The lines of a group's table-driven settings: its numbers, then its switches.
-QString settingLines(SettingGroup group, bool numbers) {
-    QString text;
-    if (numbers) {
-        for (const NumberSetting& row : numberSettings())
-            if (row.cli && row.group == group)
-                text += optionLine(QStringLiteral("--%1 X").arg(QLatin1String(row.key)),
-                                   QStringLiteral("%1, %2 to %3 (default %4)")
-                                       .arg(QString::fromUtf8(row.label).toLower())
-                                       .arg(row.min)
-                                       .arg(row.max)
-                                       .arg(row.defaultValue()));
-        return text;
-    }
-    for (const SwitchSetting& row : switchSettings())
-        if (row.cliHelp && row.group == group && &row != &photoPrepSwitch())
-            text += optionLine(QStringLiteral("--%1").arg(QLatin1String(row.key)),
-                               QString::fromUtf8(row.cliHelp));
-    return text;
-}
-
-// Words filled into lines of at most 79 columns.
-QString wrapped(const QString& text) {
-    QString out, line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (!line.isEmpty() && line.size() + 1 + word.size() > 79) {
-            out += line + QLatin1Char('\n');
-            line.clear();
-        }
-        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
-    }
-    return line.isEmpty() ? out : out + line + QLatin1Char('\n');
-}
-
-QString introLines() {
-    return wrapped(QStringLiteral("Makes the %1 map or the photo prep output of each INPUT (PNG, "
-                                  "JPEG, GIF or BMP) with the same programs and PNG encoder as "
-                                  "the Veltrane studio, with no window and no display.")
-                       .arg(mapList([](const MapRow& row) { return row.programKey != nullptr; },
-                                    &MapRow::title, QStringLiteral(" or "))));
-}
-
-// The maps made from the height plane of the normal map's channel, with its seamless setting.
-QString surfaceMapLines() {
-    QString titles = mapList([](const MapRow& row) { return row.readsPlane; }, &MapRow::title,
-                             QStringLiteral(" and "));
-    if (!titles.isEmpty())
-        titles[0] = titles[0].toUpper();
-    QStringList notes{QStringLiteral("from the normal map's channel, seamless as it is")};
-    for (const MapRow& row : mapTable())
-        if (row.readsPlane && row.helpNote)
-            notes << QLatin1String(row.helpNote);
-    QString text =
-        QLatin1Char('\n') +
-        wrapped(QStringLiteral("%1 (%2):").arg(titles, notes.join(QStringLiteral("; "))));
-    text += optionLine(QStringLiteral("--maps-look NAME"),
-                       QStringLiteral("occlusion, curvature and roughness of\n") +
-                           presetNames(kMapsPresets, 27));
-    std::vector<SettingGroup> listed; // a group two maps are tuned with is listed once
-    for (const MapRow& row : mapTable()) {
-        if (!row.readsPlane || std::find(listed.begin(), listed.end(), row.group) != listed.end())
-            continue;
-        listed.push_back(row.group);
-        text += settingLines(row.group, true) + settingLines(row.group, false);
-    }
-    return text;
-}
-
-template <typename Choices, typename Pred> QString wordWhere(const Choices& choices, Pred pred) {
-    for (const auto& c : choices)
-        if (pred(c))
-            return QLatin1String(c.word);
-    return {};
-}
-
 } // namespace
 
-QString helpText() {
-    const Settings defaults;
-    const QString kernelDefault = wordWhere(kernelChoices(), [&](const KernelChoice& k) {
-        return k.kernel == defaults.generator.kernel;
-    });
-    const QString channelDefault = wordWhere(channelChoices(), [&](const ChannelChoice& c) {
-        return c.channel == defaults.generator.heightSource;
-    });
-    QStringList kernelWordList;
-    for (const KernelChoice& k : kernelChoices())
-        kernelWordList << QLatin1String(k.word);
-    return QStringLiteral("Usage: veltrane-cli [options] INPUT...\n") + introLines() +
-           QStringLiteral("\nOutput:\n") + mapOptionLines() +
-           QStringLiteral(
-               "  -o, --output FILE      the output file, for one input and one map; '-o -'\n"
-               "                         writes the PNG to standard output (not a terminal)\n"
-               "  -d, --out-dir DIR      write DIR/{base}_{map}.png (default: current folder);\n"
-               "                         {base} is the studio's proposed name: the file name\n"
-               "                         without its extension, other characters than letters,\n"
-               "                         digits, '_' and '-' made '_', and a leading '-' too, so\n"
-               "                         that no output name reads as an option\n"
-               "      --overwrite        replace existing outputs (default: leave them, report,\n"
-               "                         go on)\n"
-               "      --bits 8|16        bits per channel of the PNG (default 8); at 16 a 16-bit\n"
-               "                         source keeps its precision; prep is 8-bit data, written\n"
-               "                         as 16-bit samples that hold the same values\n"
-               "      --max-size N       cap of the longer side, 1 to %1 (default %2, as the\n"
-               "                         studio); larger is allowed up to what the GPU takes. At\n"
-               "                         any size, a file whose decode needs more than %3 MB\n"
-               "                         besides its pixels is refused (GIF, BMP, interlaced\n"
-               "                         PNG, progressive JPEG)\n"
-               "\n"
-               "Generator:\n")
-               .arg(kMaxDecodeSide)
-               .arg(kDefaultMaxSide)
-               .arg(kDecodeWorkBytes >> 20) +
-           optionLine(QStringLiteral("--preset NAME"), presetNames(kQuickPresets, 25)) +
-           settingLines(SettingGroup::Generator, true) +
-           optionLine(QStringLiteral("--kernel %1").arg(kernelWordList.join(QLatin1Char('|'))),
-                      QStringLiteral("Sobel kernel size (default %1)").arg(kernelDefault)) +
-           optionLine(QStringLiteral("--channel C"),
-                      QStringLiteral("%1 (default\n%2); with photo prep, the one the filter reads")
-                          .arg(channelWords(), channelDefault)) +
-           settingLines(SettingGroup::Generator, false) +
-           QStringLiteral("\nPhoto prep (strips broad lighting from a colour photo first):\n") +
-           optionLine(QStringLiteral("--%1").arg(QLatin1String(photoPrepSwitch().key)),
-                      QString::fromUtf8(photoPrepSwitch().cliHelp)) +
-           optionLine(QStringLiteral("--photo-preset NAME"),
-                      QStringLiteral("turns photo prep on with the settings of\n") +
-                          presetNames(kPhotoPresets, 27)) +
-           settingLines(SettingGroup::PhotoPrep, true) +
-           settingLines(SettingGroup::PhotoPrep, false) + QStringLiteral("\nHeight map:\n") +
-           settingLines(SettingGroup::HeightView, true) +
-           settingLines(SettingGroup::HeightView, false) + surfaceMapLines() +
-           QStringLiteral(
-               "\n"
-               "Every on/off setting also has a --no-NAME form (--no-seamless, --no-directx).\n"
-               "Presets are applied first, then every other setting given, whatever their order:\n"
-               "'--preset DirectX --strength 4' and '--strength 4 --preset DirectX' both give\n"
-               "strength 4 with the DirectX convention.\n"
-               "\n"
-               "  -q, --quiet            no progress, no summary and no note of outputs left in\n"
-               "                         place; errors are still printed\n"
-               "  -h, --help             this text\n"
-               "      --version          the version\n"
-               "\n"
-               "An input whose name starts with '-' is written ./-name.png or after '--'.\n"
-               "Names with newlines, other control characters or bytes that are not UTF-8 are\n"
-               "printed quoted as a shell reads them back: $'new\\nline.png'.\n"
-               "\n"
-               "Exit status: 0 when every input succeeded (outputs left in place count as done),\n"
-               "1 when any failed or no OpenGL 3.3 context could be made, 2 for a usage error.\n");
+Result<Options> parseArguments(const QStringList& arguments) {
+    Parse p;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-')))
+            p.out.inputs << arg;
+        else if (arg == QLatin1String("--"))
+            optionsEnded = true;
+        else if (std::optional<QString> error = applyOption(p, arguments, i))
+            return usage(*error);
+    }
+    // --help and --version stop checking what else is missing.
+    if (p.out.help || p.out.version)
+        return p.out;
+    return settle(p);
 }
 
 } // namespace veltrane::cli

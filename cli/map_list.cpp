@@ -25,24 +25,19 @@ Result<std::vector<MapId>> parseMapList(const QString& value) {
     return maps;
 }
 
-QString mapOptionLines() {
-    const QString head = QStringLiteral("  -m, --map LIST         ");
-    const QString indent(head.size(), QLatin1Char(' '));
-    QString text = head, line = head;
+QString mapOptionHelp() {
+    // The help text starts at column 25 of lines of at most 79.
+    constexpr int kWidth = 79 - 25;
+    QString text, line;
     for (const MapRow& row : mapTable()) {
         const QString word = QLatin1String(row.word) + QLatin1Char(',');
-        if (line != head && line.size() + 1 + word.size() > 79) {
-            text += QLatin1Char('\n') + indent;
-            line = indent;
-        } else if (line != head) {
-            text += QLatin1Char(' ');
-            line += QLatin1Char(' ');
+        if (!line.isEmpty() && line.size() + 1 + word.size() > kWidth) {
+            text += line + QLatin1Char('\n');
+            line.clear();
         }
-        text += word;
-        line += word;
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
     }
-    return text + QLatin1Char('\n') + indent +
-           QStringLiteral("or a comma list (default: normal)\n");
+    return text + line + QStringLiteral("\nor a comma list (default: normal)");
 }
 
 } // namespace veltrane::cli

@@ -15,7 +15,7 @@ QString mapWords();
 // words; each map once, in the order first given. The error is the usage error's sentence.
 Result<std::vector<MapId>> parseMapList(const QString& value);
 
-// The lines of --help about -m: its words wrapped at 80 columns under the option's text column.
-QString mapOptionLines();
+// --help's text of -m: its words wrapped to fit beside the option, in the text column.
+QString mapOptionHelp();
 
 } // namespace veltrane::cli

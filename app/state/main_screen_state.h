@@ -104,6 +104,9 @@ public:
     void applyMapsPreset(const QString& name);
     void setSetting(const NumberSetting& row, double value);
     void setSetting(const SwitchSetting& row, bool on);
+    // `value` one of the row's options' values.
+    void setSetting(const ChoiceSetting& row, int value);
+    // The sidebar's until its choices are built from the choice rows.
     void setHeightSource(Channel channel);
     void setKernel(Kernel kernel);
     void changeSettings(FollowUp followUp, const std::function<void(Settings&)>& change);

@@ -11,17 +11,13 @@ namespace {
 
 const QString kSettingsGroup = QStringLiteral("settings");
 const QString kViewGroup = QStringLiteral("view");
-const QString kHeightSourceKey = QStringLiteral("height-source");
-const QString kKernelKey = QStringLiteral("kernel");
+const QString kVersionKey = QStringLiteral("settings/version");
 const QString kTabKey = QStringLiteral("tab");
 const QString kMapKey = QStringLiteral("map");
 const QString kFoldedKeys[] = {QStringLiteral("textures-folded"), QStringLiteral("photos-folded")};
 
 QString settingKey(const char* key) {
     return kSettingsGroup + QLatin1Char('/') + QLatin1String(key);
-}
-QString settingKey(const QString& key) {
-    return kSettingsGroup + QLatin1Char('/') + key;
 }
 QString viewKey(const QString& key) {
     return kViewGroup + QLatin1Char('/') + key;
@@ -64,14 +60,17 @@ std::optional<int> indexEntry(const QVariant& v, int count) {
     return int(*d);
 }
 
-template <typename Choices>
-auto choiceEntry(const QVariant& v, Choices choices) -> const typename Choices::value_type* {
+// A choice's word exactly as written: the file is the studio's own, not typed by hand.
+const ChoiceOption* choiceEntry(const QVariant& v, const ChoiceSetting& row) {
     if (v.metaType().id() != QMetaType::QString)
         return nullptr;
-    for (const auto& choice : choices)
-        if (v.toString() == QLatin1String(choice.word))
-            return &choice;
-    return nullptr;
+    return row.optionOfWord(v.toString());
+}
+
+// The version a file says it was written with: 1 when it says none that can be read.
+int fileVersion(const QSettings& store) {
+    const std::optional<double> v = numberEntry(store.value(kVersionKey));
+    return v && *v == std::floor(*v) && *v >= 1 && *v <= 1e9 ? int(*v) : 1;
 }
 
 } // namespace
@@ -83,43 +82,46 @@ RememberedWork rememberedWorkOf(const StudioFields& f) {
     return work;
 }
 
-RememberedWork readRememberedWork(const QSettings& store) {
+RememberedWork readRememberedWork(const QSettings& store, const SettingKeys& keys) {
+    const int version = fileVersion(store);
+    const auto entry = [&](const QString& key) {
+        return store.value(keyInFile(keys, key, version));
+    };
     RememberedWork work;
     Settings& s = work.settings;
     for (const NumberSetting& row : numberSettings())
-        if (std::optional<double> v = numberEntry(store.value(settingKey(row.key)));
-            v && row.inRange(*v))
+        if (std::optional<double> v = numberEntry(entry(settingKey(row.key))); v && row.inRange(*v))
             row.ref(s) = *v;
     for (const SwitchSetting& row : switchSettings())
-        if (std::optional<bool> v = switchEntry(store.value(settingKey(row.key))))
+        if (std::optional<bool> v = switchEntry(entry(settingKey(row.key))))
             row.ref(s) = *v;
-    if (auto c = choiceEntry(store.value(settingKey(kHeightSourceKey)), channelChoices()))
-        s.generator.heightSource = c->channel;
-    if (auto k = choiceEntry(store.value(settingKey(kKernelKey)), kernelChoices()))
-        s.generator.kernel = k->kernel;
-    if (std::optional<int> tab = indexEntry(store.value(viewKey(kTabKey)), kTabCount))
+    for (const ChoiceSetting& row : choiceSettings())
+        if (const ChoiceOption* o = choiceEntry(entry(settingKey(row.key)), row))
+            row.set(s, o->value);
+    if (std::optional<int> tab = indexEntry(entry(viewKey(kTabKey)), kTabCount))
         work.activeTab = Tab(*tab);
     // Stored as the position among the Maps tab's maps.
-    if (std::optional<int> map = indexEntry(store.value(viewKey(kMapKey)), mapsTabCount()))
+    if (std::optional<int> map = indexEntry(entry(viewKey(kMapKey)), mapsTabCount()))
         work.shownMap = mapsTabMap(*map).value_or(work.shownMap);
     for (std::size_t i = 0; i < work.examplesFolded.size(); ++i)
-        if (std::optional<bool> v = switchEntry(store.value(viewKey(kFoldedKeys[i]))))
+        if (std::optional<bool> v = switchEntry(entry(viewKey(kFoldedKeys[i]))))
             work.examplesFolded[i] = *v;
     return work;
 }
 
-void writeRememberedWork(QSettings& store, const RememberedWork& work) {
+void writeRememberedWork(QSettings& store, const RememberedWork& work, const SettingKeys& keys) {
+    // First, so that a key renamed back to an older name is written again below.
+    for (const QString& old : keysRenamedAway(keys))
+        store.remove(old);
+    store.setValue(kVersionKey, keys.version);
     const Settings& s = work.settings;
     for (const NumberSetting& row : numberSettings())
         store.setValue(settingKey(row.key), row.value(s));
     for (const SwitchSetting& row : switchSettings())
         store.setValue(settingKey(row.key), row.value(s));
-    for (const ChannelChoice& c : channelChoices())
-        if (c.channel == s.generator.heightSource)
-            store.setValue(settingKey(kHeightSourceKey), QString::fromLatin1(c.word));
-    for (const KernelChoice& k : kernelChoices())
-        if (k.kernel == s.generator.kernel)
-            store.setValue(settingKey(kKernelKey), QString::fromLatin1(k.word));
+    for (const ChoiceSetting& row : choiceSettings())
+        if (const ChoiceOption* o = row.current(s))
+            store.setValue(settingKey(row.key), QString::fromLatin1(o->word));
     store.setValue(viewKey(kTabKey), int(work.activeTab));
     if (const std::optional<int> map = mapsTabIndex(work.shownMap))
         store.setValue(viewKey(kMapKey), *map);

@@ -8,41 +8,34 @@
 namespace veltrane {
 namespace {
 
-const char* kernelText(Kernel k) {
-    for (const KernelChoice& c : kernelChoices())
-        if (c.kernel == k)
-            return c.label;
-    return "";
-}
-
-const char* channelText(Channel ch) {
-    for (const ChannelChoice& c : channelChoices())
-        if (c.channel == ch)
-            return c.label;
-    return "";
-}
-
 struct Change {
     QString label;
     QString before, after;
 };
 
+// In the sidebar's order within each group: the drop-downs at the head, then the numbers, the
+// chips after them, the switches last.
 QList<Change> changes(const Settings& from, const Settings& to) {
     QList<Change> out;
+    const auto choices = [&](ChoiceLook look) {
+        for (const ChoiceSetting& row : choiceSettings()) {
+            if (row.look != look || row.get(from) == row.get(to))
+                continue;
+            const auto label = [&](const Settings& s) {
+                const ChoiceOption* o = row.current(s);
+                return o ? QString::fromUtf8(o->label) : QString();
+            };
+            out.push_back({QString::fromUtf8(row.label), label(from), label(to)});
+        }
+    };
     auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
-    if (from.generator.heightSource != to.generator.heightSource)
-        out.push_back({QStringLiteral("Height source"),
-                       QString::fromUtf8(channelText(from.generator.heightSource)),
-                       QString::fromUtf8(channelText(to.generator.heightSource))});
+    choices(ChoiceLook::DropDown);
     for (const NumberSetting& row : numberSettings())
         if (row.value(from) != row.value(to))
             out.push_back({QString::fromUtf8(row.label),
                            settingValueText(row.value(from), row.decimals),
                            settingValueText(row.value(to), row.decimals)});
-    if (from.generator.kernel != to.generator.kernel)
-        out.push_back({QStringLiteral("Detail filter scale"),
-                       QString::fromUtf8(kernelText(from.generator.kernel)),
-                       QString::fromUtf8(kernelText(to.generator.kernel))});
+    choices(ChoiceLook::Chips);
     for (const SwitchSetting& row : switchSettings())
         if (row.value(from) != row.value(to))
             out.push_back(

@@ -11,10 +11,9 @@ Settings withChangedSettings(Settings to, const Settings& from, const Settings& 
     for (const SwitchSetting& row : switchSettings())
         if (row.value(from) != row.value(target))
             row.ref(to) = row.value(target);
-    if (from.generator.heightSource != target.generator.heightSource)
-        to.generator.heightSource = target.generator.heightSource;
-    if (from.generator.kernel != target.generator.kernel)
-        to.generator.kernel = target.generator.kernel;
+    for (const ChoiceSetting& row : choiceSettings())
+        if (row.get(from) != row.get(target))
+            row.set(to, row.get(target));
     return to;
 }
 

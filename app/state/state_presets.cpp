@@ -30,14 +30,16 @@ void MainScreenState::setSetting(const SwitchSetting& row, bool on) {
     changeSettings(row.followUp, [&](Settings& s) { row.ref(s) = on; });
 }
 
-// The height source and the kernel are generator settings too: the normal map goes stale.
+void MainScreenState::setSetting(const ChoiceSetting& row, int value) {
+    changeSettings(row.followUp, [&](Settings& s) { row.set(s, value); });
+}
+
 void MainScreenState::setHeightSource(Channel channel) {
-    changeSettings(FollowUp::NormalPreview,
-                   [channel](Settings& s) { s.generator.heightSource = channel; });
+    setSetting(*findChoiceSetting(QStringLiteral("height-source")), int(channel));
 }
 
 void MainScreenState::setKernel(Kernel kernel) {
-    changeSettings(FollowUp::NormalPreview, [kernel](Settings& s) { s.generator.kernel = kernel; });
+    setSetting(*findChoiceSetting(QStringLiteral("kernel")), int(kernel));
 }
 
 void MainScreenState::changeSettings(FollowUp followUp,
@@ -70,12 +72,8 @@ void MainScreenState::redoSettings() {
 void MainScreenState::restoreSettings(const Settings& settings) {
     const Settings before = f_;
     setState([&](StudioFields& f) { static_cast<Settings&>(f) = settings; });
-    // Photo prep's run rebuilds the preview after it, and with prep off it puts the source back
-    // as the height image: it covers a generator change too.
-    if (!(before.photoPrep == f_.photoPrep))
-        runFollowUp(FollowUp::PhotoPrep);
-    else if (!(before.generator == f_.generator))
-        runFollowUp(FollowUp::NormalPreview);
+    // An undo step, a redo or a reset may change settings of several groups at once.
+    runFollowUp(followUpOfChange(before, f_));
 }
 
 void MainScreenState::runFollowUp(FollowUp followUp) {

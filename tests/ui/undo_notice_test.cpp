@@ -110,6 +110,29 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "Undo: 3 settings (Bump strength, Detail radius, …)",
                  "Redo: 3 settings (Bump strength, Detail radius, …)"},
+        // The order of the first names: the source's drop-down, the numbers, the kernel's
+        // chips, the switches.
+        StepCase{"SourceBeforeNumbers",
+                 [](Settings& s) {
+                     s.generator.bumpStrength = 4;
+                     s.generator.heightSource = Channel::Blue;
+                 },
+                 "Undo: 2 settings (Height source, Bump strength)",
+                 "Redo: 2 settings (Height source, Bump strength)"},
+        StepCase{"KernelAfterNumbers",
+                 [](Settings& s) {
+                     s.generator.kernel = Kernel::Medium;
+                     s.maps.orm.metallic = 0.5;
+                 },
+                 "Undo: 2 settings (Metallic, Detail filter scale)",
+                 "Redo: 2 settings (Metallic, Detail filter scale)"},
+        StepCase{"KernelBeforeSwitches",
+                 [](Settings& s) {
+                     s.generator.invertRed = true;
+                     s.generator.kernel = Kernel::Soft;
+                 },
+                 "Undo: 2 settings (Detail filter scale, Invert red (X axis))",
+                 "Redo: 2 settings (Detail filter scale, Invert red (X axis))"},
         StepCase{"Nothing", [](Settings&) {}, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #include "settings/settings_table.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veltrane {
@@ -95,17 +96,43 @@ constexpr SwitchSetting kSwitches[] = {
      "detail makes the roughness lower, not higher", nullptr},
 };
 
-constexpr ChannelChoice kChannels[] = {
-    {Channel::Luminance, "Luminance", "luminance"}, {Channel::Red, "Red channel", "red"},
-    {Channel::Green, "Green channel", "green"},     {Channel::Blue, "Blue channel", "blue"},
-    {Channel::Alpha, "Alpha channel", "alpha"},
+constexpr ChoiceOption kChannelOptions[] = {
+    {int(Channel::Luminance), "Luminance", "luminance"},
+    {int(Channel::Red), "Red channel", "red"},
+    {int(Channel::Green), "Green channel", "green"},
+    {int(Channel::Blue), "Blue channel", "blue"},
+    {int(Channel::Alpha), "Alpha channel", "alpha"},
 };
 
-constexpr KernelChoice kKernels[] = {
-    {Kernel::Fine, "Fine 3×3", "3"},
-    {Kernel::Medium, "Medium 5×5", "5"},
-    {Kernel::Soft, "Soft 7×7", "7"},
+constexpr ChoiceOption kKernelOptions[] = {
+    {int(Kernel::Fine), "Fine 3×3", "3"},
+    {int(Kernel::Medium), "Medium 5×5", "5"},
+    {int(Kernel::Soft), "Soft 7×7", "7"},
 };
+
+// The kernel before the channel: the order of --help.
+constexpr ChoiceSetting kChoices[] = {
+    {"kernel", "Detail filter scale", "Sobel kernel size: larger kernels give softer normals",
+     kKernelOptions, [](const Settings& s) { return int(s.generator.kernel); },
+     [](Settings& s, int v) { s.generator.kernel = Kernel(v); }, G::Generator, F::NormalPreview,
+     ChoiceLook::Chips, "kernel", nullptr, "Sobel kernel size (default {default})"},
+    {"height-source", "Height source", "Which channel of the image carries height", kChannelOptions,
+     [](const Settings& s) { return int(s.generator.heightSource); },
+     [](Settings& s, int v) { s.generator.heightSource = Channel(v); }, G::Generator,
+     F::NormalPreview, ChoiceLook::DropDown, "channel", "C",
+     "{words} (default\n{default}); with photo prep, the one the filter reads"},
+};
+
+// The sidebar's lists of the same options, until it builds its choices from the rows.
+template <typename Choice, typename Value, std::size_t N>
+constexpr std::array<Choice, N> typedChoices(const ChoiceOption (&options)[N]) {
+    std::array<Choice, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = Choice{Value(options[i].value), options[i].label, options[i].word};
+    return out;
+}
+constexpr auto kChannels = typedChoices<ChannelChoice, Channel>(kChannelOptions);
+constexpr auto kKernels = typedChoices<KernelChoice, Kernel>(kKernelOptions);
 
 } // namespace
 
@@ -114,6 +141,9 @@ std::span<const NumberSetting> numberSettings() {
 }
 std::span<const SwitchSetting> switchSettings() {
     return kSwitches;
+}
+std::span<const ChoiceSetting> choiceSettings() {
+    return kChoices;
 }
 std::span<const ChannelChoice> channelChoices() {
     return kChannels;
@@ -138,6 +168,46 @@ const SwitchSetting* findSwitchSetting(const QString& key) {
         if (key == QLatin1String(row.key))
             return &row;
     return nullptr;
+}
+
+const ChoiceSetting* findChoiceSetting(const QString& key) {
+    for (const ChoiceSetting& row : kChoices)
+        if (key == QLatin1String(row.key))
+            return &row;
+    return nullptr;
+}
+
+const ChoiceOption* ChoiceSetting::option(int value) const {
+    for (const ChoiceOption& o : options)
+        if (o.value == value)
+            return &o;
+    return nullptr;
+}
+
+const ChoiceOption* ChoiceSetting::optionOfWord(const QString& word, bool anyCase) const {
+    const QString wanted = anyCase ? word.toLower() : word;
+    for (const ChoiceOption& o : options)
+        if (wanted == QLatin1String(o.word))
+            return &o;
+    return nullptr;
+}
+
+FollowUp followUpOfChange(const Settings& from, const Settings& to) {
+    bool photoPrep = false, normals = false;
+    const auto add = [&](FollowUp f) {
+        photoPrep |= f == FollowUp::PhotoPrep;
+        normals |= f == FollowUp::NormalPreview;
+    };
+    for (const NumberSetting& row : kNumbers)
+        if (row.value(from) != row.value(to))
+            add(row.followUp);
+    for (const SwitchSetting& row : kSwitches)
+        if (row.value(from) != row.value(to))
+            add(row.followUp);
+    for (const ChoiceSetting& row : kChoices)
+        if (row.get(from) != row.get(to))
+            add(row.followUp);
+    return photoPrep ? FollowUp::PhotoPrep : normals ? FollowUp::NormalPreview : FollowUp::None;
 }
 
 QString settingValueText(double v, int decimals) {

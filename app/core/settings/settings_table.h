@@ -1,8 +1,9 @@
 #pragma once
 // The one description of every setting: its key, the sidebar's label and tip, the command line's
-// name and help, where it lives in Settings, its range, steps and shown decimals, its group and
-// the work a change must rerun. The sidebar's sliders and switches, veltrane-cli's parser and
-// --help, the range checks and the defaults (Settings{} read through the row) all come from here.
+// name and help, where it lives in Settings, its range, steps and shown decimals (or its options),
+// its group and the work a change must rerun. The sidebar's sliders, switches and choices,
+// veltrane-cli's parser and --help, the settings file, the undo notices, the range checks and the
+// defaults (Settings{} read through the row) all come from here.
 #include "settings/settings.h"
 
 #include <QString>
@@ -62,7 +63,45 @@ struct SwitchSetting {
     bool defaultValue() const { return value(Settings{}); }
 };
 
-// The choices of the height source and the kernel: the sidebar's text and the command line's word.
+// One option of a choice: the value it stores (the enum's), the sidebar's text, and the word the
+// command line takes and the settings file keeps.
+struct ChoiceOption {
+    int value;
+    const char* label;
+    const char* word;
+};
+
+// How the sidebar shows a choice. A drop-down is one line, its label beside it, at the head of its
+// group's controls; chips are a row under their label, after the group's sliders. Lists that go
+// in the sidebar's order (the undo notice's) take the drop-downs first and the chips after the
+// numbers.
+enum class ChoiceLook { DropDown, Chips };
+
+struct ChoiceSetting {
+    const char* key;                       // the settings file's key
+    const char* label;                     // the sidebar's, and the undo notice's name for it
+    const char* tip;                       // the drop-down's tooltip, or each chip's
+    std::span<const ChoiceOption> options; // in the sidebar's order
+    int (*get)(const Settings&);
+    void (*set)(Settings&, int); // only ever given one of the options' values
+    SettingGroup group;
+    FollowUp followUp;
+    ChoiceLook look;
+    const char* cliName;  // the command line's option name; null: not on the command line
+    const char* cliValue; // --help's name for the value; null: the words joined by '|'
+    // --help's text: "{words}" stands for the words as "a, b or c", "{default}" for the default's.
+    const char* cliHelp;
+
+    int defaultValue() const { return get(Settings{}); }
+    const ChoiceOption* option(int value) const;
+    // The option of a word (the words are lowercase; anyCase: the word lowercased first);
+    // nothing when none has it.
+    const ChoiceOption* optionOfWord(const QString& word, bool anyCase = false) const;
+    // The option of the value the settings hold; nothing for a value of none (a cast integer).
+    const ChoiceOption* current(const Settings& s) const { return option(get(s)); }
+};
+
+// The sidebar's lists of the two choices, until it builds them from the choice rows.
 struct ChannelChoice {
     Channel channel;
     const char* label;
@@ -76,6 +115,7 @@ struct KernelChoice {
 
 std::span<const NumberSetting> numberSettings();
 std::span<const SwitchSetting> switchSettings();
+std::span<const ChoiceSetting> choiceSettings();
 std::span<const ChannelChoice> channelChoices();
 std::span<const KernelChoice> kernelChoices();
 
@@ -84,6 +124,12 @@ const SwitchSetting& photoPrepSwitch();
 
 const NumberSetting* findNumberSetting(const QString& key);
 const SwitchSetting* findSwitchSetting(const QString& key);
+const ChoiceSetting* findChoiceSetting(const QString& key);
+
+// The work a change from `from` to `to` must rerun: the follow-ups of the rows whose values
+// differ, photo prep's covering the normal map's (its run rebuilds the preview after it, and with
+// photo prep turned off it puts the source back first). None when only the light moved.
+FollowUp followUpOfChange(const Settings& from, const Settings& to);
 
 // A value as the sidebar shows it: at the row's decimals, halves away from zero.
 QString settingValueText(double v, int decimals);
