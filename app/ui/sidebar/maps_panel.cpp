@@ -1,7 +1,7 @@
-// The Maps panel: which surface map the Maps view shows, the settings of all four from the
-// settings table, and the export of the shown map.
+#include "sidebar/maps_panel.h"
+
 #include "export/map_export.h"
-#include "main_screen.h"
+#include "main_screen_state.h"
 #include "palette.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
@@ -9,7 +9,6 @@
 #include "sidebar/flow_layout.h"
 #include "sidebar/panel.h"
 #include "sidebar/sidebar_blocks.h"
-#include "sidebar/sidebar_widgets.h"
 
 #include <QPushButton>
 
@@ -35,62 +34,59 @@ constexpr MapChoice kMapChoices[] = {
 
 } // namespace
 
-Panel* MainScreen::buildMapsPanel(QWidget* host) {
-    SidebarWidgets& w = *sw_;
-    auto* maps = new Panel(QStringLiteral("Surface maps"), QStringLiteral("from the height"), host);
+MapsPanel::MapsPanel(MainScreenState& state, QWidget* parent)
+    : SectionPanel(state, QStringLiteral("Surface maps"), QStringLiteral("from the height"), parent)
+    , rows_(state) {
+    addMapChips();
+    addLooks();
+    const auto addRow = [this](QWidget* row) { add(row); };
+    for (const MapChoice& c : kMapChoices) {
+        add(textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, this));
+        rows_.addSliders(c.group, this, addRow);
+        rows_.addSwitches(c.group, this, addRow);
+    }
+    exportMap_ = new QPushButton(QStringLiteral("Map PNG"), this);
+    exportMap_->setObjectName(QStringLiteral("ExportSurfaceMap"));
+    exportMap_->setCursor(Qt::PointingHandCursor);
+    connect(exportMap_, &QPushButton::clicked, this,
+            [this] { state_.exportSurfaceMap(state_.fields().shownMap); });
+    add(exportMap_);
+}
+
+void MapsPanel::addMapChips() {
     FlowLayout* chips = nullptr;
-    auto* chipRow = new QWidget(maps);
-    chips = new FlowLayout(chipRow, 6);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    chipRow->setSizePolicy(policy);
+    QWidget* chipRow = flowRow(this, &chips, 6);
     for (const MapChoice& c : kMapChoices) {
         auto* chip = new Chip(QString::fromUtf8(c.chip), chipRow);
         chip->setToolTip(QString::fromUtf8(c.tip));
         const SurfaceMap map = c.map;
-        connect(chip, &QAbstractButton::clicked, this, [this, map] {
-            if (!rebuilding_)
-                state_->showSurfaceMap(map);
-        });
+        connect(chip, &QAbstractButton::clicked, this, [this, map] { state_.showSurfaceMap(map); });
         chips->addWidget(chip);
-        w.mapChips.push_back({chip, map});
+        mapChips_.push_back({chip, map});
     }
-    maps->add(chipRow);
-    // Looks for the occlusion, curvature and roughness maps at once; one undo step each.
-    auto* lookRow = new QWidget(maps);
-    auto* looks = new FlowLayout(lookRow, 6);
-    lookRow->setSizePolicy(policy);
+    add(chipRow);
+}
+
+// Looks for the occlusion, curvature and roughness maps at once; one undo step each.
+void MapsPanel::addLooks() {
+    FlowLayout* looks = nullptr;
+    QWidget* lookRow = flowRow(this, &looks, 6);
     for (const MapsPreset& p : kMapsPresets) {
-        Chip* look = presetChip(QString::fromUtf8(p.name), lookRow, [this, &p] {
-            if (!rebuilding_)
-                state_->applyMapsPreset(QString::fromUtf8(p.name));
-        });
+        auto* look = new Chip(QString::fromUtf8(p.name), lookRow);
+        connect(look, &QAbstractButton::clicked, this,
+                [this, &p] { state_.applyMapsPreset(QString::fromUtf8(p.name)); });
         look->setToolTip(QString::fromUtf8(p.tip));
         looks->addWidget(look);
     }
-    maps->add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, maps));
-    maps->add(lookRow);
-    const auto add = [maps](QWidget* row) { maps->add(row); };
-    for (const MapChoice& c : kMapChoices) {
-        maps->add(
-            textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, maps));
-        addSettingSliders(c.group, maps, add);
-        addSettingSwitches(c.group, maps, add);
-    }
-    w.exportSurfaceMap = new QPushButton(QStringLiteral("Map PNG"), maps);
-    w.exportSurfaceMap->setObjectName(QStringLiteral("ExportSurfaceMap"));
-    w.exportSurfaceMap->setCursor(Qt::PointingHandCursor);
-    connect(w.exportSurfaceMap, &QPushButton::clicked, this,
-            [this] { state_->exportSurfaceMap(state_->fields().shownMap); });
-    maps->add(w.exportSurfaceMap);
-    return maps;
+    add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, this));
+    add(lookRow);
 }
 
-void MainScreen::refreshMapsPanel(const StudioFields& f) {
-    SidebarWidgets& w = *sw_;
-    for (const auto& [chip, map] : w.mapChips)
+void MapsPanel::refresh(const StudioFields& f) {
+    rows_.refresh(f);
+    for (const auto& [chip, map] : mapChips_)
         chip->setSelected(f.shownMap == map);
-    w.exportSurfaceMap->setToolTip(
+    exportMap_->setToolTip(
         QStringLiteral("Save the %1 map at full size as %2")
             .arg(surfaceMapTitle(f.shownMap), proposedSurfaceMapFile(f.imageName, f.shownMap)));
 }

@@ -1,0 +1,30 @@
+#pragma once
+// Surface maps: which map the Maps view shows, the looks, the settings of all four maps from the
+// settings table, and the export of the shown map.
+#include "sidebar/section_panel.h"
+#include "sidebar/setting_rows.h"
+
+#include <utility>
+#include <vector>
+
+class QPushButton;
+
+namespace veltrane {
+
+class Chip;
+
+class MapsPanel : public SectionPanel {
+public:
+    MapsPanel(MainScreenState& state, QWidget* parent);
+    bool shownOn(Tab tab) const override { return tab == Tab::Maps; }
+    void refresh(const StudioFields& f) override;
+
+private:
+    void addMapChips();
+    void addLooks();
+    SettingRows rows_;
+    std::vector<std::pair<Chip*, SurfaceMap>> mapChips_;
+    QPushButton* exportMap_ = nullptr;
+};
+
+} // namespace veltrane
