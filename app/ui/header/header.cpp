@@ -1,7 +1,6 @@
 #include "header/header.h"
 
 #include "header/status_pill.h"
-#include "main_screen_state.h"
 #include "palette.h"
 #include "sidebar/sidebar_blocks.h"
 
