@@ -106,9 +106,6 @@ public:
     void setSetting(const SwitchSetting& row, bool on);
     // `value` one of the row's options' values.
     void setSetting(const ChoiceSetting& row, int value);
-    // The sidebar's until its choices are built from the choice rows.
-    void setHeightSource(Channel channel);
-    void setKernel(Kernel kernel);
     void changeSettings(FollowUp followUp, const std::function<void(Settings&)>& change);
     void runFollowUp(FollowUp followUp);
     // The follow-up of every generator setting: photo prep when it is on, else the preview.

@@ -34,14 +34,6 @@ void MainScreenState::setSetting(const ChoiceSetting& row, int value) {
     changeSettings(row.followUp, [&](Settings& s) { row.set(s, value); });
 }
 
-void MainScreenState::setHeightSource(Channel channel) {
-    setSetting(*findChoiceSetting(QStringLiteral("height-source")), int(channel));
-}
-
-void MainScreenState::setKernel(Kernel kernel) {
-    setSetting(*findChoiceSetting(QStringLiteral("kernel")), int(kernel));
-}
-
 void MainScreenState::changeSettings(FollowUp followUp,
                                      const std::function<void(Settings&)>& change) {
     const Settings before = f_;

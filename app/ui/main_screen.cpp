@@ -1,17 +1,22 @@
 #include "main_screen.h"
 
+#include "dialogs/quick_tour.h"
+#include "dialogs/reference_viewer.h"
+#include "header/header.h"
+#include "keys/shortcut_table.h"
 #include "notice_host.h"
-#include "sidebar/sidebar_widgets.h"
+#include "sidebar/sidebar.h"
 #include "stage/framed_canvas.h"
 #include "stage/pill_label.h"
+#include "stage/stage.h"
 #include "veltrane_app.h"
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
+#include <QVBoxLayout>
 
 namespace veltrane {
 
@@ -28,14 +33,9 @@ MainScreen::MainScreen(Platform platform, QWidget* parent)
     connect(state_.get(), &MainScreenState::messageShown, notices_, &NoticeHost::show);
     // One pixel is enough to get a frame presented; the rebuild repaints what changed.
     connect(state_.get(), &MainScreenState::frameWanted, this, [this] { update(0, 0, 1, 1); });
-    holdTimer_.setSingleShot(true);
-    connect(&holdTimer_, &QTimer::timeout, this, [this] {
-        releaseSidebarHold();
-        releaseSidebarSlack(sidebarScroll_->verticalScrollBar()->value());
-    });
     state_->start();
     buildStudio();
-    notices_->keepClearOf(badge_);
+    notices_->keepClearOf(stage_->badge());
     buildFileTransfer();
     buildShortcuts();
     rebuild();
@@ -45,13 +45,68 @@ MainScreen::~MainScreen() {
     state_->end();
 }
 
+void MainScreen::buildStudio() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new Header(this);
+    connect(header_, &Header::tourRequested, this, &MainScreen::showHelp);
+    column->addWidget(header_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(*state_, this);
+    row->addWidget(sidebar_);
+    stage_ = new Stage(*state_, this);
+    row->addWidget(stage_, 1);
+    column->addLayout(row, 1);
+    connect(state_.get(), &MainScreenState::referenceRequested, this,
+            [this](const ExampleAsset& example) { (new ReferenceViewer(example, this))->open(); });
+}
+
 void MainScreen::rebuild() {
-    rebuilding_ = true;
     const StudioFields& f = state_->fields();
-    refreshHeader(f);
-    refreshSidebar(f);
-    refreshStage(f, f.shadersReady());
-    rebuilding_ = false;
+    header_->refresh(f);
+    sidebar_->refresh(f);
+    stage_->refresh(f, f.shadersReady());
+}
+
+void MainScreen::showHelp() {
+    (new QuickTour(*state_, this))->open();
+}
+
+StatusPill* MainScreen::statusPill() const {
+    return header_->pill();
+}
+QWidget* MainScreen::sidebar() const {
+    return sidebar_;
+}
+QScrollArea* MainScreen::sidebarScroll() const {
+    return sidebar_->scroll();
+}
+std::vector<Panel*> MainScreen::visiblePanels() const {
+    return sidebar_->visiblePanels();
+}
+QWidget* MainScreen::stage() const {
+    return stage_;
+}
+TabStrip* MainScreen::tabs() const {
+    return stage_->tabs();
+}
+FramedCanvas* MainScreen::framedCanvas() const {
+    return stage_->framed();
+}
+BusyVeil* MainScreen::veil() const {
+    return stage_->veil();
+}
+PillLabel* MainScreen::badge() const {
+    return stage_->badge();
+}
+QToolButton* MainScreen::tileToggle() const {
+    return stage_->tileToggle();
+}
+ElidedLabel* MainScreen::footer() const {
+    return stage_->footer();
 }
 
 bool MainScreen::event(QEvent* e) {
@@ -70,44 +125,61 @@ void MainScreen::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
 }
 
-} // namespace veltrane
-
-namespace veltrane {
-
 void MainScreen::keyPressEvent(QKeyEvent* e) {
     // The zoom keys reach the window from any control that has no use for them, as 0 and 1 do;
     // the arrows stay with the control that has the focus.
-    if (framed_->viewKey(e, /*withArrows=*/false)) {
+    if (stage_->framed()->viewKey(e, /*withArrows=*/false)) {
         e->accept();
         return;
     }
     QWidget::keyPressEvent(e);
 }
 
-void MainScreen::requestExport(bool normal) {
-    state_->exportMap(normal);
+void MainScreen::buildShortcuts() {
+    for (const Shortcut& row : shortcuts()) {
+        if (row.reach != KeyReach::Window)
+            continue;
+        for (const QKeySequence& keys : row.keys) {
+            auto* shortcut = new QShortcut(keys, this);
+            shortcut->setContext(Qt::WindowShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, &row] { runShortcut(row); });
+        }
+    }
 }
 
-void MainScreen::buildShortcuts() {
-    auto bind = [this](const QKeySequence& keys, auto action) {
-        auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, action);
-    };
-    bind(QKeySequence::Open, [this] { state_->pickImage(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { requestExport(true); });
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { requestExport(false); });
-    bind(QKeySequence::Paste, [this] { pasteFromClipboard(); });
-    for (int tab = 0; tab < kTabCount; ++tab)
-        bind(QKeySequence(Qt::CTRL | (Qt::Key_1 + tab)),
-             [this, tab] { state_->selectTab(Tab(tab)); });
-    bind(QKeySequence(Qt::Key_F1), [this] { showHelp(); });
-    bind(QKeySequence(Qt::Key_0), [this] { framed_->fitView(); });
-    bind(QKeySequence(Qt::Key_1), [this] { framed_->showOneToOne(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { state_->undoSettings(); });
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
-        bind(keys, [this] { state_->redoSettings(); });
+void MainScreen::runShortcut(const Shortcut& row) {
+    switch (row.action) {
+    case KeyAction::Open:
+        state_->pickImage();
+        break;
+    case KeyAction::Paste:
+        pasteFromClipboard();
+        break;
+    case KeyAction::ExportNormal:
+    case KeyAction::ExportHeight:
+        state_->exportMap(row.action == KeyAction::ExportNormal);
+        break;
+    case KeyAction::ShowTab:
+        state_->selectTab(Tab(row.tab));
+        break;
+    case KeyAction::QuickTour:
+        showHelp();
+        break;
+    case KeyAction::Undo:
+        state_->undoSettings();
+        break;
+    case KeyAction::Redo:
+        state_->redoSettings();
+        break;
+    case KeyAction::FitView:
+        stage_->framed()->fitView();
+        break;
+    case KeyAction::OneToOne:
+        stage_->framed()->showOneToOne();
+        break;
+    default: // the view's and the value field's keys are heard where they apply
+        break;
+    }
 }
 
 } // namespace veltrane

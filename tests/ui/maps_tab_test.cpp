@@ -170,7 +170,8 @@ TEST_F(MapsTab, ANewChannelPicksTheHeightPlaneAgain) {
     clickMapsTab();
     const ImageRef luminance = f().heightPlane;
     auto* source = test::need<QComboBox>(screen, QStringLiteral("HeightSource"));
-    screen->state().setHeightSource(Channel::Alpha); // as the box's activation does
+    screen->state().setSetting(*findChoiceSetting(QStringLiteral("height-source")),
+                               int(Channel::Alpha)); // as the box's activation does
     refresh();
     ASSERT_TRUE(test::waitUntil([&] { return f().heightPlane != luminance; }));
     EXPECT_EQ(f().heightPlaneChannel, Channel::Alpha);

@@ -60,7 +60,7 @@ protected:
         strength->setFocus();
         QTest::keyClick(strength, Qt::Key_End);
         QTest::mouseClick(switchRow("Invert green (Y axis)")->toggle(), Qt::LeftButton);
-        screen->state().setKernel(Kernel::Soft);
+        screen->state().setSetting(*findChoiceSetting(QStringLiteral("kernel")), int(Kernel::Soft));
         QTest::mouseClick(test::need<QAbstractButton>(screen.get(), "ExamplesHead1"),
                           Qt::LeftButton);
         QTest::mouseClick(screen->tabs()->button(int(Tab::Height)), Qt::LeftButton);

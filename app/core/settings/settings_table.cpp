@@ -123,17 +123,6 @@ constexpr ChoiceSetting kChoices[] = {
      "{words} (default\n{default}); with photo prep, the one the filter reads"},
 };
 
-// The sidebar's lists of the same options, until it builds its choices from the rows.
-template <typename Choice, typename Value, std::size_t N>
-constexpr std::array<Choice, N> typedChoices(const ChoiceOption (&options)[N]) {
-    std::array<Choice, N> out{};
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = Choice{Value(options[i].value), options[i].label, options[i].word};
-    return out;
-}
-constexpr auto kChannels = typedChoices<ChannelChoice, Channel>(kChannelOptions);
-constexpr auto kKernels = typedChoices<KernelChoice, Kernel>(kKernelOptions);
-
 } // namespace
 
 std::span<const NumberSetting> numberSettings() {
@@ -144,12 +133,6 @@ std::span<const SwitchSetting> switchSettings() {
 }
 std::span<const ChoiceSetting> choiceSettings() {
     return kChoices;
-}
-std::span<const ChannelChoice> channelChoices() {
-    return kChannels;
-}
-std::span<const KernelChoice> kernelChoices() {
-    return kKernels;
 }
 
 const SwitchSetting& photoPrepSwitch() {

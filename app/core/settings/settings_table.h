@@ -101,23 +101,9 @@ struct ChoiceSetting {
     const ChoiceOption* current(const Settings& s) const { return option(get(s)); }
 };
 
-// The sidebar's lists of the two choices, until it builds them from the choice rows.
-struct ChannelChoice {
-    Channel channel;
-    const char* label;
-    const char* word;
-};
-struct KernelChoice {
-    Kernel kernel;
-    const char* label;
-    const char* word;
-};
-
 std::span<const NumberSetting> numberSettings();
 std::span<const SwitchSetting> switchSettings();
 std::span<const ChoiceSetting> choiceSettings();
-std::span<const ChannelChoice> channelChoices();
-std::span<const KernelChoice> kernelChoices();
 
 // The switch that turns photo prep on; the group's other settings mean nothing while it is off.
 const SwitchSetting& photoPrepSwitch();

@@ -1,6 +1,6 @@
-// The Maps panel: which surface map the Maps view shows, the settings of all four from the
-// settings table, and the export of the shown map.
-#include "main_screen.h"
+#include "sidebar/maps_panel.h"
+
+#include "main_screen_state.h"
 #include "maps/map_table.h"
 #include "palette.h"
 #include "settings/presets.h"
@@ -9,76 +9,71 @@
 #include "sidebar/flow_layout.h"
 #include "sidebar/panel.h"
 #include "sidebar/sidebar_blocks.h"
-#include "sidebar/sidebar_widgets.h"
 
 #include <QPushButton>
 #include <algorithm>
 #include <vector>
 
 namespace veltrane {
+MapsPanel::MapsPanel(MainScreenState& state, QWidget* parent)
+    : SectionPanel(state, QStringLiteral("Surface maps"), QStringLiteral("from the height"), parent)
+    , rows_(state) {
+    addMapChips();
+    addLooks();
+    const auto addRow = [this](QWidget* row) { add(row); };
+    std::vector<SettingGroup> shown; // a group two maps are tuned with is shown once
+    for (const MapRow& c : mapTable()) {
+        if (!c.chip || std::find(shown.begin(), shown.end(), c.group) != shown.end())
+            continue;
+        shown.push_back(c.group);
+        add(textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, this));
+        rows_.addSliders(c.group, this, addRow);
+        rows_.addSwitches(c.group, this, addRow);
+    }
+    exportMap_ = new QPushButton(QStringLiteral("Map PNG"), this);
+    exportMap_->setObjectName(QStringLiteral("ExportSurfaceMap"));
+    exportMap_->setCursor(Qt::PointingHandCursor);
+    connect(exportMap_, &QPushButton::clicked, this,
+            [this] { state_.exportSurfaceMap(state_.fields().shownMap); });
+    add(exportMap_);
+}
 
-Panel* MainScreen::buildMapsPanel(QWidget* host) {
-    SidebarWidgets& w = *sw_;
-    auto* maps = new Panel(QStringLiteral("Surface maps"), QStringLiteral("from the height"), host);
+void MapsPanel::addMapChips() {
     FlowLayout* chips = nullptr;
-    auto* chipRow = new QWidget(maps);
-    chips = new FlowLayout(chipRow, 6);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    chipRow->setSizePolicy(policy);
+    QWidget* chipRow = flowRow(this, &chips, 6);
     for (const MapRow& c : mapTable()) {
         if (!c.chip)
             continue;
         auto* chip = new Chip(QString::fromUtf8(c.chip), chipRow);
         chip->setToolTip(QString::fromUtf8(c.tip));
         const MapId map = c.id;
-        connect(chip, &QAbstractButton::clicked, this, [this, map] {
-            if (!rebuilding_)
-                state_->showSurfaceMap(map);
-        });
+        connect(chip, &QAbstractButton::clicked, this, [this, map] { state_.showSurfaceMap(map); });
         chips->addWidget(chip);
-        w.mapChips.push_back({chip, map});
+        mapChips_.push_back({chip, map});
     }
-    maps->add(chipRow);
-    // Looks for the occlusion, curvature and roughness maps at once; one undo step each.
-    auto* lookRow = new QWidget(maps);
-    auto* looks = new FlowLayout(lookRow, 6);
-    lookRow->setSizePolicy(policy);
+    add(chipRow);
+}
+
+// Looks for the occlusion, curvature and roughness maps at once; one undo step each.
+void MapsPanel::addLooks() {
+    FlowLayout* looks = nullptr;
+    QWidget* lookRow = flowRow(this, &looks, 6);
     for (const MapsPreset& p : kMapsPresets) {
-        Chip* look = presetChip(QString::fromUtf8(p.name), lookRow, [this, &p] {
-            if (!rebuilding_)
-                state_->applyMapsPreset(QString::fromUtf8(p.name));
-        });
+        auto* look = new Chip(QString::fromUtf8(p.name), lookRow);
+        connect(look, &QAbstractButton::clicked, this,
+                [this, &p] { state_.applyMapsPreset(QString::fromUtf8(p.name)); });
         look->setToolTip(QString::fromUtf8(p.tip));
         looks->addWidget(look);
     }
-    maps->add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, maps));
-    maps->add(lookRow);
-    const auto add = [maps](QWidget* row) { maps->add(row); };
-    std::vector<SettingGroup> shown; // a group two maps are tuned with is shown once
-    for (const MapRow& c : mapTable()) {
-        if (!c.chip || std::find(shown.begin(), shown.end(), c.group) != shown.end())
-            continue;
-        shown.push_back(c.group);
-        maps->add(
-            textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, maps));
-        addSettingSliders(c.group, maps, add);
-        addSettingSwitches(c.group, maps, add);
-    }
-    w.exportSurfaceMap = new QPushButton(QStringLiteral("Map PNG"), maps);
-    w.exportSurfaceMap->setObjectName(QStringLiteral("ExportSurfaceMap"));
-    w.exportSurfaceMap->setCursor(Qt::PointingHandCursor);
-    connect(w.exportSurfaceMap, &QPushButton::clicked, this,
-            [this] { state_->exportSurfaceMap(state_->fields().shownMap); });
-    maps->add(w.exportSurfaceMap);
-    return maps;
+    add(textLabel(QStringLiteral("Looks"), palette::mutedText, 12, QFont::DemiBold, this));
+    add(lookRow);
 }
 
-void MainScreen::refreshMapsPanel(const StudioFields& f) {
-    SidebarWidgets& w = *sw_;
-    for (const auto& [chip, map] : w.mapChips)
+void MapsPanel::refresh(const StudioFields& f) {
+    rows_.refresh(f);
+    for (const auto& [chip, map] : mapChips_)
         chip->setSelected(f.shownMap == map);
-    w.exportSurfaceMap->setToolTip(
+    exportMap_->setToolTip(
         QStringLiteral("Save the %1 map at full size as %2")
             .arg(mapTitle(f.shownMap), proposedMapFile(f.imageName, f.shownMap)));
 }

@@ -2,6 +2,7 @@
 
 #include "elided_label.h"
 #include "palette.h"
+#include "sidebar/flow_layout.h"
 
 namespace veltrane {
 namespace {
@@ -21,6 +22,15 @@ void styleLabel(QLabel* l, const QColor& colour, int pixelSize, QFont::Weight we
 }
 
 } // namespace
+
+QWidget* flowRow(QWidget* parent, FlowLayout** layout, int spacing) {
+    auto* row = new QWidget(parent);
+    *layout = new FlowLayout(row, spacing);
+    QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    row->setSizePolicy(p);
+    return row;
+}
 
 QLabel* textLabel(const QString& text, const QColor& colour, int pixelSize, QFont::Weight weight,
                   QWidget* parent) {

@@ -6,6 +6,10 @@
 namespace veltrane {
 
 class ElidedLabel;
+class FlowLayout;
+
+// A row whose children wrap onto more lines as a paragraph does; `layout` receives its layout.
+QWidget* flowRow(QWidget* parent, FlowLayout** layout, int spacing = 8);
 
 // "Quick presets" reads QUICK PRESETS, bold, muted, slightly spaced.
 QLabel* sectionTitle(const QString& title, QWidget* parent = nullptr);

@@ -1,13 +1,8 @@
-// Keeping the sidebar still while its content changes: when panels come and go (a tab change,
-// photo prep switched, a grid folded) the control the user works with stays where it was on
-// screen instead of jumping with the list.
-#include "main_screen.h"
-#include "sidebar/panel.h"
+#include "sidebar/sidebar_place.h"
 
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 namespace veltrane {
 namespace {
@@ -15,11 +10,25 @@ namespace {
 constexpr int kHoldMs = 250;
 } // namespace
 
-QWidget* MainScreen::sidebarAnchor(const std::vector<QWidget*>& staying) const {
-    // The first widget that stays and starts inside the visible part of the list; else the last
-    // one that starts above it.
-    QWidget* column = sidebarScroll_->widget();
-    const int top = sidebarScroll_->verticalScrollBar()->value();
+SidebarPlace::SidebarPlace(QScrollArea* scroll, std::function<int()> contentHeight)
+    : QObject(scroll)
+    , scroll_(scroll)
+    , contentHeight_(std::move(contentHeight)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        release();
+        releaseSlack(scroll_->verticalScrollBar()->value());
+    });
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &SidebarPlace::releaseSlack);
+    // The scroll area clamps the list when it gets shorter; a held place is restored after it.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { keep(); });
+    scroll->widget()->installEventFilter(this);
+}
+
+QWidget* SidebarPlace::anchorAmong(const std::vector<QWidget*>& staying) const {
+    QWidget* column = scroll_->widget();
+    const int top = scroll_->verticalScrollBar()->value();
     QWidget* above = nullptr;
     for (QWidget* w : staying) {
         if (!w->isVisibleTo(column))
@@ -31,42 +40,40 @@ QWidget* MainScreen::sidebarAnchor(const std::vector<QWidget*>& staying) const {
     return above;
 }
 
-void MainScreen::holdSidebarPlace(QWidget* anchor, const std::function<void()>& change,
-                                  std::optional<int> restore) {
-    if ((!anchor && !restore) || !sidebar_->isVisible()) {
+void SidebarPlace::hold(QWidget* anchor, const std::function<void()>& change,
+                        std::optional<int> restore) {
+    if ((!anchor && !restore) || !scroll_->parentWidget()->isVisible()) {
         change();
         return;
     }
-    QWidget* column = sidebarScroll_->widget();
-    releaseSidebarHold();
-    hold_.anchor = anchor;
-    hold_.restore = restore;
-    hold_.offset =
-        anchor ? anchor->mapTo(column, QPoint()).y() - sidebarScroll_->verticalScrollBar()->value()
-               : 0;
+    QWidget* column = scroll_->widget();
+    release();
+    anchor_ = anchor;
+    restore_ = restore;
+    offset_ =
+        anchor ? anchor->mapTo(column, QPoint()).y() - scroll_->verticalScrollBar()->value() : 0;
     // Every move of the anchor or of a widget holding it is a new layout to follow.
     for (QWidget* w = anchor; w && w != column; w = w->parentWidget()) {
         w->installEventFilter(this);
-        hold_.watched.push_back(w);
+        watched_.push_back(w);
     }
     change();
-    keepSidebarHold();
-    holdTimer_.start(kHoldMs);
+    keep();
+    timer_.start(kHoldMs);
 }
 
-void MainScreen::keepSidebarHold() {
-    if (holdingPlace_ || (!hold_.anchor && !hold_.restore))
+void SidebarPlace::keep() {
+    if (holding_ || (!anchor_ && !restore_))
         return;
-    holdingPlace_ = true;
-    QWidget* column = sidebarScroll_->widget();
-    QScrollBar* bar = sidebarScroll_->verticalScrollBar();
+    holding_ = true;
+    QWidget* column = scroll_->widget();
+    QScrollBar* bar = scroll_->verticalScrollBar();
     const int target =
-        std::max(0, hold_.restore ? *hold_.restore
-                                  : hold_.anchor->mapTo(column, QPoint()).y() - hold_.offset);
+        std::max(0, restore_ ? *restore_ : anchor_->mapTo(column, QPoint()).y() - offset_);
     // Room below the content when the list got shorter than the place needs; it goes once the
     // user scrolls it out of sight.
-    const int needed = target + sidebarScroll_->viewport()->height();
-    if (needed > sidebarContentHeight())
+    const int needed = target + scroll_->viewport()->height();
+    if (needed > contentHeight_())
         column->setMinimumHeight(needed);
     else
         column->setMinimumHeight(0);
@@ -75,44 +82,39 @@ void MainScreen::keepSidebarHold() {
     if (bar->maximum() < target)
         bar->setMaximum(target);
     bar->setValue(target);
-    holdingPlace_ = false;
+    holding_ = false;
 }
 
-void MainScreen::releaseSidebarHold() {
-    for (QWidget* w : hold_.watched)
+void SidebarPlace::release() {
+    for (QWidget* w : watched_)
         if (w)
             w->removeEventFilter(this);
-    hold_ = {};
-    holdTimer_.stop();
+    anchor_ = nullptr;
+    offset_ = 0;
+    restore_.reset();
+    watched_.clear();
+    timer_.stop();
 }
 
-int MainScreen::sidebarContentHeight() const {
-    // The bottom of the last panel shown, then the list's bottom margin.
-    int bottom = 0;
-    for (Panel* p : visiblePanels())
-        bottom = std::max(bottom, p->geometry().bottom() + 1);
-    return bottom + sidebarColumn_->contentsMargins().bottom();
-}
-
-void MainScreen::releaseSidebarSlack(int value) {
-    if (holdingPlace_)
+void SidebarPlace::releaseSlack(int value) {
+    if (holding_)
         return;
     // The user scrolls: the list is theirs again.
-    if (hold_.anchor || hold_.restore)
-        releaseSidebarHold();
-    QWidget* column = sidebarScroll_->widget();
+    if (anchor_ || restore_)
+        release();
+    QWidget* column = scroll_->widget();
     if (column->minimumHeight() == 0)
         return;
-    if (value + sidebarScroll_->viewport()->height() <= sidebarContentHeight())
+    if (value + scroll_->viewport()->height() <= contentHeight_())
         column->setMinimumHeight(0);
 }
 
-bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+bool SidebarPlace::eventFilter(QObject* watched, QEvent* event) {
     // The list itself moves when it scrolls; only its size says that its layout changed.
-    const bool list = watched == sidebarScroll_->widget();
+    const bool list = watched == scroll_->widget();
     if (event->type() == QEvent::Resize || (event->type() == QEvent::Move && !list))
-        keepSidebarHold();
-    return QWidget::eventFilter(watched, event);
+        keep();
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace veltrane

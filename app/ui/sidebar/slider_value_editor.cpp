@@ -1,5 +1,6 @@
 #include "sidebar/slider_value_editor.h"
 
+#include "keys/shortcut_table.h"
 #include "palette.h"
 #include "sidebar/slider_row.h"
 #include "sidebar/studio_slider.h"
@@ -67,7 +68,7 @@ bool SliderValueEditor::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (watched == field_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        keyMatches(KeyAction::CancelTyping, static_cast<QKeyEvent*>(event))) {
         close();
         return true;
     }

@@ -1,6 +1,7 @@
 #include "stage/framed_canvas.h"
 
 #include "focus_ring.h"
+#include "keys/shortcut_table.h"
 #include "palette.h"
 #include "stage/view_canvas.h"
 
@@ -128,32 +129,25 @@ void FramedCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
 bool FramedCanvas::viewKey(QKeyEvent* e, bool withArrows) {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
         return false;
-    QPointF by;
-    double factor = 1;
-    switch (e->key()) {
-    case Qt::Key_Plus:
-    case Qt::Key_Equal: // + without Shift on most layouts
-        factor = kZoomStep;
-        break;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore:
-        factor = 1 / kZoomStep;
-        break;
-    case Qt::Key_Left:
-        by = {kPanStep, 0}; // the map follows as if dragged right: the view looks further left
-        break;
-    case Qt::Key_Right:
-        by = {-kPanStep, 0};
-        break;
-    case Qt::Key_Up:
-        by = {0, kPanStep};
-        break;
-    case Qt::Key_Down:
-        by = {0, -kPanStep};
-        break;
-    default:
+    // The keys come from the key table; each moves the view by a zoom factor or a pan.
+    struct Move {
+        KeyAction action;
+        double factor;
+        QPointF by; // the map follows as if dragged: Left shows what lies further left
+    };
+    static const Move moves[] = {
+        {KeyAction::ZoomIn, kZoomStep, {}},     {KeyAction::ZoomOut, 1 / kZoomStep, {}},
+        {KeyAction::PanLeft, 1, {kPanStep, 0}}, {KeyAction::PanRight, 1, {-kPanStep, 0}},
+        {KeyAction::PanUp, 1, {0, kPanStep}},   {KeyAction::PanDown, 1, {0, -kPanStep}},
+    };
+    const Move* move = nullptr;
+    for (const Move& m : moves)
+        if (keyMatches(m.action, e))
+            move = &m;
+    if (!move)
         return false;
-    }
+    const QPointF by = move->by;
+    const double factor = move->factor;
     if (!by.isNull() && !withArrows)
         return false;
     if (zoomable_ && !size().isEmpty())
@@ -167,7 +161,7 @@ void FramedCanvas::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Space) {
+    if (keyMatches(KeyAction::HoldToPan, e)) {
         spaceHeld_ = true;
         setCursor(Qt::OpenHandCursor);
         e->accept();
@@ -177,7 +171,7 @@ void FramedCanvas::keyPressEvent(QKeyEvent* e) {
 }
 
 void FramedCanvas::keyReleaseEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) {
+    if (keyMatches(KeyAction::HoldToPan, e) && !e->isAutoRepeat()) {
         spaceHeld_ = false;
         unsetCursor();
         e->accept();

@@ -1,6 +1,6 @@
-// The header: the logo, the studio's name and subtitle, the status pill and the tour button.
+#include "header/header.h"
+
 #include "header/status_pill.h"
-#include "main_screen.h"
 #include "palette.h"
 #include "sidebar/sidebar_blocks.h"
 
@@ -14,14 +14,14 @@
 
 namespace veltrane {
 
-QWidget* MainScreen::buildHeader() {
-    auto* header = new QWidget(this);
-    header->setObjectName(QStringLiteral("Header"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("QWidget#Header { background: %1; border-bottom: 1px solid "
-                       "%2; }")
-            .arg(palette::background.name(), palette::border.name()));
+Header::Header(QWidget* parent)
+    : QWidget(parent) {
+    QWidget* header = this;
+    setObjectName(QStringLiteral("Header"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#Header { background: %1; border-bottom: 1px solid "
+                                 "%2; }")
+                      .arg(palette::background.name(), palette::border.name()));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(20, 12, 20, 12);
     row->setSpacing(12);
@@ -37,7 +37,23 @@ QWidget* MainScreen::buildHeader() {
     glow->setOffset(0, 3);
     logo->setGraphicsEffect(glow);
     row->addWidget(logo);
+    addTitles(row);
+    row->addStretch(1);
 
+    pill_ = new StatusPill(header);
+    row->addWidget(pill_);
+
+    auto* tutorial = new QPushButton(QStringLiteral("Tutorial"), header);
+    tutorial->setObjectName(QStringLiteral("TutorialButton"));
+    tutorial->setProperty("variant", QStringLiteral("outlined"));
+    tutorial->setCursor(Qt::PointingHandCursor);
+    tutorial->setToolTip(QStringLiteral("A quick tour of the studio"));
+    connect(tutorial, &QPushButton::clicked, this, &Header::tourRequested);
+    row->addWidget(tutorial);
+}
+
+void Header::addTitles(QHBoxLayout* row) {
+    QWidget* header = this;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* title = textLabel(QStringLiteral("Veltrane"), palette::text, 17, QFont::Bold, header);
@@ -60,22 +76,9 @@ QWidget* MainScreen::buildHeader() {
     subtitleRow->addStretch(1);
     texts->addLayout(subtitleRow);
     row->addLayout(texts);
-    row->addStretch(1);
-
-    pill_ = new StatusPill(header);
-    row->addWidget(pill_);
-
-    auto* tutorial = new QPushButton(QStringLiteral("Tutorial"), header);
-    tutorial->setObjectName(QStringLiteral("TutorialButton"));
-    tutorial->setProperty("variant", QStringLiteral("outlined"));
-    tutorial->setCursor(Qt::PointingHandCursor);
-    tutorial->setToolTip(QStringLiteral("A quick tour of the studio"));
-    connect(tutorial, &QPushButton::clicked, this, &MainScreen::showHelp);
-    row->addWidget(tutorial);
-    return header;
 }
 
-void MainScreen::refreshHeader(const StudioFields& f) {
+void Header::refresh(const StudioFields& f) {
     pill_->setLook(statusPillLook(f));
 }
 

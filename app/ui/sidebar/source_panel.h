@@ -1,0 +1,29 @@
+#pragma once
+// Source: the Load, example and recent files buttons, what is loaded, and the two folding grids
+// of examples.
+#include "sidebar/section_panel.h"
+
+namespace veltrane {
+
+class ElidedLabel;
+class ExampleGrid;
+class FoldingSubhead;
+
+class SourcePanel : public SectionPanel {
+public:
+    SourcePanel(MainScreenState& state, QWidget* parent);
+    void refresh(const StudioFields& f) override;
+    // The head of a grid that folds or unfolds with `f`, if any.
+    QWidget* foldingHead(const StudioFields& f) const;
+    // Shows or hides the grids as `f` has them folded.
+    void showGrids(const StudioFields& f);
+
+private:
+    void addButtons();
+    void addGrid(int i);
+    ElidedLabel* sourceInfo_ = nullptr;
+    ExampleGrid* grids_[2] = {};
+    FoldingSubhead* gridHeads_[2] = {};
+};
+
+} // namespace veltrane
