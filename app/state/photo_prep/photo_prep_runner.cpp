@@ -14,14 +14,12 @@ namespace {
 constexpr int kPhotoPrepDebounceMs = 260;
 } // namespace
 
+PhotoPrepRunner::PhotoPrepRunner(MainScreenState& state)
+    : state_(state)
+    , debounce_(kPhotoPrepDebounceMs, [this] { run(); }) {}
+
 void PhotoPrepRunner::schedule(bool immediate) {
-    if (timer_)
-        timer_->cancel();
-    if (immediate) {
-        run();
-        return;
-    }
-    timer_ = state_.platform().timers->start(kPhotoPrepDebounceMs, [this] { run(); });
+    debounce_.request(*state_.platform().timers, immediate);
 }
 
 QCoro::Task<> PhotoPrepRunner::run() {

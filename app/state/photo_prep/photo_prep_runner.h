@@ -12,8 +12,7 @@ class MainScreenState;
 
 class PhotoPrepRunner {
 public:
-    explicit PhotoPrepRunner(MainScreenState& state)
-        : state_(state) {}
+    explicit PhotoPrepRunner(MainScreenState& state);
 
     // A run a moment after the last request, or at once; either cancels the pending one.
     void schedule(bool immediate = false);
@@ -21,16 +20,16 @@ public:
     // thread pool. Either way the normal preview follows.
     QCoro::Task<> run();
     // The screen ended: a pending run never starts.
-    void stop() { timer_.reset(); }
+    void stop() { debounce_.stop(); }
 
     // Counts the runs begun: a run whose filter finishes after a newer one began is dropped.
     int generation() const { return generation_; }
-    bool timerPending() const { return timer_ && timer_->pending(); }
+    bool timerPending() const { return debounce_.pending(); }
 
 private:
     MainScreenState& state_;
     int generation_ = 0;
-    std::unique_ptr<OneShotTimer> timer_;
+    Debounced debounce_;
 };
 
 } // namespace veltrane

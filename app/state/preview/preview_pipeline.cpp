@@ -14,17 +14,15 @@ constexpr int kPreviewDebounceMs = 120;
 constexpr int kMaxRasterSide = kRasterSizeLimit;
 } // namespace
 
+PreviewPipeline::PreviewPipeline(MainScreenState& state)
+    : state_(state)
+    , debounce_(kPreviewDebounceMs, [this] { rebuild(); }) {}
+
 void PreviewPipeline::schedule(bool immediate) {
     state_.f_.normalsStale = true;
     if (!isLitTab(state_.fields().activeTab))
         return; // rendered when a lit tab is selected; a pending timer still fires
-    if (timer_)
-        timer_->cancel();
-    if (immediate) {
-        rebuild();
-        return;
-    }
-    timer_ = state_.platform().timers->start(kPreviewDebounceMs, [this] { rebuild(); });
+    debounce_.request(*state_.platform().timers, immediate);
 }
 
 QCoro::Task<> PreviewPipeline::rebuild() {

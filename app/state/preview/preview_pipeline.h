@@ -18,15 +18,14 @@ class MainScreenState;
 
 class PreviewPipeline {
 public:
-    explicit PreviewPipeline(MainScreenState& state)
-        : state_(state) {}
+    explicit PreviewPipeline(MainScreenState& state);
 
     // Marks the preview stale; on a lit tab, renders it a moment after the last request, or at
     // once. Off the lit tabs it is rendered when one is selected.
     void schedule(bool immediate = false);
     QCoro::Task<> rebuild();
     // The screen ended: a pending render never starts.
-    void stop() { timer_.reset(); }
+    void stop() { debounce_.stop(); }
 
     using Configure = std::function<void(ShaderInstance&, QSizeF)>;
     // Renders a shader offscreen at round(size) clamped to 1..2048; the caller owns the image.
@@ -36,12 +35,12 @@ public:
 
     // Counts the renders begun: only the newest one's image is shown.
     int generation() const { return generation_; }
-    bool timerPending() const { return timer_ && timer_->pending(); }
+    bool timerPending() const { return debounce_.pending(); }
 
 private:
     MainScreenState& state_;
     int generation_ = 0;
-    std::unique_ptr<OneShotTimer> timer_;
+    Debounced debounce_;
 };
 
 } // namespace veltrane
