@@ -10,6 +10,7 @@
 #include "main_screen_state.h"
 #include "platform/asset_bundle.h"
 #include "platform/files/file_writer.h"
+#include "platform/gl/gpu_renderer.h"
 #include "platform/png/png_encoder.h"
 #include "programs/slot_fillers.h"
 #include "support/fake_dialogs.h"

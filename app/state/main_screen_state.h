@@ -11,7 +11,7 @@
 #include "photo_prep/photo_prep_runner.h"
 #include "platform.h"
 #include "platform/files/file_history.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
 #include "preview/preview_pipeline.h"

@@ -1,7 +1,7 @@
 // How the lit sphere lays the normal map on itself: its right on the sphere's right, its top at
 // the north pole, each normal turned into the sphere's own tangent frame (east, north, out). Read
 // back through the Qt context at 64 × 64; the reasoning for each case is worked out by hand below.
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"

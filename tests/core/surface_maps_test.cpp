@@ -2,7 +2,7 @@
 // through the Qt context, and the slot fillers, names and PNGs of their export. Expected bytes are
 // worked out by hand in the comments.
 #include "export/map_export.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/slot_fillers.h"
 #include "settings/settings_table.h"
 #include "support/fake_gpu.h"

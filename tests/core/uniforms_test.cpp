@@ -1,7 +1,7 @@
 // The slot fillers and render sizes, as tables of settings and the floats they must produce.
 #include "export/map_export.h"
 #include "maps/map_table.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/slot_fillers.h"
 #include "support/fake_gpu.h"
 

@@ -2,7 +2,7 @@
 // A GPU stand-in: programs with the real slot counts, renders that return a flat image of the
 // requested size (or fail, or come back empty, on demand), and a record of every render's floats
 // and samplers.
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/program_layouts.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #pragma once
 // Small images for GL tests and a read-back helper. Tests build their fixtures pixel by pixel so
 // the expected values can be worked out by hand.
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "platform/images/image.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // over a cleared canvas, converting on every paint. Every pixel must come out the same.
 #include "painters/lighting_shader_painter.h"
 #include "painters/material_shader_painter.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/slot_fillers.h"
 #include "support/gpu_fixtures.h"
 #include "support/shared_gpu.h"

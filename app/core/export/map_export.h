@@ -4,7 +4,7 @@
 // studio's export and the command-line tool both go through these, so their files agree.
 #include "maps/height_plane.h"
 #include "maps/map_table.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "platform/png/png_encoder.h"
 #include "programs/surface_slot_fillers.h"
 #include "settings/settings.h"

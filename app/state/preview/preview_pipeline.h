@@ -2,7 +2,7 @@
 // The normal preview pipeline: debounced renders of the offscreen normal preview the material and
 // sphere views sample, and the offscreen render every preview and export goes through. Part of
 // the studio state, which owns it and forwards to it.
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/images/image.h"
 #include "platform/timers.h"

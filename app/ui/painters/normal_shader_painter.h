@@ -1,6 +1,6 @@
 #pragma once
 #include "painters/view_painter.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "programs/slot_fillers.h"
 #include "view/map_view.h"
 

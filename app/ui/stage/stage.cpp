@@ -4,7 +4,7 @@
 #include "main_screen_state.h"
 #include "painters/normal_shader_painter.h"
 #include "palette.h"
-#include "platform/gl/gpu_renderer.h"
+#include "platform/gl/render_service.h"
 #include "sidebar/sidebar_blocks.h"
 #include "stage/busy_veil.h"
 #include "stage/empty_stage.h"
