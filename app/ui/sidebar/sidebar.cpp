@@ -45,6 +45,10 @@ Sidebar::Sidebar(MainScreenState& state, QWidget* parent)
     place_ = new SidebarPlace(scroll_, [this] { return contentHeight(); });
 }
 
+Sidebar::~Sidebar() {
+    place_->detach();
+}
+
 QWidget* Sidebar::buildList() {
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("SidebarColumn"));

@@ -22,6 +22,7 @@ class Sidebar : public QWidget {
     Q_OBJECT
 public:
     Sidebar(MainScreenState& state, QWidget* parent);
+    ~Sidebar() override;
     QScrollArea* scroll() const { return scroll_; }
     // The panels shown for the current tab, top to bottom.
     std::vector<Panel*> visiblePanels() const;

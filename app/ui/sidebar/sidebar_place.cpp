@@ -96,6 +96,13 @@ void SidebarPlace::release() {
     timer_.stop();
 }
 
+void SidebarPlace::detach() {
+    release();
+    disconnect(scroll_->verticalScrollBar(), nullptr, this, nullptr);
+    if (QWidget* list = scroll_->widget())
+        list->removeEventFilter(this);
+}
+
 void SidebarPlace::releaseSlack(int value) {
     if (holding_)
         return;

@@ -28,6 +28,10 @@ public:
     void hold(QWidget* anchor, const std::function<void()>& change,
               std::optional<int> restore = std::nullopt);
 
+    // Stops watching the list, before the scroll area goes: its children's last resize and move
+    // events would otherwise reach a scroll area already half destroyed.
+    void detach();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
