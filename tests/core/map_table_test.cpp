@@ -122,6 +122,9 @@ class MapPrograms : public test::SharedGpuTest {};
 // Every map with a program names a shipped one that compiles with its declared slots.
 TEST_F(MapPrograms, EveryProgramKeyLoads) {
     for (const MapRow& row : mapTable()) {
+        // A program comes with its slots and their filler, or none of the three.
+        EXPECT_EQ(bool(row.layout), bool(row.programKey)) << row.word;
+        EXPECT_EQ(bool(row.fill), bool(row.programKey)) << row.word;
         if (!row.programKey)
             continue;
         EXPECT_TRUE(program(QLatin1String(row.programKey))) << row.word;

@@ -1,5 +1,6 @@
 #include "maps/map_table.h"
 
+#include "programs/program_layouts.h"
 #include "programs/slot_fillers.h"
 #include "programs/surface_slot_fillers.h"
 
@@ -26,24 +27,27 @@ void fillOrm(ShaderInstance& shader, const Settings& s, ImageRef plane, QSizeF s
 }
 
 constexpr MapRow kMaps[] = {
-    {MapId::Normal, "normal", "normal", "normal", "shaders/normal_map.frag", applyNormalUniforms,
-     SettingGroup::Generator, false, PngColour::Rgb, nullptr, nullptr, true, nullptr},
-    {MapId::Height, "height", "height", "height", "shaders/displacement_map.frag",
-     applyHeightUniforms, SettingGroup::HeightView, false, PngColour::Grey, nullptr, nullptr, true,
+    {MapId::Normal, "normal", "normal", "normal", "shaders/normal_map.frag", normalProgramLayout,
+     applyNormalUniforms, SettingGroup::Generator, false, PngColour::Rgb, nullptr, nullptr, true,
      nullptr},
-    {MapId::Prep, "prep", "photo prep", "photo prep", nullptr, nullptr, SettingGroup::PhotoPrep,
-     false, PngColour::Auto, nullptr, nullptr, false, nullptr},
-    {MapId::Ao, "ao", "ambient occlusion", "occlusion", "shaders/ao_map.frag", fillAo,
-     SettingGroup::AmbientOcclusion, true, PngColour::Auto, "Occlusion",
+    {MapId::Height, "height", "height", "height", "shaders/displacement_map.frag",
+     heightProgramLayout, applyHeightUniforms, SettingGroup::HeightView, false, PngColour::Grey,
+     nullptr, nullptr, true, nullptr},
+    {MapId::Prep, "prep", "photo prep", "photo prep", nullptr, nullptr, nullptr,
+     SettingGroup::PhotoPrep, false, PngColour::Auto, nullptr, nullptr, false, nullptr},
+    {MapId::Ao, "ao", "ambient occlusion", "occlusion", "shaders/ao_map.frag", aoProgramLayout,
+     fillAo, SettingGroup::AmbientOcclusion, true, PngColour::Auto, "Occlusion",
      "Ambient occlusion: how open each texel is to the sky", true, nullptr},
     {MapId::Curvature, "curvature", "curvature", "curvature", "shaders/curvature_map.frag",
-     fillCurvature, SettingGroup::Curvature, true, PngColour::Auto, "Curvature",
-     "Convex edges bright, creases dark, flat mid grey", true, nullptr},
+     curvatureProgramLayout, fillCurvature, SettingGroup::Curvature, true, PngColour::Auto,
+     "Curvature", "Convex edges bright, creases dark, flat mid grey", true, nullptr},
     {MapId::Roughness, "roughness", "roughness", "roughness", "shaders/roughness_map.frag",
-     fillRoughness, SettingGroup::Roughness, true, PngColour::Auto, "Roughness",
-     "An estimate from the height detail, to tune", true, "roughness is an estimate to tune"},
-    {MapId::Orm, "orm", "ORM", "ORM", "shaders/orm_map.frag", fillOrm, SettingGroup::Orm, true,
-     PngColour::Auto, "ORM", "Occlusion, roughness and metallic in red, green and blue", true,
+     roughnessProgramLayout, fillRoughness, SettingGroup::Roughness, true, PngColour::Auto,
+     "Roughness", "An estimate from the height detail, to tune", true,
+     "roughness is an estimate to tune"},
+    {MapId::Orm, "orm", "ORM", "ORM", "shaders/orm_map.frag", ormProgramLayout, fillOrm,
+     SettingGroup::Orm, true, PngColour::Auto, "ORM",
+     "Occlusion, roughness and metallic in red, green and blue", true,
      "ORM packs occlusion, roughness and metallic in red, green and blue"},
 };
 static_assert(std::size(kMaps) == kMapCount);

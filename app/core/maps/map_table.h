@@ -1,8 +1,9 @@
 #pragma once
 // Every map the studio and the command line make, one row each: its word, its title, its program
-// and how that program is filled, the settings it is tuned with, what it reads and how its PNG is
-// laid out. The lists of maps (the Maps tab, Export all, --map, --help) all go through this table,
-// so a new map is a row here, its slot filler and its shader.
+// its slots and how they are filled, the settings it is tuned with, what it reads and how its PNG
+// is laid out. The lists of maps (the Maps tab, Export all, --map, --help) all go through this
+// table, so a new map is a row here, its slot filler and its shader.
+#include "platform/gl/program_layout.h"
 #include "platform/gl/shader_instance.h"
 #include "platform/png/png_encoder.h"
 #include "settings/settings.h"
@@ -33,7 +34,8 @@ struct MapRow {
     // The asset key of the program that draws it; none for photo prep's output, which is the
     // filter's own image.
     const char* programKey;
-    SlotFiller fill; // none without a program
+    const ProgramLayout& (*layout)(); // the program's slots, declared beside its filler
+    SlotFiller fill;                  // none without a program
     SettingGroup group;
     bool readsPlane; // the height plane (heightPlane of the normal map's channel), not the image
     // The encoder's layout: known for the normal (opaque colour) and height (opaque grey) maps;

@@ -1,19 +1,22 @@
 #include "programs/program_layouts.h"
 
+#include "maps/map_table.h"
+
+#include <vector>
+
 namespace veltrane {
 
 std::span<const ProgramDeclaration> shippedPrograms() {
-    static const ProgramDeclaration programs[] = {
-        {"shaders/normal_map.frag", normalProgramLayout},
-        {"shaders/displacement_map.frag", heightProgramLayout},
-        {"shaders/lighting_preview.frag", lightingProgramLayout},
-        {"shaders/material_preview.frag", materialProgramLayout},
-        // The rest of a PBR set; each reads a height plane (height_plane.h).
-        {"shaders/ao_map.frag", aoProgramLayout},
-        {"shaders/curvature_map.frag", curvatureProgramLayout},
-        {"shaders/roughness_map.frag", roughnessProgramLayout},
-        {"shaders/orm_map.frag", ormProgramLayout},
-    };
+    // The maps' programs come from the map table; the previews' are the views' own.
+    static const std::vector<ProgramDeclaration> programs = [] {
+        std::vector<ProgramDeclaration> out;
+        for (const MapRow& map : mapTable())
+            if (map.programKey)
+                out.push_back({map.programKey, map.layout});
+        out.push_back({"shaders/lighting_preview.frag", lightingProgramLayout});
+        out.push_back({"shaders/material_preview.frag", materialProgramLayout});
+        return out;
+    }();
     return programs;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Every shipped program by asset key, with its declaration: its float slots (each program's
 // table of rows, beside its filler in slot_fillers.cpp or surface_slot_fillers.cpp), samplers and
-// variants. Loading a program checks its source against its declaration.
+// variants. A map's program is named by its row of the map table. Loading a program checks its
+// source against its declaration.
 #include "platform/gl/program_layout.h"
 
 #include <QString>
