@@ -42,7 +42,7 @@ struct Shown {
     ChoiceRow* row;
     explicit Shown(ChoiceLook look)
         : def(setting(look))
-        , row(new ChoiceRow(def, &panel)) {
+        , row(new ChoiceRow(def, &panel, [this](QWidget* w) { panel.add(w); })) {
         panel.resize(320, 200);
         panel.show();
     }

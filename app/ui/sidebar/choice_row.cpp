@@ -3,7 +3,6 @@
 #include "palette.h"
 #include "sidebar/chip.h"
 #include "sidebar/flow_layout.h"
-#include "sidebar/panel.h"
 #include "sidebar/sidebar_blocks.h"
 
 #include <QComboBox>
@@ -53,16 +52,18 @@ QString objectNameOf(const char* key) {
 
 } // namespace
 
-ChoiceRow::ChoiceRow(const ChoiceSetting& setting, Panel* panel)
-    : QObject(panel) {
+ChoiceRow::ChoiceRow(const ChoiceSetting& setting, QWidget* parent,
+                     const std::function<void(QWidget*)>& add)
+    : QObject(parent) {
     if (setting.look == ChoiceLook::DropDown)
-        buildDropDown(setting, panel);
+        buildDropDown(setting, parent, add);
     else
-        buildChips(setting, panel);
+        buildChips(setting, parent, add);
 }
 
-void ChoiceRow::buildDropDown(const ChoiceSetting& setting, Panel* panel) {
-    auto* row = new QWidget(panel);
+void ChoiceRow::buildDropDown(const ChoiceSetting& setting, QWidget* parent,
+                              const std::function<void(QWidget*)>& add) {
+    auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mutedLabel(QString::fromUtf8(setting.label), row), 1);
@@ -80,13 +81,14 @@ void ChoiceRow::buildDropDown(const ChoiceSetting& setting, Panel* panel) {
             Q_EMIT chosen(value.toInt());
     });
     layout->addWidget(box_);
-    panel->add(row);
+    add(row);
 }
 
-void ChoiceRow::buildChips(const ChoiceSetting& setting, Panel* panel) {
-    panel->add(mutedLabel(QString::fromUtf8(setting.label), panel));
+void ChoiceRow::buildChips(const ChoiceSetting& setting, QWidget* parent,
+                           const std::function<void(QWidget*)>& add) {
+    add(mutedLabel(QString::fromUtf8(setting.label), parent));
     FlowLayout* chips = nullptr;
-    QWidget* row = flowRow(panel, &chips, 6);
+    QWidget* row = flowRow(parent, &chips, 6);
     for (const ChoiceOption& o : setting.options) {
         auto* chip = new Chip(QString::fromUtf8(o.label), row);
         chip->setToolTip(QString::fromUtf8(setting.tip));
@@ -95,7 +97,7 @@ void ChoiceRow::buildChips(const ChoiceSetting& setting, Panel* panel) {
         chips->addWidget(chip);
         chips_.push_back({chip, value});
     }
-    panel->add(row);
+    add(row);
 }
 
 void ChoiceRow::setValue(int value) {

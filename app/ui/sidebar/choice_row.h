@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -13,22 +14,24 @@ class QComboBox;
 namespace veltrane {
 
 class Chip;
-class Panel;
 
-// Adds its title and its control to a panel; `chosen` tells the value a user picked. setValue
-// (from a refresh) never emits it.
+// Hands its title and its control to `add`, in order; `chosen` tells the value a user picked.
+// setValue (from a refresh) never emits it.
 class ChoiceRow : public QObject {
     Q_OBJECT
 public:
-    ChoiceRow(const ChoiceSetting& setting, Panel* panel);
+    ChoiceRow(const ChoiceSetting& setting, QWidget* parent,
+              const std::function<void(QWidget*)>& add);
     void setValue(int value);
 
 Q_SIGNALS:
     void chosen(int value);
 
 private:
-    void buildDropDown(const ChoiceSetting& setting, Panel* panel);
-    void buildChips(const ChoiceSetting& setting, Panel* panel);
+    void buildDropDown(const ChoiceSetting& setting, QWidget* parent,
+                       const std::function<void(QWidget*)>& add);
+    void buildChips(const ChoiceSetting& setting, QWidget* parent,
+                    const std::function<void(QWidget*)>& add);
     QComboBox* box_ = nullptr;
     std::vector<std::pair<Chip*, int>> chips_;
 };

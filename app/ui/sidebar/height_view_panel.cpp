@@ -6,8 +6,7 @@ HeightViewPanel::HeightViewPanel(MainScreenState& state, QWidget* parent)
     : SectionPanel(state, QStringLiteral("Displacement / height"), {}, parent)
     , rows_(state) {
     const auto addRow = [this](QWidget* row) { add(row); };
-    rows_.addSliders(SettingGroup::HeightView, this, addRow);
-    rows_.addSwitches(SettingGroup::HeightView, this, addRow);
+    rows_.addGroup(SettingGroup::HeightView, this, addRow);
 }
 
 } // namespace veltrane

@@ -8,7 +8,10 @@ namespace veltrane {
 LightingPanel::LightingPanel(MainScreenState& state, QWidget* parent)
     : SectionPanel(state, QStringLiteral("Lighting preview"), {}, parent)
     , rows_(state) {
-    rows_.addSliders(SettingGroup::Lighting, this, [this](QWidget* row) { add(row); });
+    const auto addRow = [this](QWidget* row) { add(row); };
+    rows_.addChoices(SettingGroup::Lighting, ChoiceLook::DropDown, this, addRow);
+    rows_.addSliders(SettingGroup::Lighting, this, addRow);
+    rows_.addChoices(SettingGroup::Lighting, ChoiceLook::Chips, this, addRow);
     const SwitchSetting* autoRotate = findSwitchSetting(QStringLiteral("auto-rotate-light"));
     const SwitchSetting* surfaceShading = findSwitchSetting(QStringLiteral("use-surface-maps"));
     for (const SwitchSetting& def : switchSettings()) {

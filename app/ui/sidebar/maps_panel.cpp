@@ -27,8 +27,7 @@ MapsPanel::MapsPanel(MainScreenState& state, QWidget* parent)
             continue;
         shown.push_back(c.group);
         add(textLabel(QString::fromUtf8(c.chip), palette::mutedText, 12, QFont::DemiBold, this));
-        rows_.addSliders(c.group, this, addRow);
-        rows_.addSwitches(c.group, this, addRow);
+        rows_.addGroup(c.group, this, addRow);
     }
     exportMap_ = new QPushButton(QStringLiteral("Map PNG"), this);
     exportMap_->setObjectName(QStringLiteral("ExportSurfaceMap"));

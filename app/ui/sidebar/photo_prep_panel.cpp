@@ -31,8 +31,7 @@ PhotoPrepPanel::PhotoPrepPanel(MainScreenState& state, QWidget* parent)
     }
     column->addWidget(chipRow);
     const auto addRow = [column](QWidget* row) { column->addWidget(row); };
-    rows_.addSliders(SettingGroup::PhotoPrep, controls_, addRow);
-    rows_.addSwitches(SettingGroup::PhotoPrep, controls_, addRow);
+    rows_.addGroup(SettingGroup::PhotoPrep, controls_, addRow);
     add(controls_);
 }
 

@@ -67,15 +67,24 @@ void SettingRows::addSwitches(SettingGroup group, QWidget* parent,
             add(toggle(def, parent));
 }
 
-void SettingRows::addChoices(SettingGroup group, ChoiceLook look, Panel* panel) {
+void SettingRows::addChoices(SettingGroup group, ChoiceLook look, QWidget* parent,
+                             const std::function<void(QWidget*)>& add) {
     for (const ChoiceSetting& def : choiceSettings()) {
         if (def.group != group || def.look != look)
             continue;
-        auto* row = new ChoiceRow(def, panel);
+        auto* row = new ChoiceRow(def, parent, add);
         QObject::connect(row, &ChoiceRow::chosen, row,
                          [this, &def](int value) { state_.setSetting(def, value); });
         refreshers_.push_back([row, &def](const StudioFields& f) { row->setValue(def.get(f)); });
     }
+}
+
+void SettingRows::addGroup(SettingGroup group, QWidget* parent,
+                           const std::function<void(QWidget*)>& add) {
+    addChoices(group, ChoiceLook::DropDown, parent, add);
+    addSliders(group, parent, add);
+    addChoices(group, ChoiceLook::Chips, parent, add);
+    addSwitches(group, parent, add);
 }
 
 void SettingRows::refresh(const StudioFields& f) const {

@@ -11,7 +11,6 @@ class QWidget;
 namespace veltrane {
 
 class MainScreenState;
-class Panel;
 class SliderRow;
 class SwitchRow;
 struct StudioFields;
@@ -26,7 +25,10 @@ public:
     void addSliders(SettingGroup group, QWidget* parent, const std::function<void(QWidget*)>& add);
     void addSwitches(SettingGroup group, QWidget* parent, const std::function<void(QWidget*)>& add);
     // Every choice of a group with the given look, in the table's order.
-    void addChoices(SettingGroup group, ChoiceLook look, Panel* panel);
+    void addChoices(SettingGroup group, ChoiceLook look, QWidget* parent,
+                    const std::function<void(QWidget*)>& add);
+    // A whole group: its drop-downs, sliders, chip rows, then switches.
+    void addGroup(SettingGroup group, QWidget* parent, const std::function<void(QWidget*)>& add);
     // Sets every control from the state; their setters block the controls' signals.
     void refresh(const StudioFields& f) const;
     // A control of the section's own, refreshed with the table's.
