@@ -357,7 +357,7 @@ TEST_F(CliHostile, ControlCharactersInNamesArePrintedQuoted) {
     ASSERT_FALSE(said.isEmpty());
     EXPECT_TRUE(said.takeLast().startsWith(QLatin1String("4 inputs: 2 failed; 2 written")));
     EXPECT_EQ(said, (QStringList{"$'new\\nline.png': Could not decode that image: the file is not "
-                                 "a BMP, GIF, JPEG or PNG image",
+                                 "a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image",
                                  "[1/4] $'new\\nline.png'", "[2/4] $'red\\e[31m.png'",
                                  "[3/4] $'bad\\xff\\x01.png'",
                                  "$'gone\\t.png': Could not open the image: No such file or "
@@ -500,7 +500,7 @@ TEST_F(CliHostile, AHugeNonImageIsRefusedByItsFirstBytes) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines(run.err),
               QStringList{"huge.png: Could not decode that image: the file is not a "
-                          "BMP, GIF, JPEG or PNG image"});
+                          "PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image"});
     EXPECT_LT(run.maxRssKb, 400 * 1024);
 }
 

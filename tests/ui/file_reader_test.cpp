@@ -104,7 +104,8 @@ TEST(ReadImageFile, ReadsNoFurtherThanTheFirstBytesOfWhatIsNoImage) {
     const auto head = readImageFile(big);
     ASSERT_TRUE(head.ok()) << head.error().toStdString();
     EXPECT_EQ(*head, "These are notes, not pixel");
-    EXPECT_EQ(notAnImageByItsFirstBytes(big), "the file is not a BMP, GIF, JPEG or PNG image");
+    EXPECT_EQ(notAnImageByItsFirstBytes(big),
+              "the file is not a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image");
 
     put(dir.filePath("short.png"), "tiny");
     EXPECT_EQ(*readImageFile(dir.filePath("short.png")), "tiny");

@@ -152,12 +152,21 @@ TEST_F(FilesIn, DropsOfOtherFilesOrSeveralSayWhatHappened) {
         QString loads; // empty: the brick stays
         QString notice;
     } cases[] = {
-        {{notes}, false, {}, "notes.txt is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
-        {{folder}, false, {}, "folder.png is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+        {{notes},
+         false,
+         {},
+         "notes.txt is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
+        {{folder},
+         false,
+         {},
+         "folder.png is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
         {{notes, notes + QStringLiteral(".md")},
          false,
          {},
-         "None of the 2 files is an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+         "None of the 2 files is an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
         {{notes, a, b}, true, "a.png", "3 files at once: opening the first image, a.png."},
         {{b, a}, true, "b.jpg", "2 files at once: opening the first image, b.jpg."},
     };
@@ -195,7 +204,8 @@ TEST_F(FilesIn, ADroppedImageThatDoesNotDecodeKeepsTheCurrentOneAndIsNotRemember
         dropFiles({fake});
         ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }));
         EXPECT_EQ(said.first().first().toString(),
-                  "Could not decode that image: the file is not a BMP, GIF, JPEG or PNG image");
+                  "Could not decode that image: the file is not a PNG, JPEG, GIF, BMP, TIFF, TGA, "
+                  "WebP or OpenEXR image");
         EXPECT_EQ(notice(), said.first().first().toString());
         EXPECT_EQ(screen->state().fields().imageName, "Brick height");
         EXPECT_TRUE(history->recentFiles().isEmpty());
@@ -319,10 +329,10 @@ TEST_F(Paste, AGifOrBmpFromAnotherProgramLoadsAndAnImageTypeNotReadIsSaid) {
                QImage::fromData(fixtureBytes("rgb24.bmp")).size();
     }));
     QGuiApplication::clipboard()->setMimeData(
-        new OtherProgramsImage(QStringLiteral("image/webp"), QByteArray("RIFF....WEBPVP8 ")));
+        new OtherProgramsImage(QStringLiteral("image/avif"), QByteArray("....ftypavif")));
     pressPaste();
-    EXPECT_EQ(notice(), "The image is in a format Veltrane does not open (image/webp); it opens "
-                        "PNG, JPEG, GIF or BMP images.");
+    EXPECT_EQ(notice(), "The image is in a format Veltrane does not open (image/avif); it opens "
+                        "PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR images.");
 }
 
 TEST_F(Paste, FilesCopiedInAFileManagerOpenAsDroppedOnes) {
@@ -372,7 +382,8 @@ TEST_F(Paste, APathOrFileUrlOnTheClipboardOpensThatFile) {
          "Nothing to open: copy or drop an image or an image file."},
         {textFile(QStringLiteral("readme.txt")),
          {},
-         "readme.txt is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+         "readme.txt is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
     };
     for (const auto& c : cases) {
         screen->state().openExample(kBrickExample);

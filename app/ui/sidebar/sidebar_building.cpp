@@ -4,6 +4,7 @@
 #include "main_screen.h"
 #include "maps/map_table.h"
 #include "palette.h"
+#include "platform/images/image_formats.h"
 #include "settings/presets.h"
 #include "settings/settings_table.h"
 #include "sidebar/chip.h"
@@ -171,7 +172,7 @@ Panel* MainScreen::buildSourcePanel(QWidget* host) {
     QWidget* buttonRow = flowRow(source, &buttons);
     auto* load = new QPushButton(folderOpenIcon(), QStringLiteral("Load image"), buttonRow);
     load->setObjectName(QStringLiteral("LoadImage"));
-    load->setToolTip(QStringLiteral("Open a PNG, JPEG, GIF or BMP file (Ctrl+O)"));
+    load->setToolTip(QStringLiteral("Open a %1 file (Ctrl+O)").arg(imageFormatList()));
     connect(load, &QPushButton::clicked, this, [this] { state_->pickImage(); });
     auto* brick = new QPushButton(QStringLiteral("Brick"), buttonRow);
     brick->setObjectName(QStringLiteral("BrickButton"));
