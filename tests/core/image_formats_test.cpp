@@ -14,8 +14,10 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace veltrane {
@@ -125,6 +127,181 @@ TEST(TiffAndTga, AreScaledToTheCapLikeEveryFormat) {
         EXPECT_EQ((*image)->size(), QSize(10, 6)) << name;
     }
 }
+
+// ---- OpenEXR, written here by the OpenEXR library ---------------------------------------------
+
+class MemoryOut final : public Imf::OStream {
+public:
+    MemoryOut()
+        : Imf::OStream("memory") {}
+    void write(const char c[], int n) override {
+        if (qsizetype(pos_) + n > data.size())
+            data.resize(qsizetype(pos_) + n);
+        std::memcpy(data.data() + pos_, c, size_t(n));
+        pos_ += uint64_t(n);
+    }
+    uint64_t tellp() override { return pos_; }
+    void seekp(uint64_t pos) override { pos_ = pos; }
+    QByteArray data;
+
+private:
+    uint64_t pos_ = 0;
+};
+
+struct ExrShape {
+    std::vector<const char*> channels;
+    Imf::PixelType type = Imf::HALF;
+    bool tiled = false;
+    Imf::Compression compression = Imf::ZIP_COMPRESSION;
+};
+
+// A width × height file whose channel c holds values[(y * width + x) * channels + c].
+QByteArray exrFile(const ExrShape& s, int width, int height, const std::vector<float>& values) {
+    Imf::Header header(width, height);
+    header.compression() = s.compression;
+    const size_t n = s.channels.size();
+    std::vector<half> halves(values.begin(), values.end());
+    Imf::FrameBuffer fb;
+    for (size_t c = 0; c < n; ++c) {
+        header.channels().insert(s.channels[c], Imf::Channel(s.type));
+        char* base = s.type == Imf::HALF
+                         ? reinterpret_cast<char*>(halves.data() + c)
+                         : reinterpret_cast<char*>(const_cast<float*>(values.data() + c));
+        const size_t sample = s.type == Imf::HALF ? sizeof(half) : sizeof(float);
+        fb.insert(s.channels[c], Imf::Slice(s.type, base, sample * n, sample * n * size_t(width)));
+    }
+    MemoryOut out;
+    if (s.tiled) {
+        header.setTileDescription(Imf::TileDescription(2, 2));
+        Imf::TiledOutputFile file(out, header);
+        file.setFrameBuffer(fb);
+        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+    } else {
+        Imf::OutputFile file(out, header);
+        file.setFrameBuffer(fb);
+        file.writePixels(height);
+    }
+    return out.data;
+}
+
+// Heights from -2 to 6 with a NaN: mapped from their own finite range onto 0..65535, and the range
+// told. Worked by hand: (v + 2) / 8 * 65535, rounded half away from zero; NaN is the lowest.
+TEST(ExrHeight, IsMappedFromItsOwnRangeInEveryChannelLayoutAndStorage) {
+    const std::vector<float> heights = {-2.0f, 0.0f, 2.0f, 6.0f, NAN, 4.0f};
+    const std::vector<quint16> expected = {0, 16384, 32768, 65535, 0, 49151};
+    const ExrShape shapes[] = {
+        {{"Y"}, Imf::HALF, false, Imf::ZIP_COMPRESSION},
+        {{"Y"}, Imf::FLOAT, true, Imf::PIZ_COMPRESSION},
+        {{"Y"}, Imf::HALF, true, Imf::NO_COMPRESSION},
+        {{"R"}, Imf::FLOAT, false, Imf::RLE_COMPRESSION},
+        {{"height"}, Imf::HALF, false, Imf::ZIPS_COMPRESSION},
+    };
+    for (const ExrShape& shape : shapes) {
+        SCOPED_TRACE(std::string(shape.channels[0]) + (shape.tiled ? " tiled" : " scan lines"));
+        const auto image = decodeImage(exrFile(shape, 3, 2, heights));
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const QImage& px = (*image)->pixels();
+        ASSERT_EQ(px.format(), QImage::Format_Grayscale16);
+        ASSERT_EQ(px.size(), QSize(3, 2));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(reinterpret_cast<const quint16*>(px.constScanLine(i / 3))[i % 3], expected[i])
+                << i;
+        ASSERT_TRUE((*image)->mappedFrom());
+        EXPECT_EQ((*image)->mappedFrom()->low, -2.0);
+        EXPECT_EQ((*image)->mappedFrom()->high, 6.0);
+    }
+}
+
+// Colour clamped to 0..1 into RGBA64, its premultiplied alpha undone; with no A, opaque.
+TEST(ExrColour, IsClampedUnpremultipliedAndSixteenBit) {
+    const struct {
+        ExrShape shape;
+        std::vector<float> values;
+        std::vector<quint16> expected; // RGBA of both pixels
+    } cases[] = {
+        {{{"R", "G", "B", "A"}, Imf::HALF},
+         {0.5f, 0.25f, 2.0f, 1.0f, 0.25f, 0.125f, 0.0f, 0.5f},
+         {32768, 16384, 65535, 65535, 32768, 16384, 0, 32768}},
+        {{{"B", "G", "R"}, Imf::FLOAT, true},
+         {1.0f, 0.5f, -1.0f, 0.0f, 0.25f, 0.75f},
+         {0, 32768, 65535, 65535, 49151, 16384, 0, 65535}},
+    };
+    for (const auto& c : cases) {
+        const auto image = decodeImage(exrFile(c.shape, 2, 1, c.values));
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const QImage& px = (*image)->pixels();
+        ASSERT_EQ(px.format(), QImage::Format_RGBA64);
+        EXPECT_FALSE((*image)->mappedFrom());
+        const auto* got = reinterpret_cast<const quint16*>(px.constScanLine(0));
+        EXPECT_EQ(std::vector<quint16>(got, got + 8), c.expected);
+    }
+}
+
+// ---- Hostile files ----------------------------------------------------------------------------
+
+long peakRssKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct HostileCase {
+    const char* file;   // under tests/fixtures/
+    const char* reason; // the whole refusal
+};
+
+class HostileFormat : public ::testing::TestWithParam<HostileCase> {};
+
+// Each is refused with its reason before its pixels are allocated: the process's peak memory
+// grows by far less than any of them claims.
+TEST_P(HostileFormat, IsRefusedWithItsReasonAndNoBigAllocation) {
+    const QByteArray bytes = fixture(GetParam().file);
+    ASSERT_FALSE(bytes.isEmpty());
+    const long before = peakRssKb();
+    for (int maxSide : {kDefaultMaxSide, kMaxDecodeSide}) {
+        const auto image = decodeImage(bytes, maxSide);
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().toStdString(), GetParam().reason);
+    }
+    EXPECT_LT(peakRssKb() - before, 32 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileFormat,
+    ::testing::Values(
+        HostileCase{"hostile/tiff_100000_square.tif",
+                    "the image is 100000 × 100000 pixels; at most 268 million pixels are "
+                    "supported"},
+        HostileCase{"hostile/tiff_strip_past_end.tif",
+                    "the TIFF file is truncated: strip 1 of 1 lies past its end"},
+        HostileCase{"bombs/tiff_rgb16_16000.tif",
+                    "the image is 16000 × 16000 pixels, and this TIFF file would need 3907 MB to "
+                    "decode; at most 320 MB are used for one image"},
+        HostileCase{"hostile/tga_rle_past_image.tga",
+                    "the TGA file is damaged: a run-length packet runs past the end of the image"},
+        HostileCase{"hostile/tga_raw_65535_header_only.tga", "the TGA file is truncated"},
+        HostileCase{"hostile/exr_window_100000.exr",
+                    "the OpenEXR file is truncated: its data window of 100000 × 100000 needs 6250 "
+                    "chunks, more than the file holds"},
+        HostileCase{"hostile/exr_chunk_past_end.exr",
+                    "the OpenEXR file is truncated: chunk 1 of 4 lies past its end"},
+        HostileCase{"bombs/exr_y_16000.exr",
+                    "the image is 16000 × 16000 pixels, and this OpenEXR file would need 3419 MB "
+                    "to decode; at most 320 MB are used for one image"},
+        HostileCase{"hostile/webp_truncated_chunk.webp",
+                    "the WebP file is truncated: its 'VP8L' chunk claims 1000 bytes but only 8 "
+                    "follow"},
+        HostileCase{"bombs/webp_canvas_16384.webp",
+                    "the image is 16384 × 16384 pixels, and this WebP file would need 3072 MB to "
+                    "decode; at most 320 MB are used for one image"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(name.find('/') + 1);
+        for (char& c : name)
+            if (c == '.')
+                c = '_';
+        return name;
+    });
 
 } // namespace
 } // namespace veltrane

@@ -4,6 +4,7 @@
 #include "notice_host.h"
 #include "platform/files/file_history.h"
 #include "platform/files/native_path.h"
+#include "platform/images/image_codec.h"
 #include "stage/drop_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -104,6 +106,38 @@ protected:
     std::shared_ptr<FileHistory> history = makeMemoryFileHistory();
     std::unique_ptr<MainScreen> screen;
 };
+
+// Each format beyond PNG, JPEG, GIF and BMP, under a long name with spaces: the drag is taken, the
+// drop loads it at its size, and its pixels are those the decoder gives for the same picture.
+TEST_F(FilesIn, DroppedTiffTgaWebPAndExrFilesLoad) {
+    const struct {
+        const char* fixture; // under tests/fixtures/formats/
+        const char* name;
+    } cases[] = {
+        {"grey16_tiled.tif", "Height map, 16-bit, tiled (final) v2.tif"},
+        {"rgba8_rle_top.tga", "sprite sheet · run-length.TGA"},
+        {"rgba8_lossless.webp", "leaf with alpha.webp"},
+        {"rgb16.exr", "cliff colour, half float.exr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/formats/") +
+                                    QLatin1String(c.fixture),
+                                path));
+        dropFiles({path});
+        ASSERT_TRUE(idleWith(QFileInfo(path).fileName()));
+        EXPECT_EQ(sourceLine(), QFileInfo(path).fileName() + QStringLiteral(" · 20 × 12"));
+        const QImage& shown = screen->state().fields().sourceImage->pixels();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto decoded = decodeImage(file.readAll());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(shown, (*decoded)->pixels());
+    }
+    EXPECT_EQ(history->recentFiles().size(), 4);
+}
 
 TEST_F(FilesIn, ADraggedImageLightsTheStageAndLoadsWhereverItIsDropped) {
     const QString stone = image(QStringLiteral("stone wall.png"), {40, 30});
@@ -297,6 +331,9 @@ TEST_F(Paste, EveryImageTypeGoesThroughTheDecodersBudget) {
         {"image/png", "bombs/png_interlaced_grey8_8192.png",
          "interlaced PNG file would need 512 MB"},
         {"image/jpeg", "hostile/jpeg_scans_11000.jpg", "too many scans for a 11000 × 11000 image"},
+        {"image/tiff", "bombs/tiff_rgb16_16000.tif", "TIFF file would need 3907 MB"},
+        {"image/webp", "bombs/webp_canvas_16384.webp", "WebP file would need 3072 MB"},
+        {"image/x-exr", "bombs/exr_y_16000.exr", "OpenEXR file would need 3419 MB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
