@@ -285,6 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "chunks, more than the file holds"},
         HostileCase{"hostile/exr_chunk_past_end.exr",
                     "the OpenEXR file is truncated: chunk 1 of 4 lies past its end"},
+        // Found by the fuzzer: 36865 × 12 uncompressed, each chunk 120 bytes where its line
+        // needs 221190; the library read past the data.
+        HostileCase{"hostile/exr_uncompressed_short_chunks.exr",
+                    "the OpenEXR file is truncated: chunk 1 of 12 lies past its end"},
         HostileCase{"bombs/exr_y_16000.exr",
                     "the image is 16000 × 16000 pixels, and this OpenEXR file would need 3419 MB "
                     "to decode; at most 320 MB are used for one image"},

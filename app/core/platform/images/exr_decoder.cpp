@@ -213,6 +213,43 @@ struct Walk {
     Header header;
 };
 
+qint64 pixelBytesOf(const Header& h) {
+    qint64 bytes = 0;
+    for (const Channel& c : h.channels)
+        bytes += c.type == 1 ? 2 : 4;
+    return bytes;
+}
+
+// A chunk's own header names pixels inside the image, and its data lies inside the file and is no
+// longer than those pixels unpacked; stored uncompressed, exactly as long. The library reads an
+// uncompressed chunk for all the pixels it names, however short its data.
+bool chunkFits(const Header& h, const unsigned char* d, qint64 size, qint64 at) {
+    const int headerBytes = h.tiled ? 20 : 8;
+    if (size - at < headerBytes)
+        return false;
+    qint64 pixels = 0;
+    if (h.tiled) {
+        const qint64 tx = le32(d + at), ty = le32(d + at + 4), level = le32(d + at + 8);
+        if (level < 0 || level > 31 || le32(d + at + 12) != level || tx < 0 || ty < 0)
+            return false;
+        const qint64 w = levelSide(h.width(), int(level), h.rounding);
+        const qint64 ht = levelSide(h.height(), int(level), h.rounding);
+        if (tx * h.tileW >= w || ty * h.tileH >= ht)
+            return false;
+        pixels = qMin(h.tileW, w - tx * h.tileW) * qMin(h.tileH, ht - ty * h.tileH);
+    } else {
+        const qint64 y = le32(d + at), lines = kLinesPerChunk[h.compression];
+        if (y < h.minY || y > h.maxY || (y - h.minY) % lines != 0)
+            return false;
+        pixels = h.width() * qMin(lines, h.maxY - y + 1);
+    }
+    const qint64 length = le32(d + at + headerBytes - 4);
+    const qint64 unpacked = pixels * pixelBytesOf(h);
+    if (length <= 0 || length > size - at - headerBytes || length > unpacked)
+        return false;
+    return h.compression != 0 || length == unpacked;
+}
+
 Walk walkExr(const QByteArray& bytes) {
     Walk walk;
     Header& h = walk.header;
@@ -236,7 +273,8 @@ Walk walkExr(const QByteArray& bytes) {
     }
     for (qint64 i = 0; i < chunks; ++i) {
         const quint64 at = le64(d + h.end + 8 * i);
-        if (at < quint64(tableEnd) || at >= quint64(bytes.size())) {
+        if (at < quint64(tableEnd) || at >= quint64(bytes.size()) ||
+            !chunkFits(h, d, bytes.size(), qint64(at))) {
             walk.problem = QStringLiteral("the OpenEXR file is truncated: chunk %1 of %2 lies "
                                           "past its end")
                                .arg(i + 1)
@@ -253,13 +291,9 @@ public:
     explicit MemoryStream(const QByteArray& bytes)
         : Imf::IStream("memory")
         , bytes_(bytes) {}
-    bool isMemoryMapped() const override { return true; }
-    char* readMemoryMapped(int n) override {
-        check(n);
-        char* at = const_cast<char*>(bytes_.constData()) + pos_;
-        pos_ += quint64(n);
-        return at;
-    }
+    // Not mapped: the library then copies each chunk into a buffer of its own, sized for the
+    // chunk's pixels, so that a chunk shorter than it claims can never be read past.
+    bool isMemoryMapped() const override { return false; }
     bool read(char c[], int n) override {
         check(n);
         std::memcpy(c, bytes_.constData() + pos_, size_t(n));
@@ -347,14 +381,16 @@ QImage readHeight(Imf::InputFile& file, const Header& h, const Channel& channel,
     QImage image(int(w), int(ht), QImage::Format_Grayscale16);
     if (image.isNull())
         return image;
-    const double span = double(high) - double(low);
+    // In float, rounded half up: exact to the last of 65536 levels, and twice as fast as double.
+    const float scale = high > low ? 65535.0f / (high - low) : 0.0f;
     for (qint64 y = 0; y < ht; ++y) {
         auto* out = reinterpret_cast<quint16*>(image.scanLine(int(y)));
         const float* in = values.data() + y * w;
         for (qint64 x = 0; x < w; ++x) {
-            const float v = in[x];
-            const double t = std::isnan(v) ? 0.0 : span > 0 ? (double(v) - low) / span : 0.0;
-            out[x] = quint16(std::lround(qBound(0.0, t, 1.0) * 65535.0));
+            const float v = in[x]; // NaN fails both tests: the lowest level
+            out[x] = v >= high && scale > 0 ? 65535
+                     : v > low              ? quint16((v - low) * scale + 0.5f)
+                                            : 0;
         }
     }
     return image;
@@ -374,9 +410,7 @@ std::optional<ExrLayout> exrLayout(const QByteArray& bytes) {
     ExrLayout layout;
     layout.size = QSize(int(h.width()), int(h.height()));
     layout.colour = hasColour(h);
-    qint64 pixelBytes = 0;
-    for (const Channel& c : h.channels)
-        pixelBytes += c.type == 1 ? 2 : 4;
+    const qint64 pixelBytes = pixelBytesOf(h);
     const qint64 chunkPixels =
         h.tiled ? h.tileW * h.tileH : h.width() * kLinesPerChunk[h.compression];
     layout.chunkBytes = 2 * chunkPixels * pixelBytes;
