@@ -12,6 +12,7 @@
 #include <ImfOutputFile.h>
 #include <ImfTiledOutputFile.h>
 #include <QFile>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,6 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return name;
     });
+
+// The same stored rows under each Orientation a TIFF may give: upright, the PNG turned and
+// mirrored as the field says (6: a quarter turn clockwise, 8: anticlockwise, 5 and 7 those
+// mirrored left to right).
+TEST(TiffOrientation, TurnsThePictureUpright) {
+    const auto png = decodeImage(fixture("formats/rgb8.png"));
+    ASSERT_TRUE(png);
+    const QImage& stored = (*png)->pixels();
+    const QImage cw = stored.transformed(QTransform().rotate(90));
+    const QImage ccw = stored.transformed(QTransform().rotate(270));
+    const QImage expected[] = {stored.mirrored(true, false),
+                               stored.mirrored(true, true),
+                               stored.mirrored(false, true),
+                               cw.mirrored(true, false),
+                               cw,
+                               ccw.mirrored(true, false),
+                               ccw};
+    for (int value = 2; value <= 8; ++value) {
+        SCOPED_TRACE(value);
+        const auto tiff =
+            decodeImage(fixture("formats/rgb8_orientation" + std::to_string(value) + ".tif"));
+        ASSERT_TRUE(tiff) << tiff.error().toStdString();
+        EXPECT_EQ((*tiff)->pixels(), expected[value - 2]);
+    }
+    // Turned, the cap applies to the upright sides.
+    const auto small = decodeImage(fixture("formats/rgb8_orientation6.tif"), 10);
+    ASSERT_TRUE(small);
+    EXPECT_EQ((*small)->size(), QSize(6, 10));
+}
 
 TEST(LossyWebP, IsCloseToThePngAndKeepsItsAlphaExactly) {
     const auto png = decodeImage(fixture("formats/rgba8.png"));

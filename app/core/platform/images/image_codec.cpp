@@ -322,12 +322,14 @@ Result<ImageRef> decodeOwn(const QByteArray& bytes, ImageFormat format, int maxS
     Result<OwnPixels> pixels = decodeOwnPixels(format, bytes);
     if (!pixels)
         return Error{pixels.error()};
-    if (pixels->image.isNull() || pixels->image.size() != stored)
+    // Upright: a TIFF stored turned a quarter has its sides swapped.
+    const QSize upright = pixels->image.size();
+    if (pixels->image.isNull() || (upright != stored && upright != stored.transposed()))
         return Error{QStringLiteral("the %1 image could not be held in memory")
                          .arg(imageFormatName(format))};
     QImage image = std::move(pixels->image);
-    const QSize target = cappedSize(stored, maxSide);
-    if (target != stored)
+    const QSize target = cappedSize(upright, maxSide);
+    if (target != upright)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return Image::create(std::move(image), pixels->range);
 }

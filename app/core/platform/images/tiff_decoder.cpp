@@ -165,6 +165,26 @@ bool readBlocks(TIFF* tiff, const Shape& s, QImage& image) {
     return true;
 }
 
+// The picture upright, as its Orientation field says the rows and columns were stored.
+QImage upright(QImage image, uint16_t orientation) {
+    const bool mirrorX =
+        orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
+    const bool mirrorY =
+        orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    if (orientation >= 5 && orientation <= 8) { // stored column by column: transposed
+        QImage turned(image.height(), image.width(), image.format());
+        const int bytes = image.depth() / 8;
+        for (int y = 0; y < turned.height(); ++y)
+            for (int x = 0; x < turned.width(); ++x)
+                std::memcpy(turned.scanLine(y) + qsizetype(x) * bytes,
+                            image.constScanLine(x) + qsizetype(y) * bytes, size_t(bytes));
+        image = std::move(turned);
+    }
+    if (orientation == 6 || orientation == 8) // a quarter turn is a transpose and one mirror
+        return image.mirrored(orientation == 6, orientation == 8);
+    return image.mirrored(mirrorX, mirrorY);
+}
+
 } // namespace
 
 Result<QImage> decodeTiff(const QByteArray& bytes) {
@@ -198,7 +218,9 @@ Result<QImage> decodeTiff(const QByteArray& bytes) {
         unpremultiply<quint8>(image);
     else if (s.associatedAlpha && image.format() == QImage::Format_RGBA64)
         unpremultiply<quint16>(image);
-    return image;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    return orientation > 1 && orientation <= 8 ? upright(std::move(image), orientation) : image;
 }
 
 } // namespace veltrane
