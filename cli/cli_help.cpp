@@ -3,6 +3,7 @@
 #include "cli_options.h"
 
 #include "maps/map_table.h"
+#include "platform/images/image_formats.h"
 #include "settings/settings_table.h"
 
 #include <algorithm>
@@ -97,11 +98,12 @@ QString wrapped(const QString& text) {
 }
 
 QString introLines() {
-    return wrapped(QStringLiteral("Makes the %1 map or the photo prep output of each INPUT (PNG, "
-                                  "JPEG, GIF or BMP) with the same programs and PNG encoder as "
-                                  "the Veltrane studio, with no window and no display.")
+    return wrapped(QStringLiteral("Makes the %1 map or the photo prep output of each INPUT (%2) "
+                                  "with the same programs and PNG encoder as the Veltrane studio, "
+                                  "with no window and no display.")
                        .arg(mapList([](const MapRow& row) { return row.programKey != nullptr; },
-                                    &MapRow::title, QStringLiteral(" or "))));
+                                    &MapRow::title, QStringLiteral(" or ")),
+                            imageFormatList()));
 }
 
 // The maps made from the height plane of the normal map's channel, with its seamless setting.

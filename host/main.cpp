@@ -1,5 +1,6 @@
 // The `veltrane` program: the studio, until its window closes.
 #include "platform/files/file_writer.h"
+#include "platform/images/image_formats.h"
 #include "platform/memory_policy.h"
 #include "veltrane_app.h"
 
@@ -15,14 +16,15 @@ constexpr const char* kHelp =
     "lit material, a lit sphere and the height map, and on the Maps tab ambient occlusion,\n"
     "curvature, roughness and ORM. Every map is exported as an 8- or 16-bit PNG, one at a time\n"
     "or all at once with \"Export all\". veltrane-cli makes the same maps from the command line.\n"
-    "\n"
-    "FILE is an image (PNG, JPEG, GIF or BMP) to open instead of the brick example.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
-    "\n"
-    "Qt's own options apply as well, such as -platform NAME.\n";
+    "\n";
+
+// After the sentence naming the formats FILE may be in.
+constexpr const char* kHelpOptions = "\n"
+                                     "Options:\n"
+                                     "  -h, --help     print this help and exit\n"
+                                     "      --version  print the version and exit\n"
+                                     "\n"
+                                     "Qt's own options apply as well, such as -platform NAME.\n";
 
 } // namespace
 
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);
+            std::printf("FILE is an image (%s) to open instead of the\nbrick example.\n",
+                        qPrintable(veltrane::imageFormatList()));
+            std::fputs(kHelpOptions, stdout);
             return 0;
         }
     }

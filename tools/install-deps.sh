@@ -6,6 +6,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev qcoro-qt6-dev qt6-image-formats-plugins
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libdeflate-dev zlib1g-dev libisal-dev libpng-dev
+  libtiff-dev libwebp-dev libopenexr-dev  # TIFF, WebP and OpenEXR in
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   libsixel-examples  # PngSuite, decoded by the image codec tests

@@ -11,13 +11,7 @@
 namespace veltrane {
 namespace {
 
-const QString kImageKinds = QStringLiteral("PNG, JPEG, GIF or BMP");
-
-// The names programs give the encoded images the decoder reads.
-constexpr const char* kEncodedImageTypes[] = {
-    "image/png", "image/jpeg",  "image/jpg",      "image/pjpeg",        "image/gif",
-    "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/x-win-bitmap",
-};
+const QString kImageKinds = imageFormatList();
 
 Transfer nothing(const QString& notice) {
     Transfer t;

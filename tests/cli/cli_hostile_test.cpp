@@ -213,8 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
         BudgetCase{"bombs/png_interlaced_grey8_8192.png",
                    "the image is 8192 × 8192 pixels, and this interlaced PNG file would need "
                    "512 MB"},
+        BudgetCase{"bombs/tiff_rgb16_16000.tif",
+                   "the image is 16000 × 16000 pixels, and this TIFF file would need 3907 MB"},
+        BudgetCase{"bombs/exr_y_16000.exr",
+                   "the image is 16000 × 16000 pixels, and this OpenEXR file would need 3419 MB"},
+        BudgetCase{"bombs/webp_canvas_16384.webp",
+                   "the image is 16384 × 16384 pixels, and this WebP file would need 3072 MB"},
         // Within the budget at its own size: still made.
-        BudgetCase{"noise.gif", ""}),
+        BudgetCase{"noise.gif", ""}, BudgetCase{"formats/rgba16_tiled.tif", ""},
+        BudgetCase{"formats/rgba8_rle_bottom.tga", ""}),
     [](const auto& info) {
         const std::string file = QFileInfo(QLatin1String(info.param.file)).baseName().toStdString();
         return file;
@@ -357,7 +364,7 @@ TEST_F(CliHostile, ControlCharactersInNamesArePrintedQuoted) {
     ASSERT_FALSE(said.isEmpty());
     EXPECT_TRUE(said.takeLast().startsWith(QLatin1String("4 inputs: 2 failed; 2 written")));
     EXPECT_EQ(said, (QStringList{"$'new\\nline.png': Could not decode that image: the file is not "
-                                 "a BMP, GIF, JPEG or PNG image",
+                                 "a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image",
                                  "[1/4] $'new\\nline.png'", "[2/4] $'red\\e[31m.png'",
                                  "[3/4] $'bad\\xff\\x01.png'",
                                  "$'gone\\t.png': Could not open the image: No such file or "
@@ -500,7 +507,7 @@ TEST_F(CliHostile, AHugeNonImageIsRefusedByItsFirstBytes) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(lines(run.err),
               QStringList{"huge.png: Could not decode that image: the file is not a "
-                          "BMP, GIF, JPEG or PNG image"});
+                          "PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image"});
     EXPECT_LT(run.maxRssKb, 400 * 1024);
 }
 

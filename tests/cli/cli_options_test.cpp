@@ -293,8 +293,9 @@ TEST(CliOptions, HelpAndErrorNameEveryMap) {
     EXPECT_TRUE(help.startsWith(QStringLiteral(
         "Usage: veltrane-cli [options] INPUT...\n"
         "Makes the normal, height, ambient occlusion, curvature, roughness or ORM map or\n"
-        "the photo prep output of each INPUT (PNG, JPEG, GIF or BMP) with the same\n"
-        "programs and PNG encoder as the Veltrane studio, with no window and no display.\n"
+        "the photo prep output of each INPUT (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or\n"
+        "OpenEXR) with the same programs and PNG encoder as the Veltrane studio, with no\n"
+        "window and no display.\n"
         "\n"
         "Output:\n"
         "  -m, --map LIST         normal, height, prep, ao, curvature, roughness, orm,\n"

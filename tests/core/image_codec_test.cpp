@@ -414,20 +414,22 @@ TEST_P(PngSuiteCorrupt, IsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PngSuiteCorrupt,
-    ::testing::Values(CorruptCase{"xs1n0g01.png", "signature"}, // first byte's top bit cleared
-                      CorruptCase{"xs2n0g01.png", "not a BMP, GIF, JPEG or PNG"}, // "\x89QNG"
-                      CorruptCase{"xs4n0g01.png", "not a BMP, GIF, JPEG or PNG"}, // "\x89png"
-                      CorruptCase{"xs7n0g01.png", "signature"}, // 0x1a replaced by a space
-                      CorruptCase{"xcrn0g04.png", "signature"}, // LF → CR LF
-                      CorruptCase{"xlfn0g04.png", "signature"}, // CR LF → LF
-                      CorruptCase{"xhdn0g08.png", "'IHDR' chunk fails its checksum"},
-                      CorruptCase{"xcsn0g01.png", "'IDAT' chunk fails its checksum"},
-                      CorruptCase{"xc1n0g08.png", "colour type (1)"},
-                      CorruptCase{"xc9n2c08.png", "colour type (9)"},
-                      CorruptCase{"xd0n2c08.png", "bit depth (0 "},
-                      CorruptCase{"xd3n2c08.png", "bit depth (3 "},
-                      CorruptCase{"xd9n2c08.png", "bit depth (99 "},
-                      CorruptCase{"xdtn0g01.png", "no image data"}));
+    ::testing::Values(
+        CorruptCase{"xs1n0g01.png", "signature"}, // first byte's top bit cleared
+        CorruptCase{"xs2n0g01.png",
+                    "not a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR"}, // "\x89QNG"
+        CorruptCase{"xs4n0g01.png",
+                    "not a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR"}, // "\x89png"
+        CorruptCase{"xs7n0g01.png", "signature"}, // 0x1a replaced by a space
+        CorruptCase{"xcrn0g04.png", "signature"}, // LF → CR LF
+        CorruptCase{"xlfn0g04.png", "signature"}, // CR LF → LF
+        CorruptCase{"xhdn0g08.png", "'IHDR' chunk fails its checksum"},
+        CorruptCase{"xcsn0g01.png", "'IDAT' chunk fails its checksum"},
+        CorruptCase{"xc1n0g08.png", "colour type (1)"},
+        CorruptCase{"xc9n2c08.png", "colour type (9)"},
+        CorruptCase{"xd0n2c08.png", "bit depth (0 "}, CorruptCase{"xd3n2c08.png", "bit depth (3 "},
+        CorruptCase{"xd9n2c08.png", "bit depth (99 "},
+        CorruptCase{"xdtn0g01.png", "no image data"}));
 
 TEST(PngSuite, TheCorruptTableCoversEveryCorruptFile) {
     EXPECT_EQ(pngSuiteFiles(true).size(), 14);
@@ -462,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"empty", [] { return QByteArray(); }, "the file is empty"},
         HostileCase{"text", [] { return QByteArray("just some notes, not a picture\n"); },
-                    "not a BMP, GIF, JPEG or PNG image"},
+                    "not a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image"},
         HostileCase{"truncated_png",
                     [] {
                         const QByteArray png = encode(noise(64, 64), "png");

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,7 +105,8 @@ TEST(ReadImageFile, ReadsNoFurtherThanTheFirstBytesOfWhatIsNoImage) {
     const auto head = readImageFile(big);
     ASSERT_TRUE(head.ok()) << head.error().toStdString();
     EXPECT_EQ(*head, "These are notes, not pixel");
-    EXPECT_EQ(notAnImageByItsFirstBytes(big), "the file is not a BMP, GIF, JPEG or PNG image");
+    EXPECT_EQ(notAnImageByItsFirstBytes(big),
+              "the file is not a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR image");
 
     put(dir.filePath("short.png"), "tiny");
     EXPECT_EQ(*readImageFile(dir.filePath("short.png")), "tiny");
@@ -124,6 +126,54 @@ TEST(ReadInputFile, ReadsAFileWhoseNameIsNotUtf8) {
     ::unlink(name.constData());
     ASSERT_TRUE(read.ok()) << read.error().toStdString();
     EXPECT_EQ(*read, "bytes");
+}
+
+// The real open dialog lists every format the decoder reads, and a TIFF chosen there is read.
+TEST(OpenDialog, OffersEveryFormatAndOpensATiffChosenInIt) {
+    QTemporaryDir dir;
+    const QString tiff = dir.filePath("scan of the cliff, 16-bit.tif");
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/formats/grey16_zip.tif"), tiff));
+    QStringList filters;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>("buttonBox") : nullptr;
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!name || !open)
+            return;
+        filters = dialog->nameFilters();
+        QAbstractItemView* popup = name->completer() ? name->completer()->popup() : nullptr;
+        if (popup && popup->isVisible()) {
+            QTest::keyClick(popup, Qt::Key_Escape);
+            return;
+        }
+        if (name->text() != tiff && name->text() != QFileInfo(tiff).fileName()) {
+            name->setText(tiff);
+            return;
+        }
+        QTest::mouseClick(open, Qt::LeftButton);
+    });
+    poll.start(100);
+    QTimer::singleShot(20000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    const auto dialogs = makeQtFileDialogs();
+    std::optional<Result<std::optional<PickedFile>>> picked;
+    const auto asking = [&]() -> QCoro::Task<> { picked = co_await dialogs->openImage({}); };
+    QCoro::Task<> task = asking();
+    QCoro::waitFor(task);
+    EXPECT_EQ(filters, QStringList{"Images (*.bmp *.exr *.gif *.jpeg *.jpg *.png *.tga *.tif "
+                                   "*.tiff *.webp)"});
+    ASSERT_TRUE(picked.has_value());
+    ASSERT_TRUE(picked->ok()) << picked->error().toStdString();
+    ASSERT_TRUE(picked->value().has_value());
+    EXPECT_EQ(picked->value()->path, tiff);
+    QFile file(tiff);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picked->value()->bytes, file.readAll());
 }
 
 // The studio's open dialog, the real one: the file selected, Open clicked. A pipe chosen there is

@@ -4,6 +4,7 @@
 #include "notice_host.h"
 #include "platform/files/file_history.h"
 #include "platform/files/native_path.h"
+#include "platform/images/image_codec.h"
 #include "stage/drop_frame.h"
 #include "support/fake_dialogs.h"
 #include "support/fake_gpu.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -105,6 +107,38 @@ protected:
     std::unique_ptr<MainScreen> screen;
 };
 
+// Each format beyond PNG, JPEG, GIF and BMP, under a long name with spaces: the drag is taken, the
+// drop loads it at its size, and its pixels are those the decoder gives for the same picture.
+TEST_F(FilesIn, DroppedTiffTgaWebPAndExrFilesLoad) {
+    const struct {
+        const char* fixture; // under tests/fixtures/formats/
+        const char* name;
+    } cases[] = {
+        {"grey16_tiled.tif", "Height map, 16-bit, tiled (final) v2.tif"},
+        {"rgba8_rle_top.tga", "sprite sheet · run-length.TGA"},
+        {"rgba8_lossless.webp", "leaf with alpha.webp"},
+        {"rgb16.exr", "cliff colour, half float.exr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/formats/") +
+                                    QLatin1String(c.fixture),
+                                path));
+        dropFiles({path});
+        ASSERT_TRUE(idleWith(QFileInfo(path).fileName()));
+        EXPECT_EQ(sourceLine(), QFileInfo(path).fileName() + QStringLiteral(" · 20 × 12"));
+        const QImage& shown = screen->state().fields().sourceImage->pixels();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const auto decoded = decodeImage(file.readAll());
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(shown, (*decoded)->pixels());
+    }
+    EXPECT_EQ(history->recentFiles().size(), 4);
+}
+
 TEST_F(FilesIn, ADraggedImageLightsTheStageAndLoadsWhereverItIsDropped) {
     const QString stone = image(QStringLiteral("stone wall.png"), {40, 30});
     auto data = test::filesData({stone});
@@ -152,12 +186,21 @@ TEST_F(FilesIn, DropsOfOtherFilesOrSeveralSayWhatHappened) {
         QString loads; // empty: the brick stays
         QString notice;
     } cases[] = {
-        {{notes}, false, {}, "notes.txt is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
-        {{folder}, false, {}, "folder.png is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+        {{notes},
+         false,
+         {},
+         "notes.txt is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
+        {{folder},
+         false,
+         {},
+         "folder.png is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
         {{notes, notes + QStringLiteral(".md")},
          false,
          {},
-         "None of the 2 files is an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+         "None of the 2 files is an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
         {{notes, a, b}, true, "a.png", "3 files at once: opening the first image, a.png."},
         {{b, a}, true, "b.jpg", "2 files at once: opening the first image, b.jpg."},
     };
@@ -195,7 +238,8 @@ TEST_F(FilesIn, ADroppedImageThatDoesNotDecodeKeepsTheCurrentOneAndIsNotRemember
         dropFiles({fake});
         ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }));
         EXPECT_EQ(said.first().first().toString(),
-                  "Could not decode that image: the file is not a BMP, GIF, JPEG or PNG image");
+                  "Could not decode that image: the file is not a PNG, JPEG, GIF, BMP, TIFF, TGA, "
+                  "WebP or OpenEXR image");
         EXPECT_EQ(notice(), said.first().first().toString());
         EXPECT_EQ(screen->state().fields().imageName, "Brick height");
         EXPECT_TRUE(history->recentFiles().isEmpty());
@@ -287,6 +331,9 @@ TEST_F(Paste, EveryImageTypeGoesThroughTheDecodersBudget) {
         {"image/png", "bombs/png_interlaced_grey8_8192.png",
          "interlaced PNG file would need 512 MB"},
         {"image/jpeg", "hostile/jpeg_scans_11000.jpg", "too many scans for a 11000 × 11000 image"},
+        {"image/tiff", "bombs/tiff_rgb16_16000.tif", "TIFF file would need 3907 MB"},
+        {"image/webp", "bombs/webp_canvas_16384.webp", "WebP file would need 3072 MB"},
+        {"image/x-exr", "bombs/exr_y_16000.exr", "OpenEXR file would need 3419 MB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -319,10 +366,10 @@ TEST_F(Paste, AGifOrBmpFromAnotherProgramLoadsAndAnImageTypeNotReadIsSaid) {
                QImage::fromData(fixtureBytes("rgb24.bmp")).size();
     }));
     QGuiApplication::clipboard()->setMimeData(
-        new OtherProgramsImage(QStringLiteral("image/webp"), QByteArray("RIFF....WEBPVP8 ")));
+        new OtherProgramsImage(QStringLiteral("image/avif"), QByteArray("....ftypavif")));
     pressPaste();
-    EXPECT_EQ(notice(), "The image is in a format Veltrane does not open (image/webp); it opens "
-                        "PNG, JPEG, GIF or BMP images.");
+    EXPECT_EQ(notice(), "The image is in a format Veltrane does not open (image/avif); it opens "
+                        "PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR images.");
 }
 
 TEST_F(Paste, FilesCopiedInAFileManagerOpenAsDroppedOnes) {
@@ -372,7 +419,8 @@ TEST_F(Paste, APathOrFileUrlOnTheClipboardOpensThatFile) {
          "Nothing to open: copy or drop an image or an image file."},
         {textFile(QStringLiteral("readme.txt")),
          {},
-         "readme.txt is not an image Veltrane opens (PNG, JPEG, GIF or BMP)."},
+         "readme.txt is not an image Veltrane opens (PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or "
+         "OpenEXR)."},
     };
     for (const auto& c : cases) {
         screen->state().openExample(kBrickExample);

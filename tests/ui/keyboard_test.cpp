@@ -70,7 +70,7 @@ class KeyTexts : public test::StudioFixture {};
 
 TEST_F(KeyTexts, TheButtonsAndTheTourNameTheirKeys) {
     EXPECT_EQ(test::need<QPushButton>(screen, QStringLiteral("LoadImage"))->toolTip().toStdString(),
-              "Open a PNG, JPEG, GIF or BMP file (Ctrl+O)");
+              "Open a PNG, JPEG, GIF, BMP, TIFF, TGA, WebP or OpenEXR file (Ctrl+O)");
     EXPECT_EQ(
         test::need<QPushButton>(screen, QStringLiteral("ExportNormal"))->toolTip().toStdString(),
         "Save the normal map at full size (Ctrl+E)");

@@ -66,9 +66,9 @@ TEST_F(Package, DeclaresItselfWithTheProjectVersionAndTheLibrariesItsProgramsLin
     EXPECT_FALSE(control(QStringLiteral("Maintainer")).isEmpty());
     // Read from the binaries: the libraries both programs need, each with a lower bound.
     const QString depends = control(QStringLiteral("Depends"));
-    for (const char* library :
-         {"libc6 (", "libqt6core6 (", "libqt6gui6 (", "libqt6widgets6 (", "libqt6svg6 (",
-          "libqcoro6core0 (", "libegl1", "libopengl0", "libdeflate0 ("})
+    for (const char* library : {"libc6 (", "libqt6core6 (", "libqt6gui6 (", "libqt6widgets6 (",
+                                "libqt6svg6 (", "libqcoro6core0 (", "libegl1", "libopengl0",
+                                "libdeflate0 (", "libtiff6 (", "libwebp7 (", "libopenexr-3-1-30 ("})
         EXPECT_TRUE(depends.contains(QLatin1String(library)))
             << library << " in " << depends.toStdString();
     // The description's lines fit a terminal.

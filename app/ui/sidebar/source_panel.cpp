@@ -4,6 +4,7 @@
 #include "keys/shortcut_table.h"
 #include "main_screen_state.h"
 #include "palette.h"
+#include "platform/images/image_formats.h"
 #include "sidebar/example_grid.h"
 #include "sidebar/flow_layout.h"
 #include "sidebar/folding_subhead.h"
@@ -82,7 +83,7 @@ void SourcePanel::addButtons() {
     auto* load = new QPushButton(folderOpenIcon(), QStringLiteral("Load image"), buttonRow);
     load->setObjectName(QStringLiteral("LoadImage"));
     load->setToolTip(
-        QStringLiteral("Open a PNG, JPEG, GIF or BMP file (%1)").arg(keysText(KeyAction::Open)));
+        QStringLiteral("Open a %1 file (%2)").arg(imageFormatList(), keysText(KeyAction::Open)));
     connect(load, &QPushButton::clicked, this, [this] { state_.pickImage(); });
     QPushButton* brick = outlinedButton(QStringLiteral("Brick"), "BrickButton",
                                         "Load the brick height example", buttonRow);

@@ -39,6 +39,12 @@ ImageRef Image::create(QImage pixels) {
     return ImageRef(new Image(std::move(pixels)));
 }
 
+ImageRef Image::create(QImage pixels, std::optional<MappedRange> mappedFrom) {
+    ImageRef created = create(std::move(pixels));
+    const_cast<Image&>(*created).mappedFrom_ = mappedFrom;
+    return created;
+}
+
 ImageRef Image::forScreen(QImage premultiplied) {
     if (premultiplied.format() != QImage::Format_ARGB32_Premultiplied)
         premultiplied.convertTo(QImage::Format_ARGB32_Premultiplied);

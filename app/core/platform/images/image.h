@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 
@@ -24,6 +25,11 @@ public:
     // these three layouts, or RGBA32FPx4: float data the renderer drew for its own later use, kept
     // as it is (and the pictures of forScreen).
     static ImageRef create(QImage pixels);
+    // A height decoded from floating-point values: `low` became 0 and `high` the top of the range.
+    struct MappedRange {
+        double low = 0.0, high = 1.0;
+    };
+    static ImageRef create(QImage pixels, std::optional<MappedRange> mappedFrom);
     // A view's picture as the renderer read it back for the screen (ARGB32_Premultiplied), kept
     // as it is: painted as it stands, converted if it is ever uploaded.
     static ImageRef forScreen(QImage premultiplied);
@@ -38,6 +44,9 @@ public:
     bool isDeep() const { return isDeepFormat(pixels_.format()); }
     const QImage& pixels() const { return pixels_; }
     std::uint64_t id() const { return id_; }
+    // The source values the grey levels stand for, where the decoder mapped them (OpenEXR
+    // heights); the caller shows it.
+    const std::optional<MappedRange>& mappedFrom() const { return mappedFrom_; }
 
     // Images alive in the process; tests read it to catch leaks and double releases.
     static int liveCount();
@@ -46,6 +55,7 @@ private:
     explicit Image(QImage pixels);
     QImage pixels_;
     std::uint64_t id_;
+    std::optional<MappedRange> mappedFrom_;
 };
 
 } // namespace veltrane

@@ -1,6 +1,12 @@
 #include "platform/images/image_codec.h"
 
+#include "platform/images/exr_decoder.h"
 #include "platform/images/image_format_check.h"
+#include "platform/images/tga_decoder.h"
+#include "platform/images/tiff_check.h"
+#include "platform/images/tiff_decoder.h"
+#include "platform/images/webp_check.h"
+#include "platform/images/webp_decoder.h"
 #include "platform/png/png_data_length.h"
 #include "platform/png/png_direct_decoder.h"
 #include "platform/png/png_stream_decoder.h"
@@ -82,7 +88,9 @@ bool hasDeepKeyColour(const QByteArray& bytes) {
 
 // What decoding `bytes` at full size holds beyond the scaled result. Measured with Qt 6.4: its GIF
 // reader keeps the logical screen twice (8 bytes a pixel); BMP and interlaced PNG decode whole,
-// then convert for smooth scaling.
+// then convert for smooth scaling. The TIFF, WebP, TGA and OpenEXR readers decode whole too: their
+// pixels at the depth they hand over, and the smooth scaler's copy (4 bytes a pixel at 8 bits, 8
+// at 16).
 qint64 workBytes(ImageFormat format, const QByteArray& bytes, QSize stored) {
     const qint64 pixels = qint64(stored.width()) * stored.height();
     switch (format) {
@@ -97,6 +105,22 @@ qint64 workBytes(ImageFormat format, const QByteArray& bytes, QSize stored) {
     case ImageFormat::Jpeg:
         if (const auto layout = jpegLayout(bytes))
             return layout->coefficientBytes;
+        return 0;
+    case ImageFormat::Tiff:
+        if (const auto layout = tiffLayout(bytes)) {
+            const bool deep = layout->bitsPerSample == 16;
+            const int held = layout->samples == 1 ? layout->bitsPerSample / 8 : deep ? 8 : 4;
+            return pixels * (held + (deep ? 8 : 4));
+        }
+        return 0;
+    case ImageFormat::WebP: // lossless pictures are decoded once more inside libwebp
+        return pixels * (webpLayout(bytes).value_or(WebPLayout{}).lossless ? 12 : 8);
+    case ImageFormat::Tga:
+        return pixels * ((bytes.size() > 16 && bytes[16] == 8 ? 1 : 4) + 4);
+    case ImageFormat::Exr:
+        if (const auto layout = exrLayout(bytes)) // RGBA64, or the floats and Grayscale16
+            return pixels * (layout->colour ? 8 : 6) + pixels * 8 + layout->chunkBytes +
+                   (layout->colour ? qint64(stored.width()) * 64 * 16 : 0);
         return 0;
     }
     return 0;
@@ -248,6 +272,68 @@ QSize storedSize(const Reader& r, ImageFormat format, const QByteArray& bytes) {
     return r.reader.size();
 }
 
+// The size a format the codec reads itself states, from our own walk over its structure.
+QSize ownStoredSize(ImageFormat format, const QByteArray& bytes) {
+    switch (format) {
+    case ImageFormat::Tiff:
+        return tiffLayout(bytes).value_or(TiffLayout{}).size;
+    case ImageFormat::WebP:
+        return webpLayout(bytes).value_or(WebPLayout{}).size;
+    case ImageFormat::Tga:
+        return tgaSize(bytes);
+    case ImageFormat::Exr:
+        return exrLayout(bytes).value_or(ExrLayout{}).size;
+    default:
+        return {};
+    }
+}
+
+struct OwnPixels {
+    QImage image;
+    std::optional<Image::MappedRange> range;
+};
+
+Result<OwnPixels> decodeOwnPixels(ImageFormat format, const QByteArray& bytes) {
+    Result<QImage> image = format == ImageFormat::Tiff   ? decodeTiff(bytes)
+                           : format == ImageFormat::WebP ? decodeWebP(bytes)
+                           : format == ImageFormat::Tga  ? Result<QImage>(decodeTga(bytes))
+                                                         : Result<QImage>(QImage());
+    if (format != ImageFormat::Exr) {
+        if (!image)
+            return Error{image.error()};
+        return OwnPixels{std::move(*image), std::nullopt};
+    }
+    Result<ExrPixels> exr = decodeExr(bytes);
+    if (!exr)
+        return Error{exr.error()};
+    OwnPixels out{std::move(exr->image), std::nullopt};
+    if (exr->heightRange)
+        out.range = Image::MappedRange{exr->heightRange->first, exr->heightRange->second};
+    return out;
+}
+
+// TIFF, WebP, TGA and OpenEXR, read by the codec itself: whole, then scaled to the cap.
+Result<ImageRef> decodeOwn(const QByteArray& bytes, ImageFormat format, int maxSide) {
+    const QSize stored = ownStoredSize(format, bytes);
+    if (auto problem = checkDimensions(stored))
+        return Error{*problem};
+    if (auto problem = checkWorkMemory(format, bytes, stored))
+        return Error{*problem};
+    Result<OwnPixels> pixels = decodeOwnPixels(format, bytes);
+    if (!pixels)
+        return Error{pixels.error()};
+    // Upright: a TIFF stored turned a quarter has its sides swapped.
+    const QSize upright = pixels->image.size();
+    if (pixels->image.isNull() || (upright != stored && upright != stored.transposed()))
+        return Error{QStringLiteral("the %1 image could not be held in memory")
+                         .arg(imageFormatName(format))};
+    QImage image = std::move(pixels->image);
+    const QSize target = cappedSize(upright, maxSide);
+    if (target != upright)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return Image::create(std::move(image), pixels->range);
+}
+
 } // namespace
 
 QSize cappedSize(QSize size, int maxSide) {
@@ -264,6 +350,9 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     auto format = precheck(file);
     if (!format)
         return Error{format.error()};
+
+    if (!imageFormatEntry(*format).readerName)
+        return decodeOwn(file, *format, maxSide);
 
     QByteArray bytes = file;
     if (*format == ImageFormat::Jpeg) {
@@ -316,6 +405,8 @@ Result<ImageRef> decodeWithoutHeaderSize(const QByteArray& bytes, int maxSide) {
     auto format = precheck(bytes);
     if (!format)
         return Error{format.error()};
+    if (!imageFormatEntry(*format).readerName)
+        return decodeOwn(bytes, *format, maxSide);
     return decodeTwoPass(bytes, *format, maxSide);
 }
 } // namespace codec_detail

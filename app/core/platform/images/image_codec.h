@@ -1,16 +1,14 @@
 #pragma once
-// Decoding of encoded image files (BMP, GIF, JPEG, PNG) into images, capped in size. Synchronous
-// and thread-safe: callers run it on a worker thread.
+// Decoding of encoded image files (the formats of image_formats.h) into images, capped in size.
+// Synchronous and thread-safe: callers run it on a worker thread.
 #include "platform/images/image.h"
+#include "platform/images/image_formats.h"
 #include "platform/result.h"
 
 #include <QByteArray>
 #include <QSize>
 
 namespace veltrane {
-
-// The file extensions of the images the codec reads, which the open dialog offers.
-inline constexpr const char* kOpenImageExtensions[] = {"bmp", "gif", "jpeg", "jpg", "png"};
 
 // The longest side an image is decoded at unless a caller asks otherwise.
 inline constexpr int kDefaultMaxSide = 2048;

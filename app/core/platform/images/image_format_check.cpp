@@ -1,5 +1,9 @@
 #include "platform/images/image_format_check.h"
 
+#include "platform/images/exr_decoder.h"
+#include "platform/images/tga_decoder.h"
+#include "platform/images/tiff_check.h"
+#include "platform/images/webp_check.h"
 #include "platform/png/png_data_length.h"
 
 #include <cstdint>
@@ -12,10 +16,6 @@ namespace {
 // Chunks that only describe an image (text, profiles, metadata) never need to be large; a huge
 // one is the usual shape of a hostile file.
 constexpr quint32 kMaxAncillaryChunkBytes = 16u << 20;
-// What decoders keep of a file's metadata, all of it together: Qt's readers hold every text chunk
-// (inflated), profile, EXIF block and JPEG comment in memory, several times over, whatever the
-// memory budget of the pixels. Real files carry kilobytes, a large profile a few megabytes.
-constexpr qint64 kMaxMetadataBytes = qint64(16) << 20;
 // Progressive JPEGs use about ten scans; thousands of tiny scans make decoding crawl.
 constexpr int kMaxJpegScans = 1000;
 // A scan costs the decoder a pass over every 8×8 block of the components it holds (about 20 ns a
@@ -453,36 +453,6 @@ std::optional<QString> checkBmp(const QByteArray& bytes) {
 
 } // namespace
 
-std::optional<ImageFormat> sniffImageFormat(const QByteArray& bytes) {
-    if (startsWith(bytes, reinterpret_cast<const char*>(kPngSignature), 8))
-        return ImageFormat::Png;
-    if (startsWith(bytes, "\xff\xd8\xff", 3))
-        return ImageFormat::Jpeg;
-    if (startsWith(bytes, "GIF87a", 6) || startsWith(bytes, "GIF89a", 6))
-        return ImageFormat::Gif;
-    if (startsWith(bytes, "BM", 2) && bytes.size() >= 26)
-        return ImageFormat::Bmp;
-    return std::nullopt;
-}
-
-QString imageFormatName(ImageFormat format) {
-    switch (format) {
-    case ImageFormat::Bmp:
-        return QStringLiteral("BMP");
-    case ImageFormat::Gif:
-        return QStringLiteral("GIF");
-    case ImageFormat::Jpeg:
-        return QStringLiteral("JPEG");
-    case ImageFormat::Png:
-        return QStringLiteral("PNG");
-    }
-    return {};
-}
-
-QByteArray imageFormatReaderName(ImageFormat format) {
-    return imageFormatName(format).toLower().toLatin1();
-}
-
 std::optional<QString> checkImageStructure(ImageFormat format, const QByteArray& bytes) {
     switch (format) {
     case ImageFormat::Png:
@@ -493,6 +463,14 @@ std::optional<QString> checkImageStructure(ImageFormat format, const QByteArray&
         return checkBmp(bytes);
     case ImageFormat::Gif:
         return checkGif(bytes);
+    case ImageFormat::Tiff:
+        return checkTiff(bytes);
+    case ImageFormat::Tga:
+        return checkTga(bytes);
+    case ImageFormat::WebP:
+        return checkWebP(bytes);
+    case ImageFormat::Exr:
+        return checkExr(bytes);
     }
     return std::nullopt;
 }
@@ -551,7 +529,7 @@ QString unknownFormatMessage(const QByteArray& bytes) {
     // by a text-mode transfer.
     if (bytes.size() >= 8 && bytes.mid(1, 3) == "PNG")
         return QStringLiteral("the PNG signature is damaged (was the file copied as text?)");
-    return QStringLiteral("the file is not a BMP, GIF, JPEG or PNG image");
+    return QStringLiteral("the file is not a %1 image").arg(imageFormatList());
 }
 
 } // namespace veltrane

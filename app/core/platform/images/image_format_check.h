@@ -1,6 +1,8 @@
 #pragma once
 // Recognises an encoded image by its first bytes and walks its container structure before a
 // decoder sees it, so damaged or hostile files are refused cheaply with a clear reason.
+#include "platform/images/image_formats.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -8,20 +10,17 @@
 
 namespace veltrane {
 
-enum class ImageFormat { Bmp, Gif, Jpeg, Png };
-
-std::optional<ImageFormat> sniffImageFormat(const QByteArray& bytes);
-
-// "PNG", "JPEG", ...: for messages.
-QString imageFormatName(ImageFormat format);
-// The name Qt's image readers know the format by: "png", "jpeg", ...
-QByteArray imageFormatReaderName(ImageFormat format);
+// What decoders keep of a file's metadata, all of it together: Qt's readers hold every text chunk
+// (inflated), profile, EXIF block and JPEG comment in memory, several times over, whatever the
+// memory budget of the pixels. Real files carry kilobytes, a large profile a few megabytes.
+inline constexpr qint64 kMaxMetadataBytes = qint64(16) << 20;
 
 // Why `bytes` cannot hold a readable first frame of `format`, or nothing when its structure is
 // sound. PNG: signature, chunk lengths, critical-chunk checksums, header fields, image data and end
 // marker. JPEG: marker segments and scans (a file may end in its last scan's data: see
 // JpegLayout::endMarker). GIF: the blocks up to the end of the
-// first image. BMP: the header and the length of the pixel data.
+// first image. BMP: the header and the length of the pixel data. TIFF, TGA, WebP and OpenEXR: see
+// their own checks (tiff_check.h, tga_decoder.h, webp_check.h, exr_decoder.h).
 std::optional<QString> checkImageStructure(ImageFormat format, const QByteArray& bytes);
 
 // The facts of a sound JPEG that a decoder's memory and the end check depend on.
