@@ -342,7 +342,7 @@ TEST(JpegScans, AreBoundedByTheBlocksTheyGoOver) {
     const int own = scansOf(jpeg);
     const auto real = decodeImage(jpeg);
     ASSERT_TRUE(real.ok()) << text(real.error());
-    EXPECT_EQ((*real)->size(), QSize(2048, 2048));
+    EXPECT_EQ((*real)->size(), QSize(4096, 4096));
     EXPECT_FALSE(checkImageStructure(ImageFormat::Jpeg, emptyScans(jpeg, 256 - own)));
     const QString refusal = QStringLiteral(
         "the JPEG file has too many scans for a 4096 × 4096 image: it would take too long to "

@@ -621,15 +621,25 @@ TEST_F(CliBatch, MaxSizeCapsTheDecodeAndMayPassTheStudios) {
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_normal.png"))).size(), QSize(40, 27));
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_height.png"))).size(), QSize(40, 27));
 
-    // Wider than the studio's 2048: kept whole when the cap allows it.
+    // Wider than the old 2048 cap: whole by default; --max-size 2048 still scales it down.
     const QString strip = save(QStringLiteral("strip.png"), heightField(2100, 8));
-    const CliRun studioCap = runCli(args({"-d"}) + QStringList{path(QStringLiteral("d")), strip});
+    const CliRun whole = runCli(args({"-d"}) + QStringList{path(QStringLiteral("d")), strip});
+    ASSERT_EQ(whole.status, 0) << joined(whole.said.errors);
+    EXPECT_EQ(QImage(path(QStringLiteral("d/strip_normal.png"))).size(), QSize(2100, 8));
+    const CliRun asked =
+        runCli(args({"--max-size", "2048", "-d"}) + QStringList{path(QStringLiteral("a")), strip});
+    ASSERT_EQ(asked.status, 0) << joined(asked.said.errors);
+    EXPECT_EQ(QImage(path(QStringLiteral("a/strip_normal.png"))).size(), QSize(2048, 8));
+
+    // Past the studio's 8192 the default caps, and a cap raised keeps it whole.
+    const QString wider = save(QStringLiteral("wider.png"), heightField(8300, 4));
+    const CliRun studioCap = runCli(args({"-d"}) + QStringList{path(QStringLiteral("c")), wider});
     ASSERT_EQ(studioCap.status, 0) << joined(studioCap.said.errors);
-    EXPECT_EQ(QImage(path(QStringLiteral("d/strip_normal.png"))).size(), QSize(2048, 8));
+    EXPECT_EQ(QImage(path(QStringLiteral("c/wider_normal.png"))).size(), QSize(8192, 4));
     const CliRun raised =
-        runCli(args({"--max-size", "2100", "-d"}) + QStringList{path(QStringLiteral("r")), strip});
+        runCli(args({"--max-size", "8300", "-d"}) + QStringList{path(QStringLiteral("r")), wider});
     ASSERT_EQ(raised.status, 0) << joined(raised.said.errors);
-    EXPECT_EQ(QImage(path(QStringLiteral("r/strip_normal.png"))).size(), QSize(2100, 8));
+    EXPECT_EQ(QImage(path(QStringLiteral("r/wider_normal.png"))).size(), QSize(8300, 4));
 }
 
 TEST_F(CliBatch, MaxSizeBeyondTheGpuIsRefused) {

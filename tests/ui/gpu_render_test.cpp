@@ -896,8 +896,10 @@ TEST_F(Gpu, TargetSidesAreClampedToTheCap) {
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? (*out)->size() : QSize();
     };
-    EXPECT_EQ(sizeOf({3000, 2}), QSize(2048, 2));
+    EXPECT_EQ(sizeOf({9000, 2}), QSize(8192, 2)); // the default: the studio's largest map
     EXPECT_EQ(sizeOf({0, -5}), QSize(1, 1));
+    gpu().setMaxRasterSide(2048);
+    EXPECT_EQ(sizeOf({3000, 2}), QSize(2048, 2));
     gpu().setMaxRasterSide(4096);
     EXPECT_EQ(sizeOf({3000, 2}), QSize(3000, 2));
     gpu().setMaxRasterSide(kRasterSizeLimit);

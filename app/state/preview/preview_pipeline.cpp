@@ -11,6 +11,7 @@
 namespace veltrane {
 namespace {
 constexpr int kPreviewDebounceMs = 120;
+// Exports are drawn at the height image's full size, at most the largest the decoder gives.
 constexpr int kMaxRasterSide = kRasterSizeLimit;
 } // namespace
 
@@ -27,10 +28,10 @@ void PreviewPipeline::schedule(bool immediate) {
 
 QCoro::Task<> PreviewPipeline::rebuild() {
     const StudioFields& fields = state_.fields();
-    if (!fields.normalProgram || !fields.heightImage)
+    if (!fields.normalProgram || !fields.viewImage)
         co_return;
     const int generation = ++generation_;
-    const ImageRef input = fields.heightImage;
+    const ImageRef input = fields.viewImage;
     const QSizeF size = fitSize(input->size());
     if (state_.present())
         state_.setState([](StudioFields& f) {

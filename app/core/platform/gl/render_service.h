@@ -35,8 +35,9 @@ enum class TextureFormat {
 };
 TextureFormat textureFormatOf(QImage::Format pixels);
 
-// Largest side of an offscreen target unless the owner raises it (a command-line tool may).
-inline constexpr int kRasterSizeLimit = 2048;
+// Largest side of an offscreen target unless the owner raises it: a full-size map of the largest
+// image the studio decodes. What a given GPU takes may be less (GpuRenderer::deviceMaxSide).
+inline constexpr int kRasterSizeLimit = 8192;
 
 // The most pixels render() draws at once; larger renders go in strips of rows this big.
 inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
