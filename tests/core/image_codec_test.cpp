@@ -2,6 +2,7 @@
 // files (PngSuite's corrupt files, crafted headers, truncations).
 #include "platform/images/image_codec.h"
 #include "platform/png/png_encoder.h"
+#include "view/view_image.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -640,6 +641,44 @@ TEST(Decode, RowByRowScalingAveragesColourByAlpha) {
         EXPECT_EQ(c.green(), 0);
         EXPECT_NEAR(c.alpha(), 128, 1);
     }
+}
+
+// ---- The views' copy of a large image ----------------------------------------------------------
+
+// The copy the live views draw from is the image a decode capped at 2048 gives: the same boxes,
+// the same rounding, colour weighted by alpha. An image within 2048 is its own copy.
+TEST(ViewImage, IsTheDecodeCappedAt2048) {
+    struct Case {
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {{4100, 30}, QImage::Format_RGBA8888}, // translucent colour, boxes of 2 and 3 columns
+        {{3001, 130}, QImage::Format_Grayscale16},
+        {{20, 6000}, QImage::Format_RGBA64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage px(c.size, c.format);
+        for (int y = 0; y < px.height(); ++y)
+            for (int x = 0; x < px.width(); ++x)
+                px.setPixelColor(x, y,
+                                 QColor::fromRgba64(quint16(x * 977 + y * 131), quint16(y * 2741),
+                                                    quint16((x ^ y) * 613),
+                                                    quint16(0x8000 + (x * y) % 0x8000)));
+        const QByteArray png = encode(px, "png");
+        const auto full = decodeImage(png);
+        const auto capped = decodeImage(png, 2048);
+        ASSERT_TRUE(full.ok() && capped.ok());
+        ASSERT_EQ((*full)->size(), c.size);
+        const ImageRef view = viewImageOf(*full);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->size(), (*capped)->size());
+        EXPECT_TRUE(view->pixels() == (*capped)->pixels());
+    }
+    const auto small = decodeImage(encode(halves(2048, 10), "png"));
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(viewImageOf(*small), *small);
 }
 
 TEST(Decode, RunsConcurrentlyOnThePool) {

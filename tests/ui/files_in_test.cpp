@@ -797,6 +797,7 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
             px.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
     const QString path = dir.filePath(QStringLiteral("4k wall.png"));
     ASSERT_TRUE(px.save(path, "PNG"));
+    gpu->calls.clear();
     dropFiles({path});
     ASSERT_TRUE(idleWith(QStringLiteral("4k wall.png")));
     EXPECT_EQ(sourceLine(), "4k wall.png · 4096 × 3000");
@@ -806,8 +807,7 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     EXPECT_EQ(f.viewImage->size(), QSize(2048, 1500));
 
     // Every tab's view, then the normal map saved with Ctrl+E.
-    gpu->calls.clear();
-    for (const Qt::Key tab : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5}) {
+    for (const Qt::Key tab : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_1}) {
         test::pressOn(screen.get(), tab, Qt::ControlModifier);
         QTest::qWait(30);
     }
