@@ -60,6 +60,14 @@ public:
     // image of the render's size in the format's layout (RGBA8888 or RGBA64).
     virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format, int top, int rows, QImage& into);
+    // Before a render in strips: moves up to about `pixels` more pixels of the images `shader`
+    // samples to the GPU, so that no strip waits for a whole large image's upload. True once they
+    // are all there; a service that needs no uploads says so at once.
+    virtual bool uploadInputs(const ShaderInstance& shader, qint64 pixels) {
+        (void)shader;
+        (void)pixels;
+        return true;
+    }
     // True when it draws RenderFormat::Float32 and samples float images.
     virtual bool drawsFloatImages() const { return false; }
 };
