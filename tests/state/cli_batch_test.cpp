@@ -675,12 +675,17 @@ TEST_F(CliBatch, MaxSizeCapsTheDecodeAndMayPassTheStudios) {
     // 64 × 40 / 96 = 26.67 → 27.
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_normal.png"))).size(), QSize(40, 27));
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_height.png"))).size(), QSize(40, 27));
+    // Said once for the input, not left for the user to find out.
+    EXPECT_EQ(
+        small.said.notes,
+        QStringList{input + QStringLiteral(": 96 × 64 scaled down to 40 × 27 (--max-size 40)")});
 
     // Wider than the old 2048 cap: whole by default; --max-size 2048 still scales it down.
     const QString strip = save(QStringLiteral("strip.png"), heightField(2100, 8));
     const CliRun whole = runCli(args({"-d"}) + QStringList{path(QStringLiteral("d")), strip});
     ASSERT_EQ(whole.status, 0) << joined(whole.said.errors);
     EXPECT_EQ(QImage(path(QStringLiteral("d/strip_normal.png"))).size(), QSize(2100, 8));
+    EXPECT_TRUE(whole.said.notes.isEmpty()) << joined(whole.said.notes);
     const CliRun asked =
         runCli(args({"--max-size", "2048", "-d"}) + QStringList{path(QStringLiteral("a")), strip});
     ASSERT_EQ(asked.status, 0) << joined(asked.said.errors);
@@ -691,6 +696,9 @@ TEST_F(CliBatch, MaxSizeCapsTheDecodeAndMayPassTheStudios) {
     const CliRun studioCap = runCli(args({"-d"}) + QStringList{path(QStringLiteral("c")), wider});
     ASSERT_EQ(studioCap.status, 0) << joined(studioCap.said.errors);
     EXPECT_EQ(QImage(path(QStringLiteral("c/wider_normal.png"))).size(), QSize(8192, 4));
+    EXPECT_EQ(studioCap.said.notes,
+              QStringList{wider +
+                          QStringLiteral(": 8300 × 4 scaled down to 8192 × 4 (--max-size 8192)")});
     const CliRun raised =
         runCli(args({"--max-size", "8300", "-d"}) + QStringList{path(QStringLiteral("r")), wider});
     ASSERT_EQ(raised.status, 0) << joined(raised.said.errors);
