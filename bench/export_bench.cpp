@@ -1,5 +1,6 @@
-// Exporting a 2048² map: render, PNG encoding and the flushed atomic write, end to end through
-// the studio's export operation, with the save dialog answering a path at once.
+// Exporting a 2048² map (and an 8192² one with the real renderer): render, PNG encoding and the
+// flushed atomic write, end to end through the studio's export operation, with the save dialog
+// answering a path at once.
 //
 // The renderer is a parameter: `exportBenchmark` runs with any RenderService. Registered here with
 // one that hands back a prepared map (smooth Sobel normals of a noise field, as the normal
@@ -14,11 +15,13 @@
 #include "platform/png/png_encoder.h"
 #include "programs/slot_fillers.h"
 #include "support/fake_dialogs.h"
+#include "view/view_image.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -82,6 +86,17 @@ const QImage& heightMap() {
     return image;
 }
 
+// The 2048² field repeated to `side` (a multiple of 2048): film work's 8K without minutes of noise.
+QImage heightMapAt(int side) {
+    if (side == kSize)
+        return heightMap();
+    QImage image(side, side, QImage::Format_RGBA8888);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; x += kSize)
+            std::memcpy(image.scanLine(y) + 4 * x, heightMap().constScanLine(y % kSize), 4 * kSize);
+    return image;
+}
+
 const QImage& normalMap(float strength) {
     static const QImage images[] = {sobelNormals(heightMap(), kStrengths[0]),
                                     sobelNormals(heightMap(), kStrengths[1])};
@@ -120,12 +135,12 @@ public:
     }
 };
 
-// Exports the normal (or height) map of a 2048² height image once per iteration, overwriting
+// Exports the normal (or height) map of a height image of `side`² once per iteration, overwriting
 // the same file, through whichever renderer it is given, at the kernel size given (1 = 3×3,
 // 3 = 7×7). The counter longest_stall_ms is the longest the interface thread went without
 // turning its event loop during the exports: what a user feels as a frozen window.
 void exportBenchmark(benchmark::State& bench, bool normal, float strength, double filterScale,
-                     std::shared_ptr<RenderService> gpu) {
+                     std::shared_ptr<RenderService> gpu, int side, bool grey16) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("export.png"));
     Platform platform;
@@ -146,12 +161,14 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength, doubl
         bench.SkipWithError("the programs did not load");
         return;
     }
-    const ImageRef height = Image::create(heightMap());
+    const ImageRef height = Image::create(
+        grey16 ? heightMapAt(side).convertToFormat(QImage::Format_Grayscale16) : heightMapAt(side));
     state.setState([&](StudioFields& f) {
         f.normalProgram = normalProgram;
         f.displacementProgram = heightProgram;
         f.sourceImage = height;
         f.heightImage = height;
+        f.sourceView = f.viewImage = viewImageOf(height);
         f.imageName = QStringLiteral("Noise field");
         f.generator.bumpStrength = strength;
         f.generator.kernel = Kernel(int(filterScale));
@@ -184,9 +201,9 @@ void exportBenchmark(benchmark::State& bench, bool normal, float strength, doubl
             return;
         }
     }
-    const QImage written(path);
-    if (written.size() != QSize(kSize, kSize))
-        bench.SkipWithError("the written file is not a 2048² PNG");
+    // The header alone: Qt's reader will not hold an 8192² image under its allocation limit.
+    if (QImageReader(path).size() != QSize(side, side))
+        bench.SkipWithError("the written file is not of the height image's size");
     bench.counters["bytes"] = double(QFileInfo(path).size());
     bench.counters["threads"] = QThread::idealThreadCount();
 }
@@ -234,23 +251,32 @@ int main(int argc, char** argv) {
     };
     for (const Run& run : runs)
         benchmark::RegisterBenchmark(run.name, exportBenchmark, run.normal, run.strength, 1.0,
-                                     prepared)
+                                     prepared, kSize, false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     // The whole export with the real renderer: full-size render and read-back, encode, write.
     const std::shared_ptr<RenderService> gl = GpuRenderer::withQtContext();
     benchmark::RegisterBenchmark("BM_ExportMap/normal/strength:2.5/opengl", exportBenchmark, true,
-                                 kStrengths[0], 1.0, gl)
+                                 kStrengths[0], 1.0, gl, kSize, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_ExportMap/normal/strength:2.5/kernel:7/opengl",
-                                 exportBenchmark, true, kStrengths[0], 3.0, gl)
+                                 exportBenchmark, true, kStrengths[0], 3.0, gl, kSize, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("BM_ExportMap/height/opengl", exportBenchmark, false,
-                                 kStrengths[0], 1.0, gl)
+                                 kStrengths[0], 1.0, gl, kSize, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    // Film work's size: seconds an export, during which the window must keep answering. From a
+    // colour height image and from 16-bit grey, the sculpting tools' displacement.
+    for (const bool grey16 : {false, true})
+        benchmark::RegisterBenchmark(grey16 ? "BM_ExportMap/normal/size:8192/grey16/opengl"
+                                            : "BM_ExportMap/normal/size:8192/opengl",
+                                     exportBenchmark, true, kStrengths[0], 1.0, gl, 8192, grey16)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(2);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

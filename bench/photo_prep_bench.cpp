@@ -1,6 +1,6 @@
-// Photo prep at the loader's largest size (2048²) and at 1024²: the fast form on one and two
-// threads against the step-by-step form. Target: 2048² within 25 ms on two cores
-// (run under `taskset -c 0,1`).
+// Photo prep at 1024², 2048² and the loader's largest size, 8192²: the fast form on one and two
+// threads against the step-by-step form. Target: 2048² within 25 ms on two cores (run under
+// `taskset -c 0,1`); the cost is per pixel, so 8192² takes about sixteen times as long.
 #include "photo_prep/photo_prep.h"
 #include "support/photo_prep_reference.h"
 
@@ -32,6 +32,10 @@ std::vector<std::uint8_t> photo(int size) {
 
 const std::vector<std::uint8_t>& photoOfSize(int size) {
     static const std::vector<std::uint8_t> small = photo(1024), large = photo(2048);
+    if (size == 8192) {
+        static const std::vector<std::uint8_t> film = photo(8192);
+        return film;
+    }
     return size == 1024 ? small : large;
 }
 
@@ -92,7 +96,7 @@ void BM_PhotoPrepImage(benchmark::State& state) {
 
 BENCHMARK(BM_PhotoPrepFast)
     ->ArgNames({"size", "radius", "threads"})
-    ->ArgsProduct({{1024, 2048}, {6, 32}, {1, 2}})
+    ->ArgsProduct({{1024, 2048, 8192}, {6, 32}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_PhotoPrepReference)
@@ -102,7 +106,7 @@ BENCHMARK(BM_PhotoPrepReference)
     ->UseRealTime();
 BENCHMARK(BM_PhotoPrepImage)
     ->ArgNames({"size", "threads"})
-    ->ArgsProduct({{2048}, {1, 2}})
+    ->ArgsProduct({{2048, 8192}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include "platform/files/native_path.h"
 #include "platform/images/image_codec.h"
 #include "platform/images/image_format_check.h"
+#include "platform/images/image_header.h"
 #include "platform/png/png_direct_decoder.h"
 #include "programs/slot_fillers.h"
 #include "shown_text.h"
@@ -91,21 +92,46 @@ namespace {
 
 // --- The stages --------------------------------------------------------------------------------
 
+// A decoded input, and the size its file has when it was scaled down to the cap.
+struct Decoded {
+    Result<ImageRef> image = Error{QString()};
+    QSize stored;
+};
+
 // Read and decode on a worker thread; the error is the studio's text for the same failure.
-Result<ImageRef> readAndDecode(const QString& path, int maxSide) {
+Decoded readAndDecode(const QString& path, int maxSide) {
+    Decoded d;
     try {
-        if (const std::optional<QString> reason = notAnImageByItsFirstBytes(path))
-            return Error{messages::couldNotDecodeImage(*reason)};
+        if (const std::optional<QString> reason = notAnImageByItsFirstBytes(path)) {
+            d.image = Error{messages::couldNotDecodeImage(*reason)};
+            return d;
+        }
         const Result<QByteArray> bytes = readInputFile(path);
-        if (!bytes)
-            return Error{messages::couldNotOpenImage(bytes.error())};
-        Result<ImageRef> image = decodeImage(*bytes, maxSide);
-        if (!image)
-            return Error{messages::couldNotDecodeImage(image.error())};
-        return image;
+        if (!bytes) {
+            d.image = Error{messages::couldNotOpenImage(bytes.error())};
+            return d;
+        }
+        d.image = decodeImage(*bytes, maxSide);
+        if (!d.image)
+            d.image = Error{messages::couldNotDecodeImage(d.image.error())};
+        else if (const QSize stored = headerImageSize(*bytes);
+                 stored.isValid() && stored != (*d.image)->size())
+            d.stored = stored;
     } catch (const std::bad_alloc&) {
-        return Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
+        d.image = Error{messages::couldNotDecodeImage(messages::notEnoughMemory())};
     }
+    return d;
+}
+
+// Said of an input made smaller than its file, so that a batch never shrinks maps unnoticed.
+QString scaledDownNote(const QString& input, QSize stored, QSize made, int maxSize) {
+    return QStringLiteral("%1: %2 × %3 scaled down to %4 × %5 (--max-size %6)")
+        .arg(shownName(input))
+        .arg(stored.width())
+        .arg(stored.height())
+        .arg(made.width())
+        .arg(made.height())
+        .arg(maxSize);
 }
 
 struct Gpu {
@@ -319,9 +345,12 @@ public:
         , quiet_(quiet) {
         for (const Job& job : jobs)
             failures_.push_back(job.problems);
+        notes_.resize(jobs.size());
     }
 
     QStringList& failuresOf(std::size_t input) { return failures_[input]; }
+    // A note on the input, said with its report.
+    void noteFor(std::size_t input, const QString& line) { notes_[input] << line; }
 
     // Takes the finished writes of `input` into its failures and the totals, then reports every
     // input up to it.
@@ -350,6 +379,8 @@ public:
     void settleUpTo(std::size_t end) {
         const bool batch = jobs_.size() > 1;
         for (; settled_ < end; ++settled_) {
+            for (const QString& line : notes_[settled_])
+                reporter_.note(line);
             for (const QString& line : failures_[settled_])
                 reporter_.error(line);
             if (!failures_[settled_].isEmpty())
@@ -365,6 +396,7 @@ private:
     RunTotals& totals_;
     const bool quiet_;
     std::vector<QStringList> failures_;
+    std::vector<QStringList> notes_;
     std::size_t settled_ = 0; // inputs before this one are reported
 };
 
@@ -395,8 +427,8 @@ public:
 
     // Waits for the upcoming input's image and starts decoding the next one, which then overlaps
     // this one's work.
-    Result<ImageRef> take() {
-        Result<ImageRef> image = decoding_.get();
+    Decoded take() {
+        Decoded image = decoding_.get();
         startFrom(upcoming_ + 1);
         return image;
     }
@@ -422,7 +454,7 @@ private:
     const std::vector<Job>& jobs_;
     const int maxSize_;
     std::size_t upcoming_ = 0;
-    std::future<Result<ImageRef>> decoding_;
+    std::future<Decoded> decoding_;
 };
 
 // Makes the maps of each input in turn, its files encoded and written while the next one draws,
@@ -433,7 +465,11 @@ void makeAll(const Options& options, Gpu& gpu, const std::vector<Job>& jobs, Dec
     std::size_t writingFor = 0;
     while (decoding.upcoming() < jobs.size()) {
         const std::size_t i = decoding.upcoming();
-        Result<ImageRef> source = decoding.take();
+        Decoded decoded = decoding.take();
+        if (!options.quiet && decoded.image && decoded.stored.isValid())
+            settlement.noteFor(i, scaledDownNote(jobs[i].input, decoded.stored,
+                                                 (*decoded.image)->size(), options.maxSize));
+        Result<ImageRef> source = std::move(decoded.image);
         std::vector<std::future<Written>> started;
         const auto start = [&](MapFile map) {
             started.push_back(std::async(std::launch::async, encodeAndWrite, std::move(map),

@@ -2,6 +2,7 @@
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
 #include "maps/map_table.h"
+#include "platform/images/image_codec.h"
 #include "platform/result.h"
 #include "settings/settings.h"
 
@@ -19,7 +20,7 @@ struct Options {
     std::optional<QString> outDir;          // -d; neither: the current directory
     bool overwrite = false;
     int bits = 8;
-    int maxSize = 2048;
+    int maxSize = kDefaultMaxSide; // the studio's: maps at the source's size up to 8K
     // Generator, photo prep, height view and surface map settings; the rest keep their defaults.
     Settings settings;
     bool quiet = false;

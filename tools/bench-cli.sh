@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # veltrane-cli against GEGL's normal-map operation on the same 2048² 16-bit height map (16-bit
-# and 8-bit files out), the batch throughput on twenty 1024² maps, and peak memory, all pinned to
+# and 8-bit files out) and on a 4096² one (16-bit out, the size game textures come in), the batch
+# throughput on twenty 1024² maps, and peak memory, all pinned to
 # two cores with llvmpipe on two threads. Runs are paired: each round runs both tools back to
 # back, and the ratio printed is the median of the rounds' ratios, so a busy machine slows both.
 #   tools/bench-cli.sh [BUILD_DIR] [CORES] [ROUNDS]     (defaults: build, 0,1, 5)
@@ -18,26 +19,32 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export LP_NUM_THREADS=2
 
-# Inputs: one 16-bit 2048² height map and twenty 8-bit 1024² ones, smooth bumps and fine ripples.
+# Inputs: 16-bit 2048² and 4096² height maps and twenty 8-bit 1024² ones, smooth bumps and fine
+# ripples. Rows are compressed as they are made, so the 4096² map takes seconds, not a minute.
 python3 - <<'PY'
-import math, struct, zlib
+import array, math, struct, zlib
 def png(path, side, bits, seed):
     top = (1 << bits) - 1
-    rows = bytearray()
     s = 0.7 + 0.05 * seed
+    sx = [0.25 * math.sin(x * 0.013 * s) for x in range(side)]
+    comp = zlib.compressobj(6)
+    idat = []
     for y in range(side):
-        rows.append(0)
         cy = math.cos(y * 0.011 * s)
-        for x in range(side):
-            v = 0.5 + 0.25 * math.sin(x * 0.013 * s) * cy + 0.15 * math.sin((x + 3 * y) * 0.07 * s)
-            q = min(top, max(0, round(v * top)))
-            rows += struct.pack('>H', q) if bits == 16 else bytes((q,))
+        row = array.array('H' if bits == 16 else 'B',
+                          (min(top, max(0, round((0.5 + sx[x] * cy + 0.15 * math.sin((x + 3 * y) * 0.07 * s)) * top)))
+                           for x in range(side)))
+        if bits == 16:
+            row.byteswap()  # PNG samples are big-endian
+        idat.append(comp.compress(b'\0' + row.tobytes()))
+    idat.append(comp.flush())
     def chunk(t, d):
         return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d))
     ihdr = struct.pack('>IIBBBBB', side, side, bits, 0, 0, 0, 0)
     with open(path, 'wb') as f:
-        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(bytes(rows), 6)) + chunk(b'IEND', b''))
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', b''.join(idat)) + chunk(b'IEND', b''))
 png('height16.png', 2048, 16, 0)
+png('height16_4096.png', 4096, 16, 0)
 for i in range(20):
     png('batch%02d.png' % i, 1024, 8, i)
 PY
@@ -72,10 +79,12 @@ echo "cores: $cores ($(nproc --all) on the machine), $rounds paired rounds"
 for ((r = 0; r < rounds; r++)); do
     run cli16 "$cli" -q --overwrite --bits 16 -o cli16.png height16.png
     run cli8 "$cli" -q --overwrite -o cli8.png height16.png
+    run cli4k "$cli" -q --overwrite --bits 16 -o cli4k.png height16_4096.png
     if [ "$have_gegl" = 1 ]; then
         run gegl16 gegl -i height16.png -o gegl16.png -- normal-map
         run gegl8 gegl -- gegl:load path="$work/height16.png" gegl:normal-map \
             gegl:png-save path="$work/gegl8.png" bitdepth=8
+        run gegl4k gegl -i height16_4096.png -o gegl4k.png -- normal-map
     fi
     run batch "$cli" -q --overwrite -d out batch*.png
     if [ -n "$baseline" ]; then
@@ -87,13 +96,16 @@ done
 
 report "veltrane-cli normal, 2048² 16-bit in and out" cli16
 report "veltrane-cli normal, 2048² 16-bit in, 8-bit out" cli8
+report "veltrane-cli normal, 4096² 16-bit in and out" cli4k
 report "veltrane-cli batch of 20 × 1024² 8-bit" batch
 if [ "$have_gegl" = 1 ]; then
     report "gegl normal-map, 2048² 16-bit" gegl16
     report "gegl normal-map, 2048², png-save bitdepth=8" gegl8
-    file cli16.png gegl16.png cli8.png gegl8.png | sed 's/^/  /'
+    report "gegl normal-map, 4096² 16-bit" gegl4k
+    file cli16.png gegl16.png cli8.png gegl8.png cli4k.png gegl4k.png | sed 's/^/  /'
     echo "  16-bit: veltrane-cli is $(ratio gegl16 cli16) times as fast as gegl (median of paired rounds)"
     echo "  8-bit:  veltrane-cli is $(ratio gegl8 cli8) times as fast as gegl (median of paired rounds)"
+    echo "  4096² 16-bit: veltrane-cli is $(ratio gegl4k cli4k) times as fast as gegl (median of paired rounds)"
 else
     echo "gegl is not installed: apt-get install gegl for the comparison"
 fi
@@ -103,4 +115,4 @@ if [ -n "$baseline" ]; then
     report "baseline batch of 20 × 1024²" basebatch
     echo "  baseline / this, 16-bit $(ratio base16 cli16), 8-bit $(ratio base8 cli8), batch $(ratio basebatch batch)"
 fi
-echo "  file sizes: $(stat -c '%n %s' cli16.png cli8.png | tr '\n' ' ')"
+echo "  file sizes: $(stat -c '%n %s' cli16.png cli8.png cli4k.png | tr '\n' ' ')"

@@ -57,6 +57,8 @@ void MainScreenState::end() {
     // A shared source/height image is one object: dropping both holders releases it once.
     f_.sourceImage.reset();
     f_.heightImage.reset();
+    f_.sourceView.reset();
+    f_.viewImage.reset();
     f_.normalPreview.reset();
     f_.ormPreview.reset();
     disposeQueue_.clear();

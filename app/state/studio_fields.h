@@ -30,6 +30,11 @@ struct StudioFields : Settings {
     // or a photo prep result made from it.
     ImageRef sourceImage;
     ImageRef heightImage;
+    // What the live views draw from: sourceView is sourceImage, viewImage heightImage, itself
+    // when it is at most kViewSideLimit on its longer side, else its copy averaged down to that
+    // (view_image.h), made once per image. Exports read the full-size images.
+    ImageRef sourceView;
+    ImageRef viewImage;
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
     // The ORM map of the height plane at the normal preview's size, which the material view is
     // shaded with while the surface maps are on. Rendered for the image loaded; until then, none.
@@ -48,7 +53,7 @@ struct StudioFields : Settings {
     Tab activeTab = Tab::Normal;
     MapId shownMap = MapId::Ao; // the map the Maps view shows
 
-    // The height plane of heightImage and the channel the normal map reads, picked on the thread
+    // The height plane of viewImage and the channel the normal map reads, picked on the thread
     // pool when the Maps view or the material view's surface maps need it; kept while neither
     // changes. Absent after a pick that ran out of memory, which is not tried again for the same
     // image and channel.
@@ -56,7 +61,7 @@ struct StudioFields : Settings {
     std::uint64_t heightPlaneImage = 0; // the id of the image it was picked from; 0: none
     Channel heightPlaneChannel = Channel::Luminance;
     bool heightPlaneCurrent() const {
-        return heightImage && heightPlaneImage == heightImage->id() &&
+        return viewImage && heightPlaneImage == viewImage->id() &&
                heightPlaneChannel == normalChannel();
     }
 

@@ -568,7 +568,7 @@ TEST_F(CliHostile, HelpDocumentsTheOutputRulesAndTheSizeCap) {
              "                         writes the PNG to standard output (not a terminal)\n",
              "                         digits, '_' and '-' made '_', and a leading '-' too, so\n"
              "                         that no output name reads as an option\n",
-             "      --max-size N       cap of the longer side, 1 to 32768 (default 2048, as the\n"
+             "      --max-size N       cap of the longer side, 1 to 32768 (default 8192, as the\n"
              "                         studio); larger is allowed up to what the GPU takes. At\n"
              "                         any size, a file whose decode needs more than 320 MB\n",
              "Names with newlines, other control characters or bytes that are not UTF-8 are\n"

@@ -24,7 +24,7 @@ TEST(CliOptions, DefaultsAreTheStudios) {
     EXPECT_EQ(r->inputs, args({"in.png"}));
     EXPECT_EQ(r->maps, std::vector<MapId>{MapId::Normal});
     EXPECT_EQ(r->bits, 8);
-    EXPECT_EQ(r->maxSize, 2048);
+    EXPECT_EQ(r->maxSize, 8192);
     EXPECT_FALSE(r->output || r->outDir || r->overwrite || r->quiet);
     const Settings& f = r->settings;
     EXPECT_EQ(f.generator.bumpStrength, 2.5);

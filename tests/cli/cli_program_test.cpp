@@ -110,7 +110,7 @@ TEST(CliProgram, HelpGivesEverySettingsRangeAndDefault) {
         {"--roughness-range X", "roughness range, 0 to 1 (default 0.4)"},
         {"--metallic X", "metallic, 0 to 1 (default 0)"},
         {"--bits 8|16", "bits per channel of the PNG (default 8)"},
-        {"--max-size N", "cap of the longer side, 1 to 32768 (default 2048, as the"},
+        {"--max-size N", "cap of the longer side, 1 to 32768 (default 8192, as the"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.option);

@@ -369,13 +369,20 @@ INSTANTIATE_TEST_SUITE_P(Headers, HugeSize, ::testing::ValuesIn(kHugeCases),
 TEST(GifWorkMemory, AScreenAtTheBudgetIsReadAndOneRowMoreIsRefused) {
     const auto atBudget = decodeImage(gifWithScreen(8192, 5120));
     ASSERT_TRUE(atBudget.ok()) << atBudget.error().toStdString();
-    EXPECT_EQ((*atBudget)->size(), QSize(2048, 1280));
+    EXPECT_EQ((*atBudget)->size(), QSize(8192, 5120)); // at its own size under the default cap
+    const auto asked = decodeImage(gifWithScreen(8192, 5120), 2048);
+    ASSERT_TRUE(asked.ok()) << asked.error().toStdString();
+    EXPECT_EQ((*asked)->size(), QSize(2048, 1280));
 
-    const auto over = decodeImage(gifWithScreen(8192, 5121));
-    ASSERT_FALSE(over.ok());
-    EXPECT_EQ(over.error(), QStringLiteral("the image is 8192 × 5121 pixels, and this GIF file "
-                                           "would need 321 MB to decode; at most 320 MB are used "
-                                           "for one image"));
+    // Refused at every cap: the work memory is the screen's, whatever size comes out.
+    for (const int cap : {kDefaultMaxSide, 2048}) {
+        const auto over = decodeImage(gifWithScreen(8192, 5121), cap);
+        ASSERT_FALSE(over.ok());
+        EXPECT_EQ(over.error(),
+                  QStringLiteral("the image is 8192 × 5121 pixels, and this GIF file "
+                                 "would need 321 MB to decode; at most 320 MB are used "
+                                 "for one image"));
+    }
 }
 
 } // namespace

@@ -342,7 +342,7 @@ TEST(JpegScans, AreBoundedByTheBlocksTheyGoOver) {
     const int own = scansOf(jpeg);
     const auto real = decodeImage(jpeg);
     ASSERT_TRUE(real.ok()) << text(real.error());
-    EXPECT_EQ((*real)->size(), QSize(2048, 2048));
+    EXPECT_EQ((*real)->size(), QSize(4096, 4096));
     EXPECT_FALSE(checkImageStructure(ImageFormat::Jpeg, emptyScans(jpeg, 256 - own)));
     const QString refusal = QStringLiteral(
         "the JPEG file has too many scans for a 4096 × 4096 image: it would take too long to "
@@ -362,6 +362,35 @@ TEST(JpegScans, KeptBombIsRefused) {
     ASSERT_FALSE(image.ok());
     EXPECT_EQ(text(image.error()), "the JPEG file has too many scans for a 11000 × 11000 image: "
                                    "it would take too long to decode");
+}
+
+// ---- Image data too short for its size --------------------------------------------------------
+
+// A flat 4096² grey JPEG, the least data a real one of that size has (each 8×8 block codes its DC
+// difference), decodes; the same header with 64 bytes of its scan and an end marker would be
+// filled with grey, hundreds of megabytes at full size, so it is refused at any cap, before
+// decoding.
+TEST(JpegData, TooShortForItsSizeIsRefusedAtEveryCap) {
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive);
+        const QByteArray jpeg = jpegOf(flatGrey(4096, 4096), progressive);
+        const auto real = decodeImage(jpeg);
+        ASSERT_TRUE(real.ok()) << text(real.error());
+        EXPECT_EQ((*real)->size(), QSize(4096, 4096));
+        const qsizetype scan = jpeg.indexOf("\xff\xda");
+        ASSERT_GT(scan, 0);
+        const int header = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
+        const QByteArray cut = jpeg.left(scan + 2 + header + 64) + QByteArray("\xff\xd9", 2);
+        for (const int cap : {kDefaultMaxSide, 2048}) {
+            const auto refused = decodeImage(cut, cap);
+            ASSERT_FALSE(refused.ok());
+            EXPECT_EQ(text(refused.error()),
+                      QStringLiteral("the JPEG file is damaged: %1 bytes cannot hold a 4096 × "
+                                     "4096 image")
+                          .arg(cut.size())
+                          .toStdString());
+        }
+    }
 }
 
 } // namespace

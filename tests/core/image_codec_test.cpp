@@ -2,6 +2,7 @@
 // files (PngSuite's corrupt files, crafted headers, truncations).
 #include "platform/images/image_codec.h"
 #include "platform/png/png_encoder.h"
+#include "view/view_image.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -16,6 +17,10 @@
 
 namespace veltrane {
 namespace {
+
+// The cap the scaling tests ask for, as `--max-size 2048` does; images up to kDefaultMaxSide are
+// decoded at their own size unless asked.
+constexpr int kAsked = 2048;
 
 const QString kPngSuite =
     QStringLiteral("/usr/share/doc/libsixel-examples/examples/images/pngsuite");
@@ -151,8 +156,8 @@ TEST_P(DecodeCapped, DecodesAtTheCappedSizeKeepingTheContent) {
     const QByteArray bytes = encode(halves(c.stored.width(), c.stored.height()), c.format, 95);
     for (bool headerKnown : {true, false}) {
         SCOPED_TRACE(headerKnown ? "size from the header" : "two decodes");
-        const auto image =
-            headerKnown ? decodeImage(bytes) : codec_detail::decodeWithoutHeaderSize(bytes, 2048);
+        const auto image = headerKnown ? decodeImage(bytes, kAsked)
+                                       : codec_detail::decodeWithoutHeaderSize(bytes, kAsked);
         ASSERT_TRUE(image.ok()) << image.error().toStdString();
         EXPECT_EQ((*image)->size(), c.expected);
         EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red, 12));
@@ -170,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DecodeCapped,
 TEST(DecodeCapped, SixteenBitSourcesStayDeepWhenScaled) {
     QImage deep = halves(4096, 16, QImage::Format_RGBA64);
     deep.setPixelColor(4000, 8, QColor::fromRgba64(0x1234, 0x5678, 0x9abc, 0xffff));
-    const auto image = decodeImage(encode(deep, "png"));
+    const auto image = decodeImage(encode(deep, "png"), kAsked);
     ASSERT_TRUE(image.ok()) << image.error().toStdString();
     EXPECT_EQ((*image)->size(), QSize(2048, 8));
     EXPECT_TRUE((*image)->isDeep());
@@ -192,7 +197,7 @@ TEST_P(Orientation, PhotosComeOutUprightAndCappedOnTheUprightSize) {
     const auto& c = GetParam();
     const QByteArray bytes = withOrientation(
         encode(halves(c.stored.width(), c.stored.height()), "jpeg", 95), c.orientation);
-    const auto image = decodeImage(bytes);
+    const auto image = decodeImage(bytes, kAsked);
     ASSERT_TRUE(image.ok()) << image.error().toStdString();
     EXPECT_EQ((*image)->size(), c.upright);
     EXPECT_TRUE(near(colourAt(*image, c.redX, c.redY), Qt::red, 16));
@@ -218,6 +223,7 @@ struct FixtureCase {
     QSize size;
     QColor left, right; // at 10 % and 90 % of the width
     int tolerance;
+    int cap = kDefaultMaxSide;
 };
 
 class Fixtures : public ::testing::TestWithParam<FixtureCase> {};
@@ -226,7 +232,7 @@ TEST_P(Fixtures, DecodeWithTheirColours) {
     const auto& c = GetParam();
     const QByteArray bytes = fixture(c.file);
     ASSERT_FALSE(bytes.isEmpty()) << c.file;
-    const auto image = decodeImage(bytes);
+    const auto image = decodeImage(bytes, c.cap);
     ASSERT_TRUE(image.ok()) << image.error().toStdString();
     EXPECT_EQ((*image)->size(), c.size);
     EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), c.left, c.tolerance))
@@ -242,8 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"cmyk.jpg", {16, 8}, Qt::red, Qt::blue, 24},
         // The first of two frames (red, then blue).
         FixtureCase{"two_frames.gif", {8, 8}, Qt::red, Qt::red, 0},
-        // 4100 × 10: the height 4.995 rounds to 5.
-        FixtureCase{"wide.gif", {2048, 5}, Qt::red, Qt::blue, 0},
+        // 4100 × 10, at its own size under the default cap; capped at 2048, the height 4.995
+        // rounds to 5.
+        FixtureCase{"wide.gif", {4100, 10}, Qt::red, Qt::blue, 0},
+        FixtureCase{"wide.gif", {2048, 5}, Qt::red, Qt::blue, 0, kAsked},
         FixtureCase{"rgb24.bmp", {16, 8}, Qt::red, Qt::blue, 0},
         FixtureCase{"palette4.bmp", {16, 8}, Qt::red, Qt::blue, 0},
         FixtureCase{"rle8.bmp", {16, 8}, Qt::red, Qt::blue, 0},
@@ -556,7 +564,7 @@ TEST(Decode, AcceptsAJpegThatOnlyLacksItsEndMarker) {
 TEST(Decode, ScalesASideLongerThan32768) {
     const auto image = decodeImage(encode(halves(40000, 8), "png"));
     ASSERT_TRUE(image.ok()) << image.error().toStdString();
-    EXPECT_EQ((*image)->size(), QSize(2048, 1));
+    EXPECT_EQ((*image)->size(), QSize(8192, 2)); // the default cap
     EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red, 0));
     EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), Qt::blue, 0));
 }
@@ -602,8 +610,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Found by the fuzzer: a screen 0 wide and 4097 high with a 64769 × 1 frame at x = 2,
         // for which the reader allocates a 64771 × 4097 screen.
         BombCase{"gif_zero_width_fuzzed.gif", {}, "64771 × 4097 pixels"},
-        // The screen's size, not the frame's, is capped: the aspect ratio stays.
-        BombCase{"gif_screen_4000x3000.gif", {2048, 1536}, ""},
+        // The screen's size, not the frame's, is what comes out.
+        BombCase{"gif_screen_4000x3000.gif", {4000, 3000}, ""},
         // 1 KB of RLE8 codes for a 16384² picture.
         BombCase{"bmp_rle8_16384.bmp", {}, "16384 × 16384 pixels, and this BMP file would need"},
         // A progressive header claiming 16384²: its coefficients alone would take 768 MB.
@@ -611,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Interlaced rows cannot be averaged as they come: 8192² is decoded whole, so refused.
         BombCase{"png_interlaced_grey8_8192.png", {}, "interlaced PNG file would need 512 MB"},
         // 255 KB of zeros that inflate to 16384² grey: read row by row, averaged to the cap.
-        BombCase{"png_grey8_16384.png", {2048, 2048}, ""}),
+        BombCase{"png_grey8_16384.png", {8192, 8192}, ""}),
     [](const auto& info) {
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));
@@ -626,7 +634,7 @@ TEST(Decode, RowByRowScalingAveragesColourByAlpha) {
             image.setPixelColor(x, 0, x % 2 ? QColor(255, 0, 0, 255) : QColor(0, 255, 0, 0));
             image.setPixelColor(x, 1, x % 2 ? QColor(255, 0, 0, 255) : QColor(0, 255, 0, 0));
         }
-        const auto decoded = decodeImage(encode(image, "png"));
+        const auto decoded = decodeImage(encode(image, "png"), kAsked);
         ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
         EXPECT_EQ((*decoded)->size(), QSize(2048, 1));
         EXPECT_EQ((*decoded)->isDeep(), format == QImage::Format_RGBA64);
@@ -637,12 +645,50 @@ TEST(Decode, RowByRowScalingAveragesColourByAlpha) {
     }
 }
 
+// ---- The views' copy of a large image ----------------------------------------------------------
+
+// The copy the live views draw from is the image a decode capped at 2048 gives: the same boxes,
+// the same rounding, colour weighted by alpha. An image within 2048 is its own copy.
+TEST(ViewImage, IsTheDecodeCappedAt2048) {
+    struct Case {
+        QSize size;
+        QImage::Format format;
+    };
+    const Case cases[] = {
+        {{4100, 30}, QImage::Format_RGBA8888}, // translucent colour, boxes of 2 and 3 columns
+        {{3001, 130}, QImage::Format_Grayscale16},
+        {{20, 6000}, QImage::Format_RGBA64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        QImage px(c.size, c.format);
+        for (int y = 0; y < px.height(); ++y)
+            for (int x = 0; x < px.width(); ++x)
+                px.setPixelColor(x, y,
+                                 QColor::fromRgba64(quint16(x * 977 + y * 131), quint16(y * 2741),
+                                                    quint16((x ^ y) * 613),
+                                                    quint16(0x8000 + (x * y) % 0x8000)));
+        const QByteArray png = encode(px, "png");
+        const auto full = decodeImage(png);
+        const auto capped = decodeImage(png, 2048);
+        ASSERT_TRUE(full.ok() && capped.ok());
+        ASSERT_EQ((*full)->size(), c.size);
+        const ImageRef view = viewImageOf(*full);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->size(), (*capped)->size());
+        EXPECT_TRUE(view->pixels() == (*capped)->pixels());
+    }
+    const auto small = decodeImage(encode(halves(2048, 10), "png"));
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(viewImageOf(*small), *small);
+}
+
 TEST(Decode, RunsConcurrentlyOnThePool) {
     const QByteArray png = encode(halves(3000, 100), "png");
     const QByteArray jpeg = encode(halves(100, 3000), "jpeg", 90);
     QList<QFuture<Result<ImageRef>>> runs;
     for (int i = 0; i < 8; ++i)
-        runs << QtConcurrent::run([&, i] { return decodeImage(i % 2 ? png : jpeg); });
+        runs << QtConcurrent::run([&, i] { return decodeImage(i % 2 ? png : jpeg, kAsked); });
     for (int i = 0; i < runs.size(); ++i) {
         const auto image = runs[i].result();
         ASSERT_TRUE(image.ok()) << image.error().toStdString();

@@ -201,7 +201,8 @@ TEST(RasterSize, RoundsThenClampsEachSide) {
         {{768, 384}, kRasterSizeLimit, {768, 384}},
         {{10.5, 2.49}, kRasterSizeLimit, {11, 2}},
         {{0.2, 0}, kRasterSizeLimit, {1, 1}},
-        {{5000, 2048.4}, kRasterSizeLimit, {2048, 2048}},
+        {{5000, 2048.4}, 2048, {2048, 2048}},
+        {{9000, 8192.4}, kRasterSizeLimit, {8192, 8192}},
         {{5000, 3}, 8192, {5000, 3}},
     };
     for (const Case& c : cases)

@@ -17,11 +17,13 @@
 #include "settings/presets.h"
 #include "support/files.h"
 #include "support/photo_prep_reference.h"
+#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,7 +33,9 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <map>
 #include <thread>
+#include <tuple>
 
 using namespace veltrane;
 using namespace veltrane::cli;
@@ -139,7 +143,24 @@ struct StudioCase {
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
     bool deepGrey = false;                      // the 16-bit grey field instead of the others
+    QSize large;                                // a field of this size instead, past 2048
 };
+
+// The large fields' PNG bytes, made once for the whole suite.
+const QByteArray& largePng(QSize size, bool deep) {
+    static std::map<std::tuple<int, int, bool>, QByteArray> made;
+    QByteArray& bytes = made[{size.width(), size.height(), deep}];
+    if (bytes.isEmpty()) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const QImage field = deep ? heightField16(size.width(), size.height())
+                                  : heightField(size.width(), size.height());
+        QImageWriter writer(&buffer, "png");
+        writer.setCompression(1); // quick: its bytes do not matter, its pixels do
+        EXPECT_TRUE(writer.write(field));
+    }
+    return bytes;
+}
 
 void PrintTo(const StudioCase& c, std::ostream* os) {
     *os << c.name;
@@ -149,9 +170,16 @@ class CliMatchesStudio : public CliBatch, public ::testing::WithParamInterface<S
 
 TEST_P(CliMatchesStudio, ByteForByte) {
     const StudioCase& c = GetParam();
-    const QString input = c.deepGrey ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
-                          : c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
-                                         : save(QStringLiteral("ridge.png"), heightField(96, 64));
+    QString input;
+    if (c.large.isValid()) {
+        input = path(QStringLiteral("large ridge.png"));
+        QFile file(input);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(largePng(c.large, c.deepGrey)));
+    } else {
+        input = c.deepGrey     ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
+                : c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
+                               : save(QStringLiteral("ridge.png"), heightField(96, 64));
+    }
     const QString name = QFileInfo(input).fileName();
 
     // The studio: its own start-up, a picked file, the sidebar settings, the export button. Its
@@ -212,9 +240,10 @@ TEST_P(CliMatchesStudio, ByteForByte) {
 
     // Not trivially equal: the map is not the flat colour of an empty render.
     const QImage map(studioFile);
-    ASSERT_EQ(map.size(), c.deepGrey     ? QSize(97, 64)
-                          : c.photoInput ? QSize(80, 56)
-                                         : QSize(96, 64));
+    ASSERT_EQ(map.size(), c.large.isValid() ? c.large
+                          : c.deepGrey      ? QSize(97, 64)
+                          : c.photoInput    ? QSize(80, 56)
+                                            : QSize(96, 64));
     QSet<QRgb> colours;
     for (int x = 0; x < map.width(); ++x)
         colours.insert(map.pixel(x, map.height() / 3));
@@ -286,6 +315,32 @@ INSTANTIATE_TEST_SUITE_P(
                        f.heightView.contrastBoost = 2;
                    }},
         StudioCase{"defaults_ao", false, "ao", false, {}, [](StudioFields&) {}},
+        // Past the old 2048 cap, at full size: strips of the normal and height programs, the
+        // surface maps' plane, 8 and 16 bits.
+        StudioCase{"large_sixteen_bit_grey_normal",
+                   false,
+                   "normal",
+                   false,
+                   args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; },
+                   true,
+                   {2600, 1500}},
+        StudioCase{"large_height",
+                   false,
+                   "height",
+                   false,
+                   args({"--invert-height"}),
+                   [](StudioFields& f) { f.heightView.invert = true; },
+                   false,
+                   {1500, 2600}},
+        StudioCase{"large_sixteen_bit_orm",
+                   false,
+                   "orm",
+                   false,
+                   args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; },
+                   true,
+                   {2600, 1500}},
         StudioCase{"sixteen_bit_ao", false, "ao", false, args({"--bits", "16", "--ao-radius", "7"}),
                    [](StudioFields& f) {
                        f.export16Bit = true;
@@ -620,16 +675,34 @@ TEST_F(CliBatch, MaxSizeCapsTheDecodeAndMayPassTheStudios) {
     // 64 × 40 / 96 = 26.67 → 27.
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_normal.png"))).size(), QSize(40, 27));
     EXPECT_EQ(QImage(path(QStringLiteral("s/wide_height.png"))).size(), QSize(40, 27));
+    // Said once for the input, not left for the user to find out.
+    EXPECT_EQ(
+        small.said.notes,
+        QStringList{input + QStringLiteral(": 96 × 64 scaled down to 40 × 27 (--max-size 40)")});
 
-    // Wider than the studio's 2048: kept whole when the cap allows it.
+    // Wider than the old 2048 cap: whole by default; --max-size 2048 still scales it down.
     const QString strip = save(QStringLiteral("strip.png"), heightField(2100, 8));
-    const CliRun studioCap = runCli(args({"-d"}) + QStringList{path(QStringLiteral("d")), strip});
+    const CliRun whole = runCli(args({"-d"}) + QStringList{path(QStringLiteral("d")), strip});
+    ASSERT_EQ(whole.status, 0) << joined(whole.said.errors);
+    EXPECT_EQ(QImage(path(QStringLiteral("d/strip_normal.png"))).size(), QSize(2100, 8));
+    EXPECT_TRUE(whole.said.notes.isEmpty()) << joined(whole.said.notes);
+    const CliRun asked =
+        runCli(args({"--max-size", "2048", "-d"}) + QStringList{path(QStringLiteral("a")), strip});
+    ASSERT_EQ(asked.status, 0) << joined(asked.said.errors);
+    EXPECT_EQ(QImage(path(QStringLiteral("a/strip_normal.png"))).size(), QSize(2048, 8));
+
+    // Past the studio's 8192 the default caps, and a cap raised keeps it whole.
+    const QString wider = save(QStringLiteral("wider.png"), heightField(8300, 4));
+    const CliRun studioCap = runCli(args({"-d"}) + QStringList{path(QStringLiteral("c")), wider});
     ASSERT_EQ(studioCap.status, 0) << joined(studioCap.said.errors);
-    EXPECT_EQ(QImage(path(QStringLiteral("d/strip_normal.png"))).size(), QSize(2048, 8));
+    EXPECT_EQ(QImage(path(QStringLiteral("c/wider_normal.png"))).size(), QSize(8192, 4));
+    EXPECT_EQ(studioCap.said.notes,
+              QStringList{wider +
+                          QStringLiteral(": 8300 × 4 scaled down to 8192 × 4 (--max-size 8192)")});
     const CliRun raised =
-        runCli(args({"--max-size", "2100", "-d"}) + QStringList{path(QStringLiteral("r")), strip});
+        runCli(args({"--max-size", "8300", "-d"}) + QStringList{path(QStringLiteral("r")), wider});
     ASSERT_EQ(raised.status, 0) << joined(raised.said.errors);
-    EXPECT_EQ(QImage(path(QStringLiteral("r/strip_normal.png"))).size(), QSize(2100, 8));
+    EXPECT_EQ(QImage(path(QStringLiteral("r/wider_normal.png"))).size(), QSize(8300, 4));
 }
 
 TEST_F(CliBatch, MaxSizeBeyondTheGpuIsRefused) {

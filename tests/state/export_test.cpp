@@ -3,6 +3,7 @@
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
+#include "view/view_image.h"
 
 #include "support/files.h"
 #include <QDir>
@@ -94,6 +95,7 @@ protected:
         state->setState([&](StudioFields& f) {
             f.sourceImage = img;
             f.heightImage = img;
+            f.sourceView = f.viewImage = viewImageOf(img);
             f.imageName = name;
         });
     }
@@ -282,7 +284,7 @@ TEST_F(Export, WithPhotoPrepOnTheNormalMapComesFromThePrepResultInLuminance) {
     const ImageRef prepped = test::solidImage(64, 32);
     state->setState([&](StudioFields& f) {
         f.sourceImage = source;
-        f.heightImage = prepped;
+        f.heightImage = f.viewImage = prepped;
         f.photoPrep.enabled = true;
         f.generator.heightSource = Channel::Blue;
     });

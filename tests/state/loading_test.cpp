@@ -365,31 +365,38 @@ TEST_F(Loading, AScreenGoneWhileProgramsLoadGetsNothing) {
 
 struct SizeCase {
     int w, h;
-    int expectedW, expectedH;
+    int expectedW, expectedH; // the maps' size
+    int viewW, viewH;         // what the views draw from
 };
 
 class DecodedSize : public Loading, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(DecodedSize, LongerSideIsCappedAt2048) {
+TEST_P(DecodedSize, FullSizeUpTo8192WithViewsFromAtMost2048) {
     const SizeCase c = GetParam();
     startStudio();
     QCoro::Task<> loading = state->loadBytes(flatPng(c.w, c.h), "sized");
     finish(loading);
-    ASSERT_TRUE(f().sourceImage);
+    ASSERT_TRUE(f().sourceImage && f().viewImage);
     EXPECT_EQ(f().sourceImage->size(), QSize(c.expectedW, c.expectedH));
     EXPECT_EQ(f().heightImage, f().sourceImage); // one object, not a copy
+    EXPECT_EQ(f().viewImage->size(), QSize(c.viewW, c.viewH));
+    EXPECT_EQ(f().sourceView, f().viewImage);
+    // A copy only where the image is larger than the views take.
+    EXPECT_EQ(f().viewImage == f().sourceImage, QSize(c.viewW, c.viewH) == QSize(c.w, c.h));
     EXPECT_EQ(f().imageName, "sized");
     EXPECT_TRUE(messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Load, DecodedSize,
-                         ::testing::Values(SizeCase{4096, 1024, 2048, 512},
-                                           SizeCase{3000, 2001, 2048, 1366}, // 1366.02
-                                           SizeCase{2048, 2048, 2048, 2048},
-                                           SizeCase{2049, 1, 2048, 1},
-                                           SizeCase{10000, 2, 2048, 1},     // 0.41 raised to 1
-                                           SizeCase{1000, 3000, 683, 2048}, // 682.67
-                                           SizeCase{640, 480, 640, 480}));
+INSTANTIATE_TEST_SUITE_P(
+    Load, DecodedSize,
+    ::testing::Values(SizeCase{4096, 1024, 4096, 1024, 2048, 512},
+                      SizeCase{3000, 2001, 3000, 2001, 2048, 1366}, // 1366.02
+                      SizeCase{2048, 2048, 2048, 2048, 2048, 2048},
+                      SizeCase{2049, 1, 2049, 1, 2048, 1},
+                      SizeCase{8193, 10, 8192, 10, 2048, 3},       // 9.9988, then 2.5 of 8192 × 10
+                      SizeCase{10000, 2, 8192, 2, 2048, 1},        // 1.64; 0.41 raised to 1
+                      SizeCase{1000, 3000, 1000, 3000, 683, 2048}, // 682.67
+                      SizeCase{640, 480, 640, 480, 640, 480}));
 
 class PhotoFlag : public Loading, public ::testing::WithParamInterface<bool> {};
 
@@ -449,7 +456,7 @@ TEST_P(UndecodableBytes, SayWhyAndLeaveEverythingAsItWas) {
     startStudio();
     // A photo with its own height image and a preview: the fullest state a failure must keep.
     state->setState([](StudioFields& s) {
-        s.heightImage = test::solidImage(8, 8);
+        s.heightImage = s.viewImage = test::solidImage(8, 8);
         s.normalPreview = test::solidImage(4, 4);
         s.photoPrep.enabled = true;
         s.normalsStale = false;
@@ -490,7 +497,8 @@ TEST_P(ReplacedImages, AreReleasedOnlyAfterTheNextFrame) {
     const Replaced c = GetParam();
     startStudio();
     if (c.separateHeight)
-        state->setState([](StudioFields& s) { s.heightImage = test::solidImage(8, 8); });
+        state->setState(
+            [](StudioFields& s) { s.heightImage = s.viewImage = test::solidImage(8, 8); });
     if (c.preview)
         state->setState([](StudioFields& s) { s.normalPreview = test::solidImage(4, 4); });
     std::weak_ptr<const Image> oldSource = f().sourceImage, oldHeight = f().heightImage,

@@ -4,6 +4,7 @@
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/wait.h"
+#include "view/view_image.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -49,6 +50,7 @@ protected:
         state->setState([&](StudioFields& f) {
             f.sourceImage = img;
             f.heightImage = img;
+            f.sourceView = f.viewImage = viewImageOf(img);
         });
     }
 

@@ -114,6 +114,7 @@ TEST(StudioState, EndReleasesSharedAndSeparateImagesOnce) {
         s.setState([&](StudioFields& f) {
             f.sourceImage = source;
             f.heightImage = source;
+            f.sourceView = f.viewImage = source;
             f.normalPreview = Image::create(px);
         });
         source.reset();

@@ -7,6 +7,7 @@
 #include "support/fake_timers.h"
 #include "support/images.h"
 #include "support/wait.h"
+#include "view/view_image.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ protected:
             f.surfacePrograms = programs;
             f.sourceImage = image;
             f.heightImage = image;
+            f.sourceView = f.viewImage = viewImageOf(image);
         });
     }
 

@@ -53,7 +53,7 @@ protected:
     void open(bool waitForExample, const QString& startFile = {}) {
         Platform p = makeDefaultPlatform();
         p.timers = std::make_shared<test::FakeTimerService>();
-        p.gpu = std::make_shared<test::FakeGpu>();
+        p.gpu = gpu;
         p.dialogs = dialogs;
         p.history = history;
         p.photoPrep = [](const ImageRef& image, const PhotoPrepOptions&) { return image; };
@@ -103,6 +103,7 @@ protected:
 
     QTemporaryDir dir;
     std::shared_ptr<test::FakeFileDialogs> dialogs = std::make_shared<test::FakeFileDialogs>();
+    std::shared_ptr<test::FakeGpu> gpu = std::make_shared<test::FakeGpu>();
     std::shared_ptr<FileHistory> history = makeMemoryFileHistory();
     std::unique_ptr<MainScreen> screen;
 };
@@ -821,8 +822,9 @@ TEST_F(FilesIn, TheSourceLineSaysWhenAnImageWasScaledDownToFit) {
         QSize file;
         QString line;
     } cases[] = {
-        {{4100, 1000}, "big.png · 4100 × 1000 → 2048 × 500"},
-        {{1000, 4096}, "big.png · 1000 × 4096 → 500 × 2048"},
+        {{8300, 1000}, "big.png · 8300 × 1000 → 8192 × 987"},
+        {{1000, 8400}, "big.png · 1000 × 8400 → 975 × 8192"},
+        {{4100, 1000}, "big.png · 4100 × 1000"}, // the maps' size: the file's own
         {{2048, 2048}, "big.png · 2048 × 2048"},
     };
     for (const auto& c : cases) {
@@ -832,6 +834,46 @@ TEST_F(FilesIn, TheSourceLineSaysWhenAnImageWasScaledDownToFit) {
         ASSERT_TRUE(idleWith(QStringLiteral("big.png")));
         EXPECT_EQ(sourceLine(), c.line);
     }
+}
+
+// A 4K photo dropped on the window: the maps are made at its own size, while every view draws
+// from a copy of at most 2048 on its longer side.
+TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
+    QImage px(4096, 3000, QImage::Format_RGB32);
+    for (int y = 0; y < px.height(); ++y)
+        for (int x = 0; x < px.width(); ++x)
+            px.setPixel(x, y, qRgb(x & 255, y & 255, (x ^ y) & 255));
+    const QString path = dir.filePath(QStringLiteral("4k wall.png"));
+    ASSERT_TRUE(px.save(path, "PNG"));
+    gpu->calls.clear();
+    dropFiles({path});
+    ASSERT_TRUE(idleWith(QStringLiteral("4k wall.png")));
+    EXPECT_EQ(sourceLine(), "4k wall.png · 4096 × 3000");
+    const StudioFields& f = screen->state().fields();
+    ASSERT_TRUE(f.heightImage && f.viewImage);
+    EXPECT_EQ(f.heightImage->size(), QSize(4096, 3000));
+    EXPECT_EQ(f.viewImage->size(), QSize(2048, 1500));
+
+    // Every tab's view, then the normal map saved with Ctrl+E.
+    for (const Qt::Key tab : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_1}) {
+        test::pressOn(screen.get(), tab, Qt::ControlModifier);
+        QTest::qWait(30);
+    }
+    const QString saved = dir.filePath(QStringLiteral("4k_normal.png"));
+    dialogs->saveAnswer = std::optional<QString>(saved);
+    test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(saved); }));
+    int views = 0;
+    for (const test::FakeGpu::Call& call : gpu->calls) {
+        const bool exported = call.pixels == QSize(4096, 3000);
+        views += !exported;
+        for (const ImageRef& input : call.samplers)
+            if (input && !exported)
+                EXPECT_LE(std::max(input->width(), input->height()), 2048)
+                    << call.key.toStdString();
+    }
+    EXPECT_GT(views, 3);
+    EXPECT_EQ(QImage(saved).size(), QSize(4096, 3000));
 }
 
 } // namespace

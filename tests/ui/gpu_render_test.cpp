@@ -896,11 +896,44 @@ TEST_F(Gpu, TargetSidesAreClampedToTheCap) {
         EXPECT_TRUE(out.ok()) << out.error().toStdString();
         return out.ok() ? (*out)->size() : QSize();
     };
-    EXPECT_EQ(sizeOf({3000, 2}), QSize(2048, 2));
+    EXPECT_EQ(sizeOf({9000, 2}), QSize(8192, 2)); // the default: the studio's largest map
     EXPECT_EQ(sizeOf({0, -5}), QSize(1, 1));
+    gpu().setMaxRasterSide(2048);
+    EXPECT_EQ(sizeOf({3000, 2}), QSize(2048, 2));
     gpu().setMaxRasterSide(4096);
     EXPECT_EQ(sizeOf({3000, 2}), QSize(3000, 2));
     gpu().setMaxRasterSide(kRasterSizeLimit);
+}
+
+// An input uploaded a few rows a call, and drawn once half of it is there, draws as one uploaded
+// whole: a draw never samples rows still missing. 16-bit colour and 8-bit colour both.
+TEST_F(Gpu, InputsUploadedInPartsDrawAsWholeOnes) {
+    const auto field = [](int x, int y) {
+        return std::array<int, 4>{(x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) % 256, 255};
+    };
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep);
+        const auto make = [&] {
+            const ImageRef eight = test::rgba8(41, 33, field);
+            return deep ? Image::create(eight->pixels().convertToFormat(QImage::Format_RGBA64))
+                        : eight;
+        };
+        const ImageRef whole = make(), parts = make(), half = make();
+        const ImageRef expected = normal(whole, slots(3, 1));
+        ShaderInstance shader(program(kNormal));
+        setNormalSlots(shader, slots(3, 1), parts, QSizeF(41, 33));
+        int calls = 1;
+        for (; !gpu().uploadInputs(shader, 41 * 5); ++calls)
+            ASSERT_LT(calls, 20);
+        EXPECT_EQ(calls, 7); // 33 rows, 5 a call: the seventh finds them all there
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(normal(parts, slots(3, 1))->pixels(), expected->pixels());
+
+        setNormalSlots(shader, slots(3, 1), half, QSizeF(41, 33));
+        EXPECT_FALSE(gpu().uploadInputs(shader, 41 * 16));
+        EXPECT_EQ(normal(half, slots(3, 1))->pixels(), expected->pixels());
+        EXPECT_TRUE(gpu().uploadInputs(shader, 1));
+    }
 }
 
 TEST_F(Gpu, TexturesGoWhenTheirImagesDie) {

@@ -207,7 +207,8 @@ TEST_F(Package, DesktopEntryAndMetainfoPassTheirValidators) {
     // "Open with" hands the file over; the types are the ones the open dialog offers.
     EXPECT_TRUE(entry.contains(QLatin1String("\nExec=veltrane %f\n")));
     EXPECT_TRUE(
-        entry.contains(QLatin1String("\nMimeType=image/png;image/jpeg;image/gif;image/bmp;\n")));
+        entry.contains(QLatin1String("\nMimeType=image/png;image/jpeg;image/gif;image/bmp;image/"
+                                     "tiff;image/x-tga;image/webp;image/x-exr;\n")));
     EXPECT_TRUE(entry.contains(QLatin1String("\nIcon=veltrane\n")));
     const QString metainfo = path(QStringLiteral("share/metainfo/%1.metainfo.xml").arg(kAppId));
     ASSERT_TRUE(QFileInfo::exists(metainfo));

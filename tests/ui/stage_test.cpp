@@ -45,7 +45,7 @@ class RenderBadge : public ::testing::TestWithParam<BadgeCase> {};
 TEST_P(RenderBadge, TextForTabAndSettings) {
     const BadgeCase c = GetParam();
     StudioFields f;
-    f.heightImage = test::solidImage(1024, 512);
+    f.heightImage = f.viewImage = test::solidImage(1024, 512);
     f.imageName = QStringLiteral("Brick height");
     f.activeTab = Tab(c.tab);
     f.photoPrep.enabled = c.photoPrep;

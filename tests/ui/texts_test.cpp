@@ -47,12 +47,12 @@ TEST_F(Texts, TheSourceLineOfAScaledImageCutsTheNameAndKeepsBothSizes) {
         QStringLiteral("Weathered sandstone wall with moss, scanned at noon, final v03.png");
     ASSERT_GE(longName.size(), 60);
     const Case cases[] = {
-        {longName, {4100, 1000}, QStringLiteral(" · 4100 × 1000 → 2048 × 500")},
-        {longName, {3000, 4096}, QStringLiteral(" · 3000 × 4096 → 1500 × 2048")},
+        {longName, {8300, 1000}, QStringLiteral(" · 8300 × 1000 → 8192 × 987")},
+        {longName, {1000, 8400}, QStringLiteral(" · 1000 × 8400 → 975 × 8192")},
         {QString(90, u'W') + QStringLiteral(".png"),
-         {2500, 2500},
-         QStringLiteral(" · 2500 × 2500 → 2048 × 2048")},
-        {QStringLiteral("wall.png"), {4100, 1000}, QStringLiteral(" · 4100 × 1000 → 2048 × 500")},
+         {8400, 1200},
+         QStringLiteral(" · 8400 × 1200 → 8192 × 1170")},
+        {QStringLiteral("wall.png"), {8300, 1000}, QStringLiteral(" · 8300 × 1000 → 8192 × 987")},
     };
     for (const QSize window : {QSize(960, 600), QSize(1400, 900)}) {
         screen->resize(window);

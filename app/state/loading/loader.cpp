@@ -8,6 +8,7 @@
 #include "platform/images/image_codec.h"
 #include "platform/images/image_header.h"
 #include "programs/slot_fillers.h"
+#include "view/view_image.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>
@@ -25,6 +26,28 @@ constexpr const char* kCorePrograms[] = {
     "shaders/material_preview.frag",
     "shaders/displacement_map.frag",
 };
+
+// A decoded image and the copy the views draw from.
+struct Decoded {
+    Result<ImageRef> image = Error{QString()};
+    ImageRef view;
+};
+
+// On a worker thread: the decode, then the view copy, so that neither waits on the interface.
+Decoded decodeWithView(const QByteArray& bytes,
+                       const std::function<Result<ImageRef>(const QByteArray&)>& decode) {
+    Decoded d;
+    try {
+        d.image = decode ? decode(bytes) : decodeImage(bytes);
+        if (d.image && !(d.view = viewImageOf(*d.image)))
+            d.image = Error{messages::notEnoughMemory()};
+    } catch (const std::bad_alloc&) {
+        d.image = Error{messages::notEnoughMemory()};
+    }
+    if (!d.image)
+        d.view.reset();
+    return d;
+}
 
 } // namespace
 
@@ -133,15 +156,16 @@ QCoro::Task<> Loader::loadBytes(QByteArray bytes, QString name, bool photo) {
     const QSize stored = headerImageSize(bytes);
     // Decoding runs on the thread pool; the window stays responsive. Named future: g++ 12 may
     // destroy temporaries of a co_await expression twice.
-    QFuture<Result<ImageRef>> decoding =
+    QFuture<Decoded> decoding =
         QtConcurrent::run([bytes = std::move(bytes), decode = state_.platform().decode] {
-            return decode ? decode(bytes) : decodeImage(bytes);
+            return decodeWithView(bytes, decode);
         });
     // A small image may be decoded before the wait begins; one turn of the event loop lets the
     // interface show what is being decoded all the same.
     QCoro::Task<> yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await yielding;
-    Result<ImageRef> decoded = co_await decoding;
+    Decoded result = co_await decoding;
+    Result<ImageRef>& decoded = result.image;
     if (!guard.present())
         co_return; // the decoded image is released with this frame
     if (load != loadsBegun_)
@@ -157,12 +181,14 @@ QCoro::Task<> Loader::loadBytes(QByteArray bytes, QString name, bool photo) {
     // The ORM preview of the old image is never shown over the new one.
     state_.disposeImageLater(std::move(state_.f_.ormPreview));
     state_.f_.ormPreview.reset();
-    if (state_.fields().heightImage != state_.fields().sourceImage)
-        state_.disposeImageLater(state_.fields().heightImage);
-    state_.disposeImageLater(state_.fields().sourceImage);
+    for (const ImageRef& old : {state_.fields().heightImage, state_.fields().viewImage,
+                                state_.fields().sourceImage, state_.fields().sourceView})
+        state_.disposeImageLater(old); // the queue keeps one object twice as well as once
     state_.setState([&](StudioFields& f) {
         f.sourceImage = image;
         f.heightImage = image;
+        f.sourceView = result.view;
+        f.viewImage = result.view;
         f.imageName = name;
         f.photoPrep.enabled = photo;
         f.originalSize = stored.isValid() && stored != image->size() ? stored : QSize();

@@ -3,6 +3,7 @@
 #include "main_screen_state.h"
 #include "messages.h"
 #include "photo_prep/photo_prep.h"
+#include "view/view_image.h"
 #include "wait_guard.h"
 
 #include <QCoroFuture>
@@ -32,9 +33,12 @@ QCoro::Task<> PhotoPrepRunner::run() {
         if (!state_.present())
             co_return;
         state_.setState([&](StudioFields& f) {
-            if (f.heightImage && f.heightImage != source)
+            if (f.heightImage && f.heightImage != source) {
                 state_.disposeImageLater(f.heightImage);
+                state_.disposeImageLater(f.viewImage);
+            }
             f.heightImage = source;
+            f.viewImage = f.sourceView;
             f.normalsStale = true;
             f.busy = false;
         });
@@ -55,16 +59,22 @@ QCoro::Task<> PhotoPrepRunner::run() {
     const WaitGuard guard(&state_);
     // On the thread pool, so the window stays live while the filter works. Named future: g++ 12
     // may destroy temporaries of a co_await expression twice.
-    QFuture<Result<ImageRef>> filtering = QtConcurrent::run([filter, source, options] {
+    using Prepared = std::pair<Result<ImageRef>, ImageRef>; // the result and its view copy
+    QFuture<Prepared> filtering = QtConcurrent::run([filter, source, options]() -> Prepared {
         try {
-            return Result<ImageRef>(filter(source, options));
+            Result<ImageRef> prepared = filter(source, options);
+            ImageRef view = prepared && *prepared ? viewImageOf(*prepared) : nullptr;
+            if (prepared && *prepared && !view)
+                return {Error{messages::notEnoughMemory()}, nullptr};
+            return {std::move(prepared), std::move(view)};
         } catch (const std::bad_alloc&) {
-            return Result<ImageRef>(Error{messages::notEnoughMemory()});
+            return {Error{messages::notEnoughMemory()}, nullptr};
         } catch (const std::exception& e) {
-            return Result<ImageRef>(Error{QString::fromLocal8Bit(e.what())});
+            return {Error{QString::fromLocal8Bit(e.what())}, nullptr};
         }
     });
-    Result<ImageRef> result = co_await filtering;
+    Prepared done = co_await filtering;
+    Result<ImageRef>& result = done.first;
     // Stale: the screen went, a newer run started, or a new image was installed meanwhile (its
     // load advanced nothing here, so the source it started from tells). Never shown, so the
     // result goes at once; busy belongs to whoever made this run stale.
@@ -78,9 +88,12 @@ QCoro::Task<> PhotoPrepRunner::run() {
     }
     ImageRef prepared = std::move(*result);
     state_.setState([&](StudioFields& f) {
-        if (f.heightImage && f.heightImage != source)
+        if (f.heightImage && f.heightImage != source) {
             state_.disposeImageLater(f.heightImage);
+            state_.disposeImageLater(f.viewImage);
+        }
         f.heightImage = std::move(prepared);
+        f.viewImage = std::move(done.second);
         f.normalsStale = true;
         f.busy = false;
     });

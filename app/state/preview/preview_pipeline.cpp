@@ -11,7 +11,10 @@
 namespace veltrane {
 namespace {
 constexpr int kPreviewDebounceMs = 120;
+// Exports are drawn at the height image's full size, at most the largest the decoder gives.
 constexpr int kMaxRasterSide = kRasterSizeLimit;
+// Pixels of an input uploaded between two turns of the event loop: about 7 ms with llvmpipe.
+constexpr qint64 kUploadPixels = qint64(4) << 20;
 } // namespace
 
 PreviewPipeline::PreviewPipeline(MainScreenState& state)
@@ -27,10 +30,10 @@ void PreviewPipeline::schedule(bool immediate) {
 
 QCoro::Task<> PreviewPipeline::rebuild() {
     const StudioFields& fields = state_.fields();
-    if (!fields.normalProgram || !fields.heightImage)
+    if (!fields.normalProgram || !fields.viewImage)
         co_return;
     const int generation = ++generation_;
-    const ImageRef input = fields.heightImage;
+    const ImageRef input = fields.viewImage;
     const QSizeF size = fitSize(input->size());
     if (state_.present())
         state_.setState([](StudioFields& f) {
@@ -87,6 +90,13 @@ QCoro::Task<Result<ImageRef>> PreviewPipeline::renderShader(ShaderInstance& shad
         co_return Error{QStringLiteral("out of memory for a %1×%2 image")
                             .arg(pixels.width())
                             .arg(pixels.height())};
+    // The images it reads go up in parts first: an 8192² one alone held the window 110 ms.
+    while (!gpu->uploadInputs(shader, kUploadPixels)) {
+        QCoro::Task<> turning = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turning;
+        if (!guard.alive())
+            co_return Error{QStringLiteral("the studio has closed")};
+    }
     for (int top = 0; top < pixels.height(); top += strip) {
         if (top > 0) {
             QCoro::Task<> turning = QCoro::sleepFor(std::chrono::milliseconds(0));

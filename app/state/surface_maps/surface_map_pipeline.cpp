@@ -21,8 +21,8 @@ void SurfaceMapPipeline::refreshHeightPlane() {
     const StudioFields& f = state_.fields();
     if (f.activeTab == Tab::Maps || shadesWithSurfaceMaps(f)) {
         hurryPrograms(); // wanted now, not after the first view's wait
-        if (f.heightImage && !pickingPlane_ && !f.heightPlaneCurrent())
-            pickHeightPlane(f.heightImage, f.normalChannel());
+        if (f.viewImage && !pickingPlane_ && !f.heightPlaneCurrent())
+            pickHeightPlane(f.viewImage, f.normalChannel());
     }
     refreshOrmPreview();
 }

@@ -45,7 +45,8 @@ QIcon folderOpenIcon() {
     return QIcon(pm);
 }
 
-// "2048 × 1536", or "8000 × 6000 → 2048 × 1536" when the file was scaled down to fit.
+// The size the maps will have: "8000 × 6000", or "12000 × 9000 → 8192 × 6144" when the file was
+// scaled down to fit.
 QString sourceSizeText(const StudioFields& f) {
     const auto size = [](QSize s) {
         return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());

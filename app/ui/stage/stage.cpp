@@ -147,8 +147,8 @@ void Stage::layoutViewport() {
 void Stage::layoutCanvas() {
     const StudioFields& f = state_.fields();
     QSizeF box;
-    if (f.heightImage)
-        box = canvasBox(f.activeTab, f.heightImage->size(), QSizeF(viewport_->size()));
+    if (f.viewImage)
+        box = canvasBox(f.activeTab, f.viewImage->size(), QSizeF(viewport_->size()));
     const QSize px(int(box.width()), int(box.height()));
     const QRect frame(
         QPoint((viewport_->width() - px.width()) / 2, (viewport_->height() - px.height()) / 2), px);
@@ -165,7 +165,7 @@ void Stage::refresh(const StudioFields& f, bool shadersReady) {
     viewportPages_->setCurrentWidget(page);
     const bool zoomable = page == canvasPage_ && f.activeTab != Tab::Sphere;
     // The source, not the height image: a photo prep run keeps the artist's close look.
-    framed_->setMapContent(f.sourceImage.get(), f.heightImage ? f.heightImage->size() : QSize(),
+    framed_->setMapContent(f.sourceImage.get(), f.viewImage ? f.viewImage->size() : QSize(),
                            zoomable);
     if (page == canvasPage_) {
         PainterRef painter = painterForTab(f, normalViewCache_, framed_->paintedView());

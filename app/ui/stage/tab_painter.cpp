@@ -15,13 +15,13 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
                          const MapView& view) {
     switch (f.activeTab) {
     case Tab::Normal:
-        return std::make_shared<NormalShaderPainter>(f.normalShader, f.heightImage, normalSlots(f),
+        return std::make_shared<NormalShaderPainter>(f.normalShader, f.viewImage, normalSlots(f),
                                                      cache, view);
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
         return std::make_shared<MaterialPreviewPainter>(
-            f.materialShader, f.heightImage, f.normalPreview, lightSlots(f), view,
+            f.materialShader, f.viewImage, f.normalPreview, lightSlots(f), view,
             f.lighting.useSurfaceMaps ? f.ormPreview : nullptr);
     case Tab::Sphere:
         if (!f.normalPreview)
@@ -37,7 +37,7 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
     case Tab::Height:
         break;
     }
-    return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.heightImage,
+    return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.viewImage,
                                                        f.heightView, view);
 }
 

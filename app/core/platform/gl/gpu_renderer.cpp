@@ -63,40 +63,66 @@ void setTextureParameters() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 }
 
-// A new texture holding the pixels (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4), bound on the
-// active unit.
-GLuint uploadTexture(const QImage& px) {
-    // A view's picture sampled again: in the byte order and straight alpha of every other image.
-    if (px.format() == QImage::Format_ARGB32_Premultiplied)
-        return uploadTexture(px.convertToFormat(QImage::Format_RGBA8888));
+// How a texture format is stored and handed over. 16-bit sources stay 16-bit on the GPU, so
+// heights from 16-bit files do not band; grey ones take one channel, read back as (g, g, g, 1)
+// like any grey image.
+struct TextureLayout {
+    GLint internal;
+    GLenum format, type;
+    int pixelBytes;
+};
+TextureLayout textureLayout(TextureFormat format) {
+    switch (format) {
+    case TextureFormat::Grey16:
+        return {GL_R16, GL_RED, GL_UNSIGNED_SHORT, 2};
+    case TextureFormat::Rgba16:
+        return {GL_RGBA16, GL_RGBA, GL_UNSIGNED_SHORT, 8};
+    case TextureFormat::Float32:
+        return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16};
+    case TextureFormat::Rgba8:
+        break;
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+}
+
+// A new texture of the pixels' size and layout (RGBA8888, Grayscale16, RGBA64 or RGBA32FPx4),
+// bound on the active unit, holding them, or nothing yet when `withPixels` is false
+// (uploadTextureRows fills it).
+GLuint makeTexture(const QImage& px, bool withPixels) {
     const TextureFormat format = textureFormatOf(px.format());
-    const int pixelBytes = format == TextureFormat::Grey16    ? 2
-                           : format == TextureFormat::Rgba16  ? 8
-                           : format == TextureFormat::Float32 ? 16
-                                                              : 4;
+    const TextureLayout layout = textureLayout(format);
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
     setTextureParameters();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / pixelBytes));
-    // 16-bit sources stay 16-bit on the GPU, so heights from 16-bit files do not band. Grey
-    // ones take one channel, read back as (g, g, g, 1) like any grey image.
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / layout.pixelBytes));
+    glTexImage2D(GL_TEXTURE_2D, 0, layout.internal, px.width(), px.height(), 0, layout.format,
+                 layout.type, withPixels ? px.constBits() : nullptr);
     if (format == TextureFormat::Grey16) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, px.width(), px.height(), 0, GL_RED,
-                     GL_UNSIGNED_SHORT, px.constBits());
         const GLint swizzle[] = {GL_RED, GL_RED, GL_RED, GL_ONE};
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    } else if (format == TextureFormat::Float32) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, px.width(), px.height(), 0, GL_RGBA, GL_FLOAT,
-                     px.constBits());
-    } else {
-        const bool deep = format == TextureFormat::Rgba16;
-        glTexImage2D(GL_TEXTURE_2D, 0, deep ? GL_RGBA16 : GL_RGBA8, px.width(), px.height(), 0,
-                     GL_RGBA, deep ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, px.constBits());
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return id;
+}
+
+GLuint uploadTexture(const QImage& px) {
+    // A view's picture sampled again: in the byte order and straight alpha of every other image.
+    if (px.format() == QImage::Format_ARGB32_Premultiplied)
+        return uploadTexture(px.convertToFormat(QImage::Format_RGBA8888));
+    return makeTexture(px, true);
+}
+
+// Rows [top, top + rows) of the pixels into texture `id`, made by makeTexture.
+void uploadTextureRows(GLuint id, const QImage& px, int top, int rows) {
+    const TextureLayout layout = textureLayout(textureFormatOf(px.format()));
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(px.bytesPerLine() / layout.pixelBytes));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, px.width(), rows, layout.format, layout.type,
+                    px.constScanLine(top));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 // The grey plane a program with ProgramLayout::greyPlaneMacro reads: a 16-bit grey image's rows
@@ -279,6 +305,7 @@ struct GpuRenderer::Gl {
         GLuint buffer = 0; // of a grey plane
         QImage plane;      // the rows a pinned buffer reads, held while it does
         GLenum target = GL_TEXTURE_2D;
+        int rowsMissing = 0; // at the bottom of a texture uploaded in parts
     };
     std::unordered_map<std::uint64_t, Texture> textures; // by image id · 2 + plane
 
@@ -318,12 +345,42 @@ struct GpuRenderer::Gl {
 
     const Texture& textureFor(const ImageRef& image) {
         auto found = textures.find(image->id() * 2);
-        if (found != textures.end())
+        if (found != textures.end()) {
+            uploadSomeOf(found->second, image->pixels(), found->second.rowsMissing);
             return found->second;
+        }
         Texture t;
         t.image = image;
         t.id = uploadTexture(image->pixels());
         return textures.emplace(image->id() * 2, t).first->second;
+    }
+
+    // Up to `rows` more rows of a texture uploaded in parts.
+    static void uploadSomeOf(Texture& t, const QImage& px, int rows) {
+        rows = std::min(rows, t.rowsMissing);
+        if (rows <= 0)
+            return;
+        uploadTextureRows(t.id, px, px.height() - t.rowsMissing, rows);
+        t.rowsMissing -= rows;
+    }
+
+    // Up to `rows` rows of the image's texture, begun empty if there is none yet; the rows still
+    // missing after them.
+    int uploadInParts(const ImageRef& image, int rows) {
+        const QImage& px = image->pixels();
+        auto found = textures.find(image->id() * 2);
+        if (found == textures.end()) {
+            if (textureFormatOf(px.format()) == TextureFormat::Rgba8 &&
+                px.format() != QImage::Format_RGBA8888)
+                return 0; // converted first: uploaded whole, when drawn
+            Texture t;
+            t.image = image;
+            t.id = makeTexture(px, false);
+            t.rowsMissing = px.height();
+            found = textures.emplace(image->id() * 2, t).first;
+        }
+        uploadSomeOf(found->second, px, rows);
+        return found->second.rowsMissing;
     }
 
     // The 16-bit grey image as a grey plane.
@@ -722,6 +779,26 @@ int GpuRenderer::stripRows(QSize pixels) const {
     constexpr qint64 kStripPixels = 256 * 1024;
     const QSize size = clampedSize(pixels);
     return int(std::clamp<qint64>(kStripPixels / size.width(), 1, size.height()));
+}
+
+bool GpuRenderer::uploadInputs(const ShaderInstance& shader, qint64 pixels) {
+    if (!ready())
+        return true; // the draw says why
+    gl_->sweep();
+    const auto* program = dynamic_cast<const GlProgram*>(shader.program().get());
+    const auto& images = shader.samplers();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const ImageRef& image = images[i];
+        if (!image || image->pixels().isNull())
+            continue;
+        // A grey plane is read where it lies or copied in one go (uploadPlane).
+        if (i == 0 && program && program->readsPlane(image->pixels(), gl_->maxBufferTexels))
+            continue;
+        const int rows = int(std::clamp<qint64>(pixels / image->width(), 1, image->height()));
+        if (gl_->uploadInParts(image, rows) > 0)
+            return false;
+    }
+    return true;
 }
 
 Result<bool> GpuRenderer::renderStrip(const ShaderInstance& shader, QSize pixels,

@@ -62,6 +62,8 @@ public:
     void setPinnedMemory(bool allowed);
 
     int stripRows(QSize pixels) const override;
+    // One image's rows at a time, into a texture that draws complete whenever it is drawn.
+    bool uploadInputs(const ShaderInstance& shader, qint64 pixels) override;
     bool drawsFloatImages() const override { return true; }
     Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels, RenderFormat format,
                              int top, int rows, QImage& into) override;

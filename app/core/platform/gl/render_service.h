@@ -35,8 +35,9 @@ enum class TextureFormat {
 };
 TextureFormat textureFormatOf(QImage::Format pixels);
 
-// Largest side of an offscreen target unless the owner raises it (a command-line tool may).
-inline constexpr int kRasterSizeLimit = 2048;
+// Largest side of an offscreen target unless the owner raises it: a full-size map of the largest
+// image the studio decodes. What a given GPU takes may be less (GpuRenderer::deviceMaxSide).
+inline constexpr int kRasterSizeLimit = 8192;
 
 // The most pixels render() draws at once; larger renders go in strips of rows this big.
 inline constexpr qint64 kRenderStripPixels = 1024 * 1024;
@@ -59,6 +60,14 @@ public:
     // image of the render's size in the format's layout (RGBA8888 or RGBA64).
     virtual Result<bool> renderStrip(const ShaderInstance& shader, QSize pixels,
                                      RenderFormat format, int top, int rows, QImage& into);
+    // Before a render in strips: moves up to about `pixels` more pixels of the images `shader`
+    // samples to the GPU, so that no strip waits for a whole large image's upload. True once they
+    // are all there; a service that needs no uploads says so at once.
+    virtual bool uploadInputs(const ShaderInstance& shader, qint64 pixels) {
+        (void)shader;
+        (void)pixels;
+        return true;
+    }
     // True when it draws RenderFormat::Float32 and samples float images.
     virtual bool drawsFloatImages() const { return false; }
 };

@@ -141,6 +141,21 @@ std::optional<QString> checkWorkMemory(ImageFormat format, const QByteArray& byt
         .arg(kDecodeWorkBytes >> 20);
 }
 
+// A Huffman-coded JPEG spends at least one bit on every 8×8 block of its image: each block's DC
+// difference has a code of its own. A file smaller than that (headers included) is missing most
+// of its data, which the decoder would fill with grey: at full size, hundreds of megabytes for a
+// file of a few hundred bytes.
+std::optional<QString> checkJpegData(const JpegLayout& layout, qint64 fileBytes) {
+    const qint64 blocks =
+        ((qint64(layout.size.width()) + 7) / 8) * ((qint64(layout.size.height()) + 7) / 8);
+    if (layout.arithmetic || fileBytes * 8 >= blocks)
+        return std::nullopt;
+    return QStringLiteral("the JPEG file is damaged: %1 bytes cannot hold a %2 × %3 image")
+        .arg(fileBytes)
+        .arg(layout.size.width())
+        .arg(layout.size.height());
+}
+
 // libpng, under Qt's reader, inflates all of a PNG's image data before it returns, however much
 // follows the rows; the row decoder and the quick road stop by themselves.
 std::optional<QString> checkBeforeQtReader(ImageFormat format, const QByteArray& bytes) {
@@ -387,6 +402,9 @@ Result<ImageRef> decodeImage(const QByteArray& file, int maxSide) {
     // work memory: the budget holds whatever size cap the caller asked for.
     if (auto problem = checkWorkMemory(*format, bytes, stored))
         return Error{*problem};
+    if (const auto layout = *format == ImageFormat::Jpeg ? jpegLayout(file) : std::nullopt)
+        if (auto problem = checkJpegData(*layout, file.size()))
+            return Error{*problem};
     const bool rowByRow = *format == ImageFormat::Png && !isInterlacedPng(bytes) &&
                           (target != upright || hasDeepKeyColour(bytes));
     if (!rowByRow)

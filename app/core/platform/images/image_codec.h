@@ -10,8 +10,9 @@
 
 namespace veltrane {
 
-// The longest side an image is decoded at unless a caller asks otherwise.
-inline constexpr int kDefaultMaxSide = 2048;
+// The longest side an image is decoded at unless a caller asks otherwise: maps are made at the
+// source's own size up to film work's 8K; the live views draw from a smaller copy (view_image.h).
+inline constexpr int kDefaultMaxSide = 8192;
 
 // The largest longer side a caller may ask for.
 inline constexpr int kMaxDecodeSide = 32768;

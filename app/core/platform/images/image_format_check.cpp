@@ -188,6 +188,7 @@ struct JpegWalk {
     bool endMarker = false;
     int scans = 0;
     bool progressive = false;
+    bool arithmetic = false;
     int width = 0, height = 0;
     int components = 0;
     int ids[4] = {}, hSampling[4] = {}, vSampling[4] = {};
@@ -201,6 +202,7 @@ void readJpegFrame(const unsigned char* segment, qsizetype length, unsigned mark
     if (length < 8)
         return;
     walk.progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce;
+    walk.arithmetic = marker >= 0xc9 && marker != 0xcc;
     walk.height = int(be16(segment + 3));
     walk.width = int(be16(segment + 5));
     walk.components = qMin(int(segment[7]), 4);
@@ -482,6 +484,7 @@ std::optional<JpegLayout> jpegLayout(const QByteArray& bytes) {
     JpegLayout layout;
     layout.size = QSize(walk.width, walk.height);
     layout.endMarker = walk.endMarker;
+    layout.arithmetic = walk.arithmetic;
     if (walk.progressive || walk.scans > 1) {
         // The decoder keeps every 8×8 block of every component, 64 coefficients of 2 bytes.
         int hMax = 1, vMax = 1;

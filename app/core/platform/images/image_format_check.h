@@ -31,6 +31,7 @@ struct JpegLayout {
     // component when the file has more than one scan (progressive, or components in separate
     // scans); 0 when it decodes row by row.
     qint64 coefficientBytes = 0;
+    bool arithmetic = false; // arithmetic-coded, which can take less than a bit a block
 };
 std::optional<JpegLayout> jpegLayout(const QByteArray& bytes);
 
