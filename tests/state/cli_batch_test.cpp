@@ -139,7 +139,13 @@ struct StudioCase {
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
     bool deepGrey = false;                      // the 16-bit grey field instead of the others
+    bool sprite = false; // the hand-made sprite with transparent, half and opaque pixels
+    int colourType = -1; // the PNG header's colour type the files must have; -1: any
 };
+
+// 16×12: columns 0-4 fully transparent (their colour kept), 5-10 at alpha 128, 11-15 opaque,
+// and the top row opaque throughout; a colour bump in the middle.
+const QString kSprite = QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/sprite_alpha.png");
 
 void PrintTo(const StudioCase& c, std::ostream* os) {
     *os << c.name;
@@ -149,7 +155,8 @@ class CliMatchesStudio : public CliBatch, public ::testing::WithParamInterface<S
 
 TEST_P(CliMatchesStudio, ByteForByte) {
     const StudioCase& c = GetParam();
-    const QString input = c.deepGrey ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
+    const QString input = c.sprite     ? kSprite
+                          : c.deepGrey ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
                           : c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
                                          : save(QStringLiteral("ridge.png"), heightField(96, 64));
     const QString name = QFileInfo(input).fileName();
@@ -209,16 +216,19 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     EXPECT_EQ(uchar(studioBytes[24]), c.cliArguments.contains(QStringLiteral("--bits")) ? 16 : 8);
     EXPECT_TRUE(cliBytes == studioBytes)
         << "files differ: " << cliBytes.size() << " vs " << studioBytes.size() << " bytes";
+    if (c.colourType >= 0)
+        EXPECT_EQ(int(uchar(studioBytes[25])), c.colourType);
 
     // Not trivially equal: the map is not the flat colour of an empty render.
     const QImage map(studioFile);
-    ASSERT_EQ(map.size(), c.deepGrey     ? QSize(97, 64)
+    ASSERT_EQ(map.size(), c.sprite       ? QSize(16, 12)
+                          : c.deepGrey   ? QSize(97, 64)
                           : c.photoInput ? QSize(80, 56)
                                          : QSize(96, 64));
     QSet<QRgb> colours;
     for (int x = 0; x < map.width(); ++x)
         colours.insert(map.pixel(x, map.height() / 3));
-    EXPECT_GT(colours.size(), 4);
+    EXPECT_GT(colours.size(), c.sprite ? 1 : 4); // the sprite's rows are 16 pixels across
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -334,7 +344,45 @@ INSTANTIATE_TEST_SUITE_P(
                        f.maps.ao.radius = 6;
                        f.maps.roughness.base = 0.7;
                        f.generator.heightSource = Channel::Red;
-                   }}),
+                   }},
+        // A sprite keeps its transparency: RGBA (6) and grey with alpha (4), at 8 and 16 bits;
+        // without the switch, or with the height read from the alpha, the files are opaque.
+        StudioCase{
+            "sprite_normal", false, "normal", false, {}, [](StudioFields&) {}, false, true, 6},
+        StudioCase{"sprite_sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 6},
+        StudioCase{
+            "sprite_height", false, "height", false, {}, [](StudioFields&) {}, false, true, 4},
+        StudioCase{"sprite_sixteen_bit_height", false, "height", false,
+                   args({"--bits", "16", "--keep-alpha"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 4},
+        StudioCase{"sprite_ao", false, "ao", false, {}, [](StudioFields&) {}, false, true, 4},
+        StudioCase{"sprite_curvature",
+                   false,
+                   "curvature",
+                   false,
+                   {},
+                   [](StudioFields&) {},
+                   false,
+                   true,
+                   4},
+        StudioCase{"sprite_sixteen_bit_roughness", false, "roughness", false,
+                   args({"--bits", "16"}), [](StudioFields& f) { f.export16Bit = true; }, false,
+                   true, 4},
+        StudioCase{"sprite_sixteen_bit_orm", false, "orm", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 6},
+        StudioCase{"sprite_without_transparency_normal", false, "normal", false,
+                   args({"--no-keep-alpha"}), [](StudioFields& f) { f.output.keepAlpha = false; },
+                   false, true, 2},
+        StudioCase{"sprite_without_transparency_height", false, "height", false,
+                   args({"--no-keep-alpha"}), [](StudioFields& f) { f.output.keepAlpha = false; },
+                   false, true, 0},
+        StudioCase{
+            "sprite_height_from_alpha_normal", false, "normal", false, args({"--channel", "alpha"}),
+            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2},
+        StudioCase{
+            "sprite_height_from_alpha_orm", false, "orm", false, args({"--channel", "alpha"}),
+            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The prep map is the filter's output -------------------------------------------------------
