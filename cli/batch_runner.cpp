@@ -237,7 +237,8 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
     ImageRef height = std::move(*source);
     if (options.settings.photoPrep.enabled) {
         try {
-            height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
+            height = withSourceAlpha(applyPhotoPrep(height, photoPrepOptionsFrom(options.settings)),
+                                     height);
         } catch (const std::bad_alloc&) {
             failures << QStringLiteral("%1: %2").arg(
                 shownName(job.input), messages::photoPrepFailed(messages::notEnoughMemory()));

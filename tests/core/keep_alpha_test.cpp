@@ -4,6 +4,7 @@
 // opaque files, byte for byte.
 #include "export/map_export.h"
 #include "maps/map_table.h"
+#include "photo_prep/photo_prep.h"
 #include "support/shared_gpu.h"
 
 #include <QImage>
@@ -137,6 +138,30 @@ TEST_F(KeepAlpha, AnOpaqueSourceIsUnchanged) {
             EXPECT_EQ(colourType(kept), isColourMap(map) ? 2 : 0);
             EXPECT_TRUE(kept == file(map, off, source, bits));
         }
+}
+
+// Photo prep's grey is the filter's own, pixel for pixel, with the source's alpha beside it; an
+// opaque source's result is left as the filter made it.
+TEST_F(KeepAlpha, PhotoPrepsResultTakesTheSourcesAlphaAndKeepsItsGrey) {
+    const ImageRef source = sprite();
+    const ImageRef prepared = applyPhotoPrep(source, PhotoPrepOptions{});
+    const ImageRef kept = withSourceAlpha(prepared, source);
+    ASSERT_TRUE(prepared && kept);
+    ASSERT_EQ(kept->pixels().format(), QImage::Format_RGBA8888);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uchar* k = kept->pixels().constScanLine(y) + 4 * x;
+            const uchar* p = prepared->pixels().constScanLine(y) + 4 * x;
+            EXPECT_EQ(k[3], spriteAlpha16(x, y) / 257) << x << "," << y;
+            EXPECT_EQ(p[3], 255);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(k[c], p[c]) << x << "," << y;
+        }
+    QImage filled = source->pixels().copy();
+    filled.fill(QColor(90, 120, 30));
+    const ImageRef opaque = Image::create(filled);
+    const ImageRef opaquePrepared = applyPhotoPrep(opaque, PhotoPrepOptions{});
+    EXPECT_EQ(withSourceAlpha(opaquePrepared, opaque), opaquePrepared);
 }
 
 } // namespace

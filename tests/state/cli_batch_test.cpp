@@ -382,23 +382,33 @@ INSTANTIATE_TEST_SUITE_P(
             [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2},
         StudioCase{
             "sprite_height_from_alpha_orm", false, "orm", false, args({"--channel", "alpha"}),
-            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2}),
+            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2},
+        // Photo prep reads the colour as ever; the maps made from its result keep the alpha.
+        StudioCase{"sprite_photo_prep_normal", false, "normal", true,
+                   args({"--photo-prep", "--detail-radius", "2"}),
+                   [](StudioFields& f) { f.photoPrep.detailRadius = 2; }, false, true, 6},
+        StudioCase{"sprite_photo_prep_sixteen_bit_ao", false, "ao", true,
+                   args({"--photo-prep", "--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The prep map is the filter's output -------------------------------------------------------
 
+// Opaque files (the photo's translucent pixels would otherwise give prep their alpha, see the
+// sprite's cases): the grey is the filter's.
 TEST_F(CliBatch, PrepIsThePhotoPrepFiltersOwnBytes) {
     const QImage source = photo(70, 45);
     const QString input = save(QStringLiteral("shot.png"), source);
-    const CliRun run = runCli(args({"-m", "prep,normal", "--photo-prep", "--detail-radius", "3",
-                                    "--detail-amount", "0.7", "--smoothing", "0.2", "--contrast",
-                                    "1.3", "--channel", "green", "--seamless", "-d"}) +
-                              QStringList{path(QStringLiteral("8")), input});
-    ASSERT_EQ(run.status, 0) << joined(run.said.errors);
-    const CliRun deep =
-        runCli(args({"-m", "prep", "--bits", "16", "--photo-prep", "--detail-radius", "3",
+    const CliRun run =
+        runCli(args({"-m", "prep,normal", "--no-keep-alpha", "--photo-prep", "--detail-radius", "3",
                      "--detail-amount", "0.7", "--smoothing", "0.2", "--contrast", "1.3",
                      "--channel", "green", "--seamless", "-d"}) +
+               QStringList{path(QStringLiteral("8")), input});
+    ASSERT_EQ(run.status, 0) << joined(run.said.errors);
+    const CliRun deep =
+        runCli(args({"-m", "prep", "--no-keep-alpha", "--bits", "16", "--photo-prep",
+                     "--detail-radius", "3", "--detail-amount", "0.7", "--smoothing", "0.2",
+                     "--contrast", "1.3", "--channel", "green", "--seamless", "-d"}) +
                QStringList{path(QStringLiteral("16")), input});
     ASSERT_EQ(deep.status, 0) << joined(deep.said.errors);
 

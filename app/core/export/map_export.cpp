@@ -3,6 +3,7 @@
 #include "programs/slot_fillers.h"
 
 #include <cstdint>
+#include <new>
 
 namespace veltrane {
 
@@ -74,6 +75,24 @@ bool hasTransparency(const ImageRef& image) {
     default:
         return anyBelow<std::uint8_t>(px.convertedTo(QImage::Format_RGBA8888), 255);
     }
+}
+
+ImageRef withSourceAlpha(const ImageRef& prepared, const ImageRef& source) {
+    if (!prepared || !source || prepared == source ||
+        prepared->pixels().format() != QImage::Format_RGBA8888 ||
+        prepared->size() != source->size() || !hasTransparency(source))
+        return prepared;
+    const QImage alpha = source->pixels().convertToFormat(QImage::Format_RGBA8888);
+    QImage out = prepared->pixels().copy();
+    if (alpha.isNull() || out.isNull())
+        throw std::bad_alloc();
+    for (int y = 0; y < out.height(); ++y) {
+        const uchar* in = alpha.constScanLine(y);
+        uchar* px = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x)
+            px[4 * x + 3] = in[4 * x + 3];
+    }
+    return Image::create(std::move(out));
 }
 
 bool mapsCarryAlpha(const Settings& s, const ImageRef& height) {

@@ -34,6 +34,10 @@ Result<ImageRef> renderMapFromHeight(RenderService& gpu, const ProgramRef& progr
 bool mapsCarryAlpha(const Settings& s, const ImageRef& height);
 // Whether some pixel of the image is less than opaque.
 bool hasTransparency(const ImageRef& image);
+// Photo prep's grey result with the alpha of the image it was made from, so that the maps made
+// from it can keep that alpha as they do the source's; the result itself when the source has no
+// transparency (or the result is the source, or not 8-bit RGBA). Its grey is left as it is.
+ImageRef withSourceAlpha(const ImageRef& prepared, const ImageRef& source);
 
 // PNG of a rendered map at `bits` (8 or 16) per sample: an opaque normal map is written as RGB,
 // the grey maps (height, occlusion, curvature, roughness) as grey, ORM as RGB; with `alpha`

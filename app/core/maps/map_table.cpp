@@ -39,7 +39,7 @@ constexpr MapRow kMaps[] = {
      heightProgramLayout, applyHeightUniforms, SettingGroup::HeightView, false, PngColour::Grey,
      nullptr, nullptr, true, nullptr},
     {MapId::Prep, "prep", "photo prep", "photo prep", nullptr, nullptr, nullptr,
-     SettingGroup::PhotoPrep, false, PngColour::Auto, nullptr, nullptr, false, nullptr},
+     SettingGroup::PhotoPrep, false, PngColour::Grey, nullptr, nullptr, false, nullptr},
     {MapId::Ao, "ao", "ambient occlusion", "occlusion", "shaders/ao_map.frag", aoProgramLayout,
      fillAo, SettingGroup::AmbientOcclusion, true, PngColour::Auto, "Occlusion",
      "Ambient occlusion: how open each texel is to the sky", true, nullptr},

@@ -1,5 +1,6 @@
 // The photo prep runner: debounced runs of the filter whose grey result becomes the height image.
 #include "photo_prep/photo_prep_runner.h"
+#include "export/map_export.h"
 #include "main_screen_state.h"
 #include "messages.h"
 #include "photo_prep/photo_prep.h"
@@ -57,7 +58,8 @@ QCoro::Task<> PhotoPrepRunner::run() {
     // may destroy temporaries of a co_await expression twice.
     QFuture<Result<ImageRef>> filtering = QtConcurrent::run([filter, source, options] {
         try {
-            return Result<ImageRef>(filter(source, options));
+            // The maps made from it keep the source's alpha as they would the source's own.
+            return Result<ImageRef>(withSourceAlpha(filter(source, options), source));
         } catch (const std::bad_alloc&) {
             return Result<ImageRef>(Error{messages::notEnoughMemory()});
         } catch (const std::exception& e) {
