@@ -263,7 +263,8 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
     ImageRef height = std::move(*source);
     if (options.settings.photoPrep.enabled) {
         try {
-            height = applyPhotoPrep(height, photoPrepOptionsFrom(options.settings));
+            height = withSourceAlpha(applyPhotoPrep(height, photoPrepOptionsFrom(options.settings)),
+                                     height);
         } catch (const std::bad_alloc&) {
             failures << QStringLiteral("%1: %2").arg(
                 shownName(job.input), messages::photoPrepFailed(messages::notEnoughMemory()));
@@ -271,12 +272,18 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
         }
     }
     const RenderFormat format = options.bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8;
+    // Every file of the input is written with alpha or every one without, as the studio does.
+    const bool alpha = mapsCarryAlpha(options.settings, height);
+    const Starter startMap = [&](MapFile file) {
+        file.alpha = alpha;
+        start(std::move(file));
+    };
     ImageRef plane; // picked once for every surface map of the input
     for (const PlannedOutput& out : job.outputs) {
         const MapRow& row = mapRow(out.map);
         const ProgramRef& program = gpu.programs[std::size_t(out.map)];
         if (!row.programKey) { // photo prep's output, already made
-            start(MapFile{out.path, height, out.map, nullptr});
+            startMap(MapFile{out.path, height, out.map, nullptr});
             continue;
         }
         if (row.readsPlane) {
@@ -290,11 +297,11 @@ void makeMaps(const Options& options, const Gpu& gpu, const Job& job, Result<Ima
                 failures << QStringLiteral("%1: %2").arg(shownName(out.path),
                                                          messages::exportFailed(map.error()));
             else
-                start(MapFile{out.path, std::move(*map), out.map, nullptr});
+                startMap(MapFile{out.path, std::move(*map), out.map, nullptr});
             continue;
         }
         if (const std::optional<QString> failed = drawWhileWriting(
-                *gpu.renderer, program, out.map, options, height, format, out.path, start))
+                *gpu.renderer, program, out.map, options, height, format, out.path, startMap))
             failures << QStringLiteral("%1: %2").arg(shownName(out.path),
                                                      messages::exportFailed(*failed));
     }

@@ -135,8 +135,8 @@ QString surfaceMapLines() {
 QString helpText() {
     return QStringLiteral("Usage: veltrane-cli [options] INPUT...\n") + introLines() +
            QStringLiteral("\nOutput:\n") + ownLines(Section::Output) +
-           QStringLiteral("\nGenerator:\n") + ownLines(Section::Generator) +
-           settingLines(SettingGroup::Generator) +
+           settingLines(SettingGroup::Export) + QStringLiteral("\nGenerator:\n") +
+           ownLines(Section::Generator) + settingLines(SettingGroup::Generator) +
            QStringLiteral("\nPhoto prep (strips broad lighting from a colour photo first):\n") +
            optionLine(QStringLiteral("--%1").arg(QLatin1String(photoPrepSwitch().key)),
                       QString::fromUtf8(photoPrepSwitch().cliHelp)) +

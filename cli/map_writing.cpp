@@ -76,7 +76,8 @@ Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
                 map.image, bits, map.map,
                 [&](const char* data, std::size_t size) { return written = sink(data, size); },
                 map.gate ? [gate = map.gate](int rows) { return gate->waitFor(rows); }
-                         : std::function<bool(int)>());
+                         : std::function<bool(int)>(),
+                map.alpha);
             encodingFailed = !done && written;
             return done;
         };

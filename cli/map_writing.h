@@ -34,6 +34,7 @@ struct MapFile {
     ImageRef image;
     MapId map;                     // its PNG layout hint
     std::shared_ptr<RowGate> gate; // while the image is still being drawn
+    bool alpha = false;            // written with alpha (mapsCarryAlpha)
 };
 
 struct Written {

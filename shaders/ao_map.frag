@@ -10,11 +10,12 @@
 // Flat height and every texel with nothing above it are white; a pit is darker than a ridge.
 
 layout(std140) uniform Slots {
-    float uWidth;    // 0: target width, in the units of vPosition
-    float uHeight;   // 1: target height
-    float uSeamless; // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
-    float uRadius;   // 3: how far the horizon is sought, in texels of the height image
-    float uStrength; // 4: how tall the relief is taken to be; 0 gives white
+    float uWidth;     // 0: target width, in the units of vPosition
+    float uHeight;    // 1: target height
+    float uSeamless;  // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
+    float uRadius;    // 3: how far the horizon is sought, in texels of the height image
+    float uStrength;  // 4: how tall the relief is taken to be; 0 gives white
+    float uKeepAlpha; // 5: 1 the plane's alpha (the source's), 0 opaque
 };
 uniform sampler2D uHeightMap; // the height plane
 
@@ -120,7 +121,12 @@ float occlusion(float radius, float strength) {
     return open * 0.125;
 }
 
+// The source's alpha, which the plane carries beside the height, or opaque.
+float alphaOut() {
+    return uKeepAlpha > 0.5 ? texelFetch(uHeightMap, gCentre, 0).a : 1.0;
+}
+
 void main() {
     setUp();
-    fragColor = vec4(vec3(occlusion(uRadius, uStrength)), 1.0);
+    fragColor = vec4(vec3(occlusion(uRadius, uStrength)), alphaOut());
 }

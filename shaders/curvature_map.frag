@@ -7,11 +7,12 @@
 // the range above its surroundings white.
 
 layout(std140) uniform Slots {
-    float uWidth;    // 0: target width, in the units of vPosition
-    float uHeight;   // 1: target height
-    float uSeamless; // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
-    float uRadius;   // 3: the outer ring, in texels of the height image
-    float uStrength; // 4: 0 gives flat grey
+    float uWidth;     // 0: target width, in the units of vPosition
+    float uHeight;    // 1: target height
+    float uSeamless;  // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
+    float uRadius;    // 3: the outer ring, in texels of the height image
+    float uStrength;  // 4: 0 gives flat grey
+    float uKeepAlpha; // 5: 1 the plane's alpha (the source's), 0 opaque
 };
 uniform sampler2D uHeightMap; // the height plane
 
@@ -103,8 +104,13 @@ float bending(float radius) {
     return tap(gCentre.x, gCentre.y) - rings;
 }
 
+// The source's alpha, which the plane carries beside the height, or opaque.
+float alphaOut() {
+    return uKeepAlpha > 0.5 ? texelFetch(uHeightMap, gCentre, 0).a : 1.0;
+}
+
 void main() {
     setUp();
     float c = clamp(0.5 + uStrength * bending(uRadius), 0.0, 1.0);
-    fragColor = vec4(vec3(c + NUDGE), 1.0);
+    fragColor = vec4(vec3(c + NUDGE), alphaOut());
 }

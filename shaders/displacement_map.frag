@@ -11,6 +11,7 @@ layout(std140) uniform Slots {
     float uDepthExponent; // 2: 1 leaves the height as it is
     float uContrastBoost; // 3: 1 leaves it as it is
     float uInvert;        // 4: 1 inverted, 0 not
+    float uKeepAlpha;     // 5: 1 writes the image's alpha, 0 opaque
 };
 uniform sampler2D uHeightMap;
 
@@ -26,10 +27,11 @@ void main() {
     p -= floor(p); // a repeated view shows the map again beyond its edges
     ivec2 c = clamp(ivec2(floor(p * vec2(size))), ivec2(0), size - 1);
 
-    float h = clamp(dot(texelFetch(uHeightMap, c, 0).rgb, LUMINANCE), 0.0, 1.0);
+    vec4 texel = texelFetch(uHeightMap, c, 0);
+    float h = clamp(dot(texel.rgb, LUMINANCE), 0.0, 1.0);
     h = pow(h, uDepthExponent);
     h = clamp((h - 0.5) * uContrastBoost + 0.5, 0.0, 1.0);
     if (uInvert > 0.5)
         h = 1.0 - h;
-    fragColor = vec4(vec3(h), 1.0);
+    fragColor = vec4(vec3(h), uKeepAlpha > 0.5 ? texel.a : 1.0);
 }

@@ -18,6 +18,7 @@ layout(std140) uniform Slots {
     float uChannel;     // 5: 0 luminance, 1 red, 2 green, 3 blue, 4 alpha
     float uFilterScale; // 6: 1 → 3×3, 2 → 5×5, 3 → 7×7; picks the built variant, unread here
     float uSeamless;    // 7: 1 wraps the neighbours across the edges, 0 repeats the edge texel
+    float uKeepAlpha;   // 8: 1 writes the height image's alpha, 0 opaque
 };
 #ifdef NORMAL_GREY_PLANE
 // A 16-bit grey map's own rows, two samples a texel, the first in the low half: uPlane.x samples
@@ -48,9 +49,17 @@ float heightAt(int x, int y) {
     float h = float((x & 1) == 1 ? two >> 16 : two & 0xffffu) * (1.0 / 65535.0);
     return dot(vec4(h, h, h, 1.0), gPick);
 }
+float alphaAt(ivec2 c) {
+    return 1.0; // grey has no alpha
+}
 #else
 float heightAt(int x, int y) {
     return dot(texelFetch(uHeightMap, ivec2(x, y), 0), gPick);
+}
+// The alpha of the image read: the height image's, or in the second half of a split draw the one
+// the first half kept beside the gradients.
+float alphaAt(ivec2 c) {
+    return texelFetch(uHeightMap, c, 0).a;
 }
 #endif
 
@@ -168,12 +177,17 @@ void sobelPair(ivec2 c, out vec2 upper, out vec2 lower) {
 }
 #endif
 
-vec4 encoded(vec2 g) {
+vec4 encoded(vec2 g, float alpha) {
     vec3 n = normalize(vec3(-uStrength * g, 1.0));
     n.xy *= vec2(uRedSign, uGreenSign);
     // A zero component encodes to exactly half, a rounding tie that drivers break either way; a
     // nudge far below one 16-bit step makes flat come out as (128, 128, 255) everywhere.
-    return vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), 1.0);
+    return vec4(n * 0.5 + (0.5 + 1.0 / 262144.0), alpha);
+}
+
+// The alpha written at texel c: the image's when kept, else opaque. The colour never depends on it.
+float alphaOut(ivec2 c) {
+    return uKeepAlpha > 0.5 ? alphaAt(c) : 1.0;
 }
 
 // Split in two passes, the program first writes the gradients into a float target
@@ -220,15 +234,15 @@ void main() {
 #ifdef NORMAL_ROW_PAIRS
     vec2 g, below;
     sobelPair(c, g, below);
-    fragColorBelow = encoded(below);
+    fragColorBelow = encoded(below, alphaOut(min(c + ivec2(0, 1), gSize - 1)));
 #else
     vec2 g = sobel(c);
 #endif
 #endif
 
 #ifdef NORMAL_GRADIENTS_OUT
-    fragColor = vec4(g, 0.0, 1.0);
+    fragColor = vec4(g, 0.0, alphaAt(c)); // kept whether asked or not: the gradients stay valid
 #else
-    fragColor = encoded(g);
+    fragColor = encoded(g, alphaOut(c));
 #endif
 }

@@ -15,6 +15,7 @@ layout(std140) uniform Slots {
     float uRange;      // 7: range
     float uInvert;     // 8: invert
     float uMetallic;   // 9: 0..1, the same everywhere
+    float uKeepAlpha;  // 10: 1 the plane's alpha (the source's), 0 opaque
 };
 uniform sampler2D uHeightMap; // the height plane
 
@@ -152,8 +153,14 @@ float roughness(float radius, float base, float range, float invert) {
     return clamp(moved, 0.0, 1.0);
 }
 
+// The source's alpha, which the plane carries beside the height, or opaque.
+float alphaOut() {
+    return uKeepAlpha > 0.5 ? texelFetch(uHeightMap, gCentre, 0).a : 1.0;
+}
+
 void main() {
     setUp();
     fragColor = vec4(occlusion(uAoRadius, uAoStrength),
-                     roughness(uRadius, uBase, uRange, uInvert) + NUDGE, uMetallic + NUDGE, 1.0);
+                     roughness(uRadius, uBase, uRange, uInvert) + NUDGE, uMetallic + NUDGE,
+                     alphaOut());
 }

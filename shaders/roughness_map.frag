@@ -8,13 +8,14 @@
 // It is a starting point that an artist tunes, not a measurement.
 
 layout(std140) uniform Slots {
-    float uWidth;    // 0: target width, in the units of vPosition
-    float uHeight;   // 1: target height
-    float uSeamless; // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
-    float uRadius;   // 3: the outer ring of the detail, in texels of the height image
-    float uBase;     // 4: roughness of a featureless area, 0..1
-    float uRange;    // 5: how far full detail moves it
-    float uInvert;   // 6: 1 detail makes it smoother, 0 rougher
+    float uWidth;     // 0: target width, in the units of vPosition
+    float uHeight;    // 1: target height
+    float uSeamless;  // 2: 1 wraps the taps across the edges, 0 repeats the edge texel
+    float uRadius;    // 3: the outer ring of the detail, in texels of the height image
+    float uBase;      // 4: roughness of a featureless area, 0..1
+    float uRange;     // 5: how far full detail moves it
+    float uInvert;    // 6: 1 detail makes it smoother, 0 rougher
+    float uKeepAlpha; // 7: 1 the plane's alpha (the source's), 0 opaque
 };
 uniform sampler2D uHeightMap; // the height plane
 
@@ -107,7 +108,12 @@ float roughness(float radius, float base, float range, float invert) {
     return clamp(moved, 0.0, 1.0);
 }
 
+// The source's alpha, which the plane carries beside the height, or opaque.
+float alphaOut() {
+    return uKeepAlpha > 0.5 ? texelFetch(uHeightMap, gCentre, 0).a : 1.0;
+}
+
 void main() {
     setUp();
-    fragColor = vec4(vec3(roughness(uRadius, uBase, uRange, uInvert) + NUDGE), 1.0);
+    fragColor = vec4(vec3(roughness(uRadius, uBase, uRange, uInvert) + NUDGE), alphaOut());
 }

@@ -55,6 +55,7 @@ struct Expected {
     bool photoInvert = false;
     double depth = 1, boost = 1;
     bool invertHeight = false;
+    bool keepAlpha = true; // on unless --no-keep-alpha
 };
 
 struct SettingCase {
@@ -91,6 +92,7 @@ TEST_P(CliSettings, SetTheStudioSettings) {
     EXPECT_EQ(f.heightView.depthExponent, e.depth);
     EXPECT_EQ(f.heightView.contrastBoost, e.boost);
     EXPECT_EQ(f.heightView.invert, e.invertHeight);
+    EXPECT_EQ(f.output.keepAlpha, e.keepAlpha);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                         }},
             SettingCase{"directx_alias", args({"--directx"}),
                         [](Expected& e) { e.invertGreen = true; }},
+            SettingCase{"keep_alpha", args({"--keep-alpha"}), [](Expected&) {}},
+            SettingCase{"no_keep_alpha", args({"--no-keep-alpha"}),
+                        [](Expected& e) { e.keepAlpha = false; }},
+            // A quick preset sets the generator's group, which the switch is not part of.
+            SettingCase{"no_keep_alpha_survives_a_preset",
+                        args({"--no-keep-alpha", "--preset", "DirectX"}),
+                        [](Expected& e) {
+                            e.keepAlpha = false;
+                            e.invertGreen = true;
+                        }},
             SettingCase{"height_view",
                         args({"--depth-exponent", "2.5", "--contrast-boost", "0.75"}),
                         [](Expected& e) {

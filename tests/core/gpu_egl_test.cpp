@@ -118,7 +118,8 @@ TEST(GpuEgl, ProgramsWhoseBlockDiffersFromTheDeclarationDoNotLoad) {
         {"written swapped", "shaders/displacement_map.frag",
          "#version 330 core\nin vec2 vPosition;\nout vec4 o;\n"
          "layout(std140) uniform Slots { float uWidth; float uHeight; float uContrastBoost;\n"
-         "    float uDepthExponent; float uInvert; };\nuniform sampler2D uHeightMap;\n"
+         "    float uDepthExponent; float uInvert; float uKeepAlpha; };\n"
+         "uniform sampler2D uHeightMap;\n"
          "void main() { o = texture(uHeightMap, vPosition / vec2(uWidth, uHeight))\n"
          "    * uDepthExponent * uContrastBoost * uInvert; }\n",
          "its float slot 2 is uContrastBoost where uDepthExponent is declared"},

@@ -108,12 +108,13 @@ TEST(MapTable, MapsTabPositionsKeepTheirMaps) {
     EXPECT_EQ(mapsTabIndex(MapId::Prep), std::nullopt);
 }
 
-// The encoder is told the layout only where the program is known to write it.
+// The encoder is told the layout only where the program (or photo prep's filter) is known to
+// write it.
 TEST(MapTable, PngLayoutHints) {
     for (const MapRow& row : mapTable())
-        EXPECT_EQ(row.png, row.id == MapId::Normal   ? PngColour::Rgb
-                           : row.id == MapId::Height ? PngColour::Grey
-                                                     : PngColour::Auto)
+        EXPECT_EQ(row.png, row.id == MapId::Normal                            ? PngColour::Rgb
+                           : row.id == MapId::Height || row.id == MapId::Prep ? PngColour::Grey
+                                                                              : PngColour::Auto)
             << row.word;
 }
 

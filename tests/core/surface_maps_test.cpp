@@ -397,10 +397,10 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
         MapId map;
         std::vector<float> floats;
     } cases[] = {
-        {MapId::Ao, {900, 450, 1, 12, 1.5f}},
-        {MapId::Curvature, {900, 450, 1, 6, 3}},
-        {MapId::Roughness, {900, 450, 1, 4, 0.3f, 0.7f, 1}},
-        {MapId::Orm, {900, 450, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f}},
+        {MapId::Ao, {900, 450, 1, 12, 1.5f, 1}},
+        {MapId::Curvature, {900, 450, 1, 6, 3, 1}},
+        {MapId::Roughness, {900, 450, 1, 4, 0.3f, 0.7f, 1, 1}},
+        {MapId::Orm, {900, 450, 1, 12, 1.5f, 4, 0.3f, 0.7f, 1, 0.75f, 1}},
     };
     QImage px(2, 2, QImage::Format_RGBA8888);
     px.fill(Qt::gray);
@@ -421,6 +421,18 @@ TEST(SurfaceMapSlots, FillEverySlotInOrder) {
     applyMapUniforms(shader, MapId::Roughness, withMaps(o, {0, false}), image, QSizeF(1, 1));
     EXPECT_EQ(shader.floats()[2], 0.0f);
     EXPECT_EQ(shader.floats()[6], 0.0f);
+    EXPECT_EQ(shader.floats()[7], 1.0f); // keeps the alpha by default
+    // Without transparency kept, and with the alpha as the height, the maps are opaque.
+    for (const auto change : {+[](Settings& s) { s.output.keepAlpha = false; },
+                              +[](Settings& s) { s.generator.heightSource = Channel::Alpha; }}) {
+        Settings s = withMaps(o, {0, false});
+        change(s);
+        for (const Case& c : cases) {
+            ShaderInstance opaque(test::declaredProgram(programKey(c.map)));
+            applyMapUniforms(opaque, c.map, s, image, QSizeF(1, 1));
+            EXPECT_EQ(opaque.floats().back(), 0.0f) << mapWord(c.map).toStdString();
+        }
+    }
 }
 
 // The height input follows the normal map's: photo prep forces luminance.

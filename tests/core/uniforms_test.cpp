@@ -48,17 +48,17 @@ TEST_P(NormalUniforms, FillsEverySlotFromTheState) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NormalUniforms,
     ::testing::Values(
-        NormalCase{"defaults", [](Settings&) {}, {768, 384}, {768, 384, 2.5f, 1, 1, 0, 1, 0}},
+        NormalCase{"defaults", [](Settings&) {}, {768, 384}, {768, 384, 2.5f, 1, 1, 0, 1, 0, 1}},
         NormalCase{
-            "export of 900x450", [](Settings&) {}, {900, 450}, {900, 450, 2.5f, 1, 1, 0, 1, 0}},
+            "export of 900x450", [](Settings&) {}, {900, 450}, {900, 450, 2.5f, 1, 1, 0, 1, 0, 1}},
         NormalCase{"invert green only",
                    [](Settings& f) { f.generator.invertGreen = true; },
                    {10, 20},
-                   {10, 20, 2.5f, 1, -1, 0, 1, 0}},
+                   {10, 20, 2.5f, 1, -1, 0, 1, 0, 1}},
         NormalCase{"invert red only",
                    [](Settings& f) { f.generator.invertRed = true; },
                    {10, 20},
-                   {10, 20, 2.5f, -1, 1, 0, 1, 0}},
+                   {10, 20, 2.5f, -1, 1, 0, 1, 0, 1}},
         NormalCase{"medium kernel, seamless, strength 7",
                    [](Settings& f) {
                        f.generator.kernel = Kernel::Medium;
@@ -66,18 +66,29 @@ INSTANTIATE_TEST_SUITE_P(
                        f.generator.bumpStrength = 7;
                    },
                    {5, 5},
-                   {5, 5, 7, 1, 1, 0, 2, 1}},
+                   {5, 5, 7, 1, 1, 0, 2, 1, 1}},
         NormalCase{"height from alpha",
                    [](Settings& f) { f.generator.heightSource = Channel::Alpha; },
                    {5, 5},
-                   {5, 5, 2.5f, 1, 1, 4, 1, 0}},
+                   {5, 5, 2.5f, 1, 1, 4, 1, 0, 0}}, // alpha as height: the map is opaque
+        NormalCase{"keep transparency off",
+                   [](Settings& f) { f.output.keepAlpha = false; },
+                   {5, 5},
+                   {5, 5, 2.5f, 1, 1, 0, 1, 0, 0}},
+        NormalCase{"photo prep reading alpha",
+                   [](Settings& f) {
+                       f.generator.heightSource = Channel::Alpha;
+                       f.photoPrep.enabled = true;
+                   },
+                   {5, 5},
+                   {5, 5, 2.5f, 1, 1, 0, 1, 0, 0}},
         NormalCase{"photo prep on reads luminance whatever the source",
                    [](Settings& f) {
                        f.generator.heightSource = Channel::Red;
                        f.photoPrep.enabled = true;
                    },
                    {5, 5},
-                   {5, 5, 2.5f, 1, 1, 0, 1, 0}}),
+                   {5, 5, 2.5f, 1, 1, 0, 1, 0, 1}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(HeightUniforms, InvertIsASwitchNotASign) {
@@ -85,17 +96,23 @@ TEST(HeightUniforms, InvertIsASwitchNotASign) {
         double exponent, contrast;
         bool invert;
         std::vector<float> floats;
+        bool keepAlpha = true;
+        Channel channel = Channel::Luminance;
     };
     const Case cases[] = {
-        {1, 1, false, {900, 450, 1, 1, 0}},
-        {1, 1, true, {900, 450, 1, 1, 1}},
-        {0.5, 2.25, false, {900, 450, 0.5f, 2.25f, 0}},
+        {1, 1, false, {900, 450, 1, 1, 0, 1}},
+        {1, 1, true, {900, 450, 1, 1, 1, 1}},
+        {0.5, 2.25, false, {900, 450, 0.5f, 2.25f, 0, 1}},
+        {1, 1, false, {900, 450, 1, 1, 0, 0}, false},
+        {1, 1, false, {900, 450, 1, 1, 0, 0}, true, Channel::Alpha},
     };
     for (const Case& c : cases) {
         Settings f;
         f.heightView.depthExponent = c.exponent;
         f.heightView.contrastBoost = c.contrast;
         f.heightView.invert = c.invert;
+        f.output.keepAlpha = c.keepAlpha;
+        f.generator.heightSource = c.channel;
         ShaderInstance shader = instance("shaders/displacement_map.frag");
         ImageRef image = someImage();
         applyHeightUniforms(shader, f, image, QSizeF(900, 450));

@@ -143,8 +143,14 @@ struct StudioCase {
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
     bool deepGrey = false;                      // the 16-bit grey field instead of the others
-    QSize large;                                // a field of this size instead, past 2048
+    bool sprite = false; // the hand-made sprite with transparent, half and opaque pixels
+    int colourType = -1; // the PNG header's colour type the files must have; -1: any
+    QSize large;         // a field of this size instead, past 2048
 };
+
+// 16×12: columns 0-4 fully transparent (their colour kept), 5-10 at alpha 128, 11-15 opaque,
+// and the top row opaque throughout; a colour bump in the middle.
+const QString kSprite = QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/sprite_alpha.png");
 
 // The large fields' PNG bytes, made once for the whole suite.
 const QByteArray& largePng(QSize size, bool deep) {
@@ -176,7 +182,8 @@ TEST_P(CliMatchesStudio, ByteForByte) {
         QFile file(input);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(largePng(c.large, c.deepGrey)));
     } else {
-        input = c.deepGrey     ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
+        input = c.sprite       ? kSprite
+                : c.deepGrey   ? save(QStringLiteral("ridge16.png"), heightField16(97, 64))
                 : c.photoInput ? save(QStringLiteral("wall photo.png"), photo(80, 56))
                                : save(QStringLiteral("ridge.png"), heightField(96, 64));
     }
@@ -237,17 +244,20 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     EXPECT_EQ(uchar(studioBytes[24]), c.cliArguments.contains(QStringLiteral("--bits")) ? 16 : 8);
     EXPECT_TRUE(cliBytes == studioBytes)
         << "files differ: " << cliBytes.size() << " vs " << studioBytes.size() << " bytes";
+    if (c.colourType >= 0)
+        EXPECT_EQ(int(uchar(studioBytes[25])), c.colourType);
 
     // Not trivially equal: the map is not the flat colour of an empty render.
     const QImage map(studioFile);
     ASSERT_EQ(map.size(), c.large.isValid() ? c.large
+                          : c.sprite        ? QSize(16, 12)
                           : c.deepGrey      ? QSize(97, 64)
                           : c.photoInput    ? QSize(80, 56)
                                             : QSize(96, 64));
     QSet<QRgb> colours;
     for (int x = 0; x < map.width(); ++x)
         colours.insert(map.pixel(x, map.height() / 3));
-    EXPECT_GT(colours.size(), 4);
+    EXPECT_GT(colours.size(), c.sprite ? 1 : 4); // the sprite's rows are 16 pixels across
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,6 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
                    args({"--bits", "16"}),
                    [](StudioFields& f) { f.export16Bit = true; },
                    true,
+                   false,
+                   -1,
                    {2600, 1500}},
         StudioCase{"large_height",
                    false,
@@ -332,6 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                    args({"--invert-height"}),
                    [](StudioFields& f) { f.heightView.invert = true; },
                    false,
+                   false,
+                   -1,
                    {1500, 2600}},
         StudioCase{"large_sixteen_bit_orm",
                    false,
@@ -340,6 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                    args({"--bits", "16"}),
                    [](StudioFields& f) { f.export16Bit = true; },
                    true,
+                   false,
+                   -1,
                    {2600, 1500}},
         StudioCase{"sixteen_bit_ao", false, "ao", false, args({"--bits", "16", "--ao-radius", "7"}),
                    [](StudioFields& f) {
@@ -389,23 +405,71 @@ INSTANTIATE_TEST_SUITE_P(
                        f.maps.ao.radius = 6;
                        f.maps.roughness.base = 0.7;
                        f.generator.heightSource = Channel::Red;
-                   }}),
+                   }},
+        // A sprite keeps its transparency: RGBA (6) and grey with alpha (4), at 8 and 16 bits;
+        // without the switch, or with the height read from the alpha, the files are opaque.
+        StudioCase{
+            "sprite_normal", false, "normal", false, {}, [](StudioFields&) {}, false, true, 6},
+        StudioCase{"sprite_sixteen_bit_normal", false, "normal", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 6},
+        StudioCase{
+            "sprite_height", false, "height", false, {}, [](StudioFields&) {}, false, true, 4},
+        StudioCase{"sprite_sixteen_bit_height", false, "height", false,
+                   args({"--bits", "16", "--keep-alpha"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 4},
+        StudioCase{"sprite_ao", false, "ao", false, {}, [](StudioFields&) {}, false, true, 4},
+        StudioCase{"sprite_curvature",
+                   false,
+                   "curvature",
+                   false,
+                   {},
+                   [](StudioFields&) {},
+                   false,
+                   true,
+                   4},
+        StudioCase{"sprite_sixteen_bit_roughness", false, "roughness", false,
+                   args({"--bits", "16"}), [](StudioFields& f) { f.export16Bit = true; }, false,
+                   true, 4},
+        StudioCase{"sprite_sixteen_bit_orm", false, "orm", false, args({"--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 6},
+        StudioCase{"sprite_without_transparency_normal", false, "normal", false,
+                   args({"--no-keep-alpha"}), [](StudioFields& f) { f.output.keepAlpha = false; },
+                   false, true, 2},
+        StudioCase{"sprite_without_transparency_height", false, "height", false,
+                   args({"--no-keep-alpha"}), [](StudioFields& f) { f.output.keepAlpha = false; },
+                   false, true, 0},
+        StudioCase{
+            "sprite_height_from_alpha_normal", false, "normal", false, args({"--channel", "alpha"}),
+            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2},
+        StudioCase{
+            "sprite_height_from_alpha_orm", false, "orm", false, args({"--channel", "alpha"}),
+            [](StudioFields& f) { f.generator.heightSource = Channel::Alpha; }, false, true, 2},
+        // Photo prep reads the colour as ever; the maps made from its result keep the alpha.
+        StudioCase{"sprite_photo_prep_normal", false, "normal", true,
+                   args({"--photo-prep", "--detail-radius", "2"}),
+                   [](StudioFields& f) { f.photoPrep.detailRadius = 2; }, false, true, 6},
+        StudioCase{"sprite_photo_prep_sixteen_bit_ao", false, "ao", true,
+                   args({"--photo-prep", "--bits", "16"}),
+                   [](StudioFields& f) { f.export16Bit = true; }, false, true, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The prep map is the filter's output -------------------------------------------------------
 
+// Opaque files (the photo's translucent pixels would otherwise give prep their alpha, see the
+// sprite's cases): the grey is the filter's.
 TEST_F(CliBatch, PrepIsThePhotoPrepFiltersOwnBytes) {
     const QImage source = photo(70, 45);
     const QString input = save(QStringLiteral("shot.png"), source);
-    const CliRun run = runCli(args({"-m", "prep,normal", "--photo-prep", "--detail-radius", "3",
-                                    "--detail-amount", "0.7", "--smoothing", "0.2", "--contrast",
-                                    "1.3", "--channel", "green", "--seamless", "-d"}) +
-                              QStringList{path(QStringLiteral("8")), input});
-    ASSERT_EQ(run.status, 0) << joined(run.said.errors);
-    const CliRun deep =
-        runCli(args({"-m", "prep", "--bits", "16", "--photo-prep", "--detail-radius", "3",
+    const CliRun run =
+        runCli(args({"-m", "prep,normal", "--no-keep-alpha", "--photo-prep", "--detail-radius", "3",
                      "--detail-amount", "0.7", "--smoothing", "0.2", "--contrast", "1.3",
                      "--channel", "green", "--seamless", "-d"}) +
+               QStringList{path(QStringLiteral("8")), input});
+    ASSERT_EQ(run.status, 0) << joined(run.said.errors);
+    const CliRun deep =
+        runCli(args({"-m", "prep", "--no-keep-alpha", "--bits", "16", "--photo-prep",
+                     "--detail-radius", "3", "--detail-amount", "0.7", "--smoothing", "0.2",
+                     "--contrast", "1.3", "--channel", "green", "--seamless", "-d"}) +
                QStringList{path(QStringLiteral("16")), input});
     ASSERT_EQ(deep.status, 0) << joined(deep.said.errors);
 

@@ -204,7 +204,7 @@ const KindCase kKinds[] = {
      QColor(128, 128, 255),
      2,
      normalSettings(),
-     {900, 450, 4, -1, -1, 2, 3, 1}},
+     {900, 450, 4, -1, -1, 2, 3, 1, 1}},
     {false,
      "shaders/displacement_map.frag",
      "Rendering height map…",
@@ -212,7 +212,7 @@ const KindCase kKinds[] = {
      QColor(90, 90, 90),
      0,
      heightSettings(),
-     {900, 450, 2, 1.5, 1}},
+     {900, 450, 2, 1.5, 1, 1}},
 };
 
 void PrintTo(const KindCase& c, std::ostream* os) {

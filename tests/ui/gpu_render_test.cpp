@@ -824,7 +824,7 @@ TEST_F(Gpu, ProgramsThatBreakTheirLayoutDoNotLoad) {
         {"too few floats", kNormal,
          "layout(std140) uniform S { float a; float b; float c; float d; float e; };\n"
          "uniform sampler2D t;\nvoid main() { o = texture(t, vPosition) * (a+b+c+d+e); }\n",
-         "declares 5 float slots; it must declare 8"},
+         "declares 5 float slots; it must declare 9"},
         {"float array", kNormal,
          "layout(std140) uniform S { float f[8]; };\nuniform sampler2D t;\n"
          "void main() { o = texture(t, vPosition) * f[3]; }\n",
@@ -834,9 +834,9 @@ TEST_F(Gpu, ProgramsThatBreakTheirLayoutDoNotLoad) {
          "void main() { o = texture(t, vPosition) * a * b; }\n",
          "separate floats"},
         {"extra sampler", kHeight,
-         "layout(std140) uniform S { float a; float b; float c; float d; float e; };\n"
+         "layout(std140) uniform S { float a; float b; float c; float d; float e; float f; };\n"
          "uniform sampler2D t;\nuniform sampler2D u;\n"
-         "void main() { o = (texture(t, vPosition) + texture(u, vPosition)) * (a+b+c+d+e); }\n",
+         "void main() { o = (texture(t, vPosition) + texture(u, vPosition)) * (a+b+c+d+e+f); }\n",
          "declares 2 image samplers; it must declare 1"},
         {"no block", kLighting,
          "uniform sampler2D t;\nvoid main() { o = texture(t, vPosition); }\n",

@@ -78,7 +78,11 @@ TEST(Painters, NormalRepaintsOnlyForWhatItDraws) {
     };
     const auto old = make(nullptr);
     for (const NormalChange& c : cases)
-        EXPECT_EQ(make(&c)->shouldRepaint(*old), c.repaints) << c.what;
+        EXPECT_EQ(make(&c)->shouldRepaint(*old), c.repaints)
+            << c.what; // Keeping the image's alpha draws other pixels.
+    EXPECT_TRUE(std::make_shared<NormalShaderPainter>(fx.normalShader, fx.height, NormalSlots{},
+                                                      nullptr, MapView{}, true)
+                    ->shouldRepaint(*old));
 }
 
 TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
@@ -124,6 +128,8 @@ TEST(Painters, LitViewsRepaintForLightAndSpecularNotForTheGenerator) {
         DisplacementShaderPainter(fx.heightShader, fx.height, {1, 1, true}).shouldRepaint(d0));
     EXPECT_TRUE(
         DisplacementShaderPainter(fx.heightShader, grey(), {1, 1, false}).shouldRepaint(d0));
+    EXPECT_TRUE(DisplacementShaderPainter(fx.heightShader, fx.height, {{1, 1, false}, true})
+                    .shouldRepaint(d0));
     // A painter of another class always repaints.
     EXPECT_TRUE(d0.shouldRepaint(l0));
 }
@@ -150,11 +156,16 @@ TEST(Painters, PaintSetsTheWholeLayoutAndBindsTheImages) {
             .paint(p, QSizeF(100, 50), render);
         DisplacementShaderPainter(fx.heightShader, fx.height, {2, 0.5, true})
             .paint(p, QSizeF(100, 50), render);
+        // Keeping the image's alpha: the last slot of each map's program.
+        NormalShaderPainter(fx.normalShader, fx.height, {}, nullptr, {}, true)
+            .paint(p, QSizeF(100, 50), render);
+        DisplacementShaderPainter(fx.heightShader, fx.height, {{2, 0.5, true}, true})
+            .paint(p, QSizeF(100, 50), render);
     }
-    ASSERT_EQ(gpu.calls.size(), 5u);
+    ASSERT_EQ(gpu.calls.size(), 7u);
     for (const auto& call : gpu.calls)
         EXPECT_EQ(call.pixels, QSize(200, 100));
-    EXPECT_EQ(gpu.calls[0].floats, (std::vector<float>{100, 50, 4, -1, 1, 3, 2, 1}));
+    EXPECT_EQ(gpu.calls[0].floats, (std::vector<float>{100, 50, 4, -1, 1, 3, 2, 1, 0}));
     EXPECT_EQ(gpu.calls[0].samplers[0], fx.height);
     // Without surface maps float 7 is 0 and the normal map stands in on sampler 2, which the
     // program then does not read; with them 1 and the ORM image.
@@ -164,7 +175,9 @@ TEST(Painters, PaintSetsTheWholeLayoutAndBindsTheImages) {
     EXPECT_EQ(gpu.calls[2].samplers, (std::vector<ImageRef>{fx.height, fx.preview, fx.orm}));
     EXPECT_EQ(gpu.calls[3].floats, (std::vector<float>{100, 50, 0.9f, 0, 1.2f, 32, 0.8f}));
     EXPECT_EQ(gpu.calls[3].samplers[0], fx.preview);
-    EXPECT_EQ(gpu.calls[4].floats, (std::vector<float>{100, 50, 2, 0.5f, 1}));
+    EXPECT_EQ(gpu.calls[4].floats, (std::vector<float>{100, 50, 2, 0.5f, 1, 0}));
+    EXPECT_EQ(gpu.calls[5].floats, (std::vector<float>{100, 50, 2.5f, 1, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(gpu.calls[6].floats, (std::vector<float>{100, 50, 2, 0.5f, 1, 1}));
 }
 
 TEST(Painters, CheckerboardCellsOn100By50) {

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -109,6 +110,19 @@ TEST_F(RememberedWorkTest, ANewWindowStartsWithWhatTheLastOneLeft) {
 
 // A window left on the material view with its surface maps on opens shaded with them: the plane
 // and the ORM preview are made for the first image without a click.
+// Keep transparency turned off stays off in the next window, for every source.
+TEST_F(RememberedWorkTest, KeepTransparencyTurnedOffStaysOff) {
+    auto* scroll = test::need<QScrollArea>(screen.get(), "SidebarScroll");
+    scroll->ensureWidgetVisible(switchRow("Keep transparency"));
+    refresh();
+    QTest::mouseClick(switchRow("Keep transparency")->toggle(), Qt::LeftButton);
+    refresh();
+    ASSERT_FALSE(fields().output.keepAlpha);
+    reopen();
+    EXPECT_FALSE(fields().output.keepAlpha);
+    EXPECT_FALSE(switchRow("Keep transparency")->toggle()->isChecked());
+}
+
 TEST_F(RememberedWorkTest, TheMaterialViewsSurfaceMapsComeBackOn) {
     QTest::mouseClick(screen->tabs()->button(int(Tab::Material)), Qt::LeftButton);
     refresh();

@@ -178,6 +178,7 @@ TEST_F(Sidebar, EverySwitchStartsAsDocumented) {
         {Tab::Material, "Auto-rotate light", "Or drag the preview to aim it", true},
         {Tab::Height, "Invert height map", "Swap peaks and valleys", false},
         {Tab::Maps, "Invert roughness", "Detail makes it smoother", false},
+        {Tab::Normal, "Keep transparency", "Maps keep the source's alpha", true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.title);

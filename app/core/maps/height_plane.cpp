@@ -14,11 +14,21 @@ template <typename Sample> int pick(const Sample* px, int channel, double toSixt
         std::lround((0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2]) * toSixteen));
 }
 
-void put(uchar* out, int height) {
+void put(uchar* out, int height, int alpha) {
     out[0] = static_cast<uchar>(height >> 8);
     out[1] = static_cast<uchar>(height & 0xff);
     out[2] = 0;
-    out[3] = 255;
+    out[3] = static_cast<uchar>(alpha);
+}
+
+// The pixel's alpha in 0..255 (rounded from 16 bits), or opaque for grey.
+template <typename Sample> int alphaOf(const Sample* px, int stride) {
+    if (stride == 1)
+        return 255;
+    if constexpr (sizeof(Sample) == 1)
+        return px[3];
+    else
+        return (px[3] * 255 + 32767) / 65535;
 }
 
 template <typename Sample>
@@ -27,8 +37,10 @@ void fill(QImage& plane, const QImage& source, int stride, int channel, double t
         const auto* in = reinterpret_cast<const Sample*>(source.constScanLine(y));
         uchar* out = plane.scanLine(y);
         for (int x = 0; x < source.width(); ++x)
-            put(out + 4 * x, stride == 1 ? (channel == 4 ? 65535 : int(in[x]))
-                                         : pick(in + stride * x, channel, toSixteen));
+            put(out + 4 * x,
+                stride == 1 ? (channel == 4 ? 65535 : int(in[x]))
+                            : pick(in + stride * x, channel, toSixteen),
+                alphaOf(in + stride * x, stride));
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The height that the occlusion, curvature, roughness and ORM programs read: the chosen channel of
 // the height image, picked once on the CPU as a 16-bit value and packed into an 8-bit RGBA image,
-// high byte in red and low byte in green. The programs then read two bytes a tap instead of
+// high byte in red and low byte in green; alpha holds the image's alpha (8 bits), for the maps
+// that keep it. The programs then read two bytes a tap instead of
 // weighing four channels, and llvmpipe fetches 8-bit RGBA on its fast path (16-bit textures
 // measured several times slower here), while 16-bit heights keep every bit.
 #include "platform/images/image.h"

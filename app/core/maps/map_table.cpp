@@ -12,18 +12,23 @@
 namespace veltrane {
 namespace {
 
-// The maps read from the height plane take the normal map's edges, so that a set tiles alike.
+// The maps read from the height plane take the normal map's edges, so that a set tiles alike, and
+// its alpha (the plane carries the source's) as the normal map does.
 void fillAo(ShaderInstance& shader, const Settings& s, ImageRef plane, QSizeF size) {
     setAoSlots(shader, s.maps.ao, heightInput(s).seamless, std::move(plane), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 void fillCurvature(ShaderInstance& shader, const Settings& s, ImageRef plane, QSizeF size) {
     setCurvatureSlots(shader, s.maps.curvature, heightInput(s).seamless, std::move(plane), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 void fillRoughness(ShaderInstance& shader, const Settings& s, ImageRef plane, QSizeF size) {
     setRoughnessSlots(shader, s.maps.roughness, heightInput(s).seamless, std::move(plane), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 void fillOrm(ShaderInstance& shader, const Settings& s, ImageRef plane, QSizeF size) {
     setOrmSlots(shader, s.maps, heightInput(s).seamless, std::move(plane), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 
 constexpr MapRow kMaps[] = {
@@ -34,7 +39,7 @@ constexpr MapRow kMaps[] = {
      heightProgramLayout, applyHeightUniforms, SettingGroup::HeightView, false, PngColour::Grey,
      nullptr, nullptr, true, nullptr},
     {MapId::Prep, "prep", "photo prep", "photo prep", nullptr, nullptr, nullptr,
-     SettingGroup::PhotoPrep, false, PngColour::Auto, nullptr, nullptr, false, nullptr},
+     SettingGroup::PhotoPrep, false, PngColour::Grey, nullptr, nullptr, false, nullptr},
     {MapId::Ao, "ao", "ambient occlusion", "occlusion", "shaders/ao_map.frag", aoProgramLayout,
      fillAo, SettingGroup::AmbientOcclusion, true, PngColour::Auto, "Occlusion",
      "Ambient occlusion: how open each texel is to the sky", true, nullptr},

@@ -38,8 +38,9 @@ struct MapRow {
     SlotFiller fill;                  // none without a program
     SettingGroup group;
     bool readsPlane; // the height plane (heightPlane of the normal map's channel), not the image
-    // The encoder's layout: known for the normal (opaque colour) and height (opaque grey) maps;
-    // Auto, the smallest that keeps every pixel, for the rest.
+    // The encoder's layout: known for the normal (opaque colour), height and photo prep (opaque
+    // grey) maps; Auto, the smallest that keeps every pixel, for the rest. Maps that keep the
+    // source's alpha take the layout with alpha (encodeMap).
     PngColour png;
     // In the Maps tab: its chip and the chip's tooltip; none when the map is not shown there.
     const char* chip;

@@ -55,11 +55,15 @@ constexpr FloatSlot<bool> kSurfaceShadingFloats[] = {
     {"uSurface", [](const bool& shaded, QSizeF) { return onOff(shaded); }},
 };
 
+constexpr FloatSlot<bool> kAlphaFloats[] = {
+    {kKeepAlphaSlot, [](const bool& keep, QSizeF) { return onOff(keep); }},
+};
+
 } // namespace
 
 const ProgramLayout& normalProgramLayout() {
     static const ProgramLayout layout{
-        .floatSlots = slotNames(kNormalFloats),
+        .floatSlots = slotNames(kNormalFloats) + slotNames(kAlphaFloats),
         .samplers = {kHeightMap},
         .variantSlot = kFilterScale,
         .variants = 3,
@@ -73,8 +77,8 @@ const ProgramLayout& normalProgramLayout() {
 }
 
 const ProgramLayout& heightProgramLayout() {
-    static const ProgramLayout layout{.floatSlots = slotNames(kHeightFloats),
-                                      .samplers = {kHeightMap}};
+    static const ProgramLayout layout{
+        .floatSlots = slotNames(kHeightFloats) + slotNames(kAlphaFloats), .samplers = {kHeightMap}};
     return layout;
 }
 
@@ -126,12 +130,18 @@ void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageR
                surfaceMaps ? std::move(surfaceMaps) : std::move(standIn));
 }
 
+void setKeepAlphaSlot(ShaderInstance& shader, bool keep) {
+    fillSlots(shader, kAlphaFloats, keep, QSizeF());
+}
+
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
     setNormalSlots(shader, normalSlots(s), std::move(image), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 
 void applyHeightUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size) {
     setHeightSlots(shader, s.heightView, std::move(image), size);
+    setKeepAlphaSlot(shader, s.keepsAlpha());
 }
 
 QSizeF fitSize(QSize image) {

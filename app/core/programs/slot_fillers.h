@@ -43,6 +43,12 @@ void setLightSlots(ShaderInstance& shader, const LightSlots& s, QSizeF size);
 // be bound.
 void setSurfaceShadingSlots(ShaderInstance& shader, ImageRef surfaceMaps, ImageRef standIn);
 
+// The last slot of every map's program (normal, height, occlusion, curvature, roughness, ORM):
+// 1 writes the alpha of the image the program reads (the source's, for the height plane too), 0
+// writes opaque pixels. An instance that is never given it stays opaque.
+inline constexpr char kKeepAlphaSlot[] = "uKeepAlpha";
+void setKeepAlphaSlot(ShaderInstance& shader, bool keep);
+
 // Every slot of the normal program from the settings as they are now.
 void applyNormalUniforms(ShaderInstance& shader, const Settings& s, ImageRef image, QSizeF size);
 // Every slot of the height program.

@@ -1,6 +1,7 @@
 #include "programs/surface_slot_fillers.h"
 
 #include "programs/program_layouts.h"
+#include "programs/slot_fillers.h"
 #include "programs/slot_table.h"
 
 namespace veltrane {
@@ -50,8 +51,11 @@ void setFrameSlots(ShaderInstance& shader, bool seamless, ImageRef plane, QSizeF
     setSampler(shader, kHeightMap, std::move(plane));
 }
 
+// The keep-alpha slot comes last, as in every map's program.
 ProgramLayout surfaceLayout(QByteArrayList floats) {
-    return ProgramLayout{.floatSlots = slotNames(kFrameFloats) + floats, .samplers = {kHeightMap}};
+    return ProgramLayout{.floatSlots =
+                             slotNames(kFrameFloats) + floats + QByteArrayList{kKeepAlphaSlot},
+                         .samplers = {kHeightMap}};
 }
 
 } // namespace

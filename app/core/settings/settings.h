@@ -101,6 +101,15 @@ struct SurfaceMapSettings {
     bool operator==(const SurfaceMapSettings&) const = default;
 };
 
+// What the maps carry beside their own values. Not a generator setting: a quick preset sets the
+// whole generator group, and this is a choice about the files, kept across presets.
+struct OutputSettings {
+    // Every map takes the source's alpha. On by default, so that a source with transparency keeps
+    // it; an opaque source's alpha is full everywhere, and its files are opaque either way.
+    bool keepAlpha = true;
+    bool operator==(const OutputSettings&) const = default;
+};
+
 // Every setting of the studio. Ranges, steps and labels are in the settings table.
 struct Settings {
     GeneratorSettings generator;
@@ -108,7 +117,12 @@ struct Settings {
     HeightViewSettings heightView;
     LightingSettings lighting;
     SurfaceMapSettings maps;
+    OutputSettings output;
     bool operator==(const Settings&) const = default;
+
+    // Whether the maps carry the source's alpha: asked for, and the alpha is not the height (a
+    // height read from the alpha makes the maps opaque, or the relief would hide itself).
+    bool keepsAlpha() const { return output.keepAlpha && generator.heightSource != Channel::Alpha; }
 
     // The channel the normal program reads: the photo prep output is grey, so luminance then.
     Channel normalChannel() const {

@@ -94,6 +94,11 @@ constexpr SwitchSetting kSwitches[] = {
     {"roughness-invert", "Invert roughness", "Detail makes it smoother", nullptr,
      [](Settings& s) -> bool& { return s.maps.roughness.invert; }, G::Roughness, F::None,
      "detail makes the roughness lower, not higher", nullptr},
+    {"keep-alpha", "Keep transparency", "Every map opaque", "Maps keep the source's alpha",
+     [](Settings& s) -> bool& { return s.output.keepAlpha; }, G::Export, F::None,
+     "give every map the source's alpha (default on; an opaque\nsource stays opaque, and so "
+     "does --channel alpha)",
+     nullptr},
 };
 
 constexpr ChoiceOption kChannelOptions[] = {

@@ -16,6 +16,7 @@ enum class SettingGroup {
     PhotoPrep,
     HeightView,
     Lighting,
+    Export, // what the files carry
     AmbientOcclusion,
     Curvature,
     Roughness,

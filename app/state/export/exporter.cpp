@@ -34,11 +34,15 @@ Outcome ended(Outcome::Kind kind) {
 }
 
 // On the thread pool; the encoder keeps an opaque normal map as RGB and the grey height map as
-// grey, and finds the layout of the others.
-QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits, MapId map) {
+// grey, and finds the layout of the others. With `keepAlpha`, a height image with transparency
+// gives maps with alpha (the scan of its pixels runs here too, off the interface thread).
+QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits, MapId map, bool keepAlpha,
+                                                ImageRef height) {
     // Named futures: g++ 12 destroys temporaries of a co_await expression twice.
-    QFuture<Result<QByteArray>> encoding = QtConcurrent::run(
-        [image = std::move(image), bits, map] { return encodeMap(image, bits, map); });
+    QFuture<Result<QByteArray>> encoding =
+        QtConcurrent::run([image = std::move(image), bits, map, keepAlpha, height] {
+            return encodeMap(image, bits, map, keepAlpha && hasTransparency(height));
+        });
     co_return co_await encoding;
 }
 
@@ -150,6 +154,8 @@ QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRe
         [fill = job.fill, input](ShaderInstance& s, QSizeF sz) { fill(s, sz, input); };
     // Every map at the switch's bits, as the command line's --bits makes them.
     const int bits = state_.fields().export16Bit ? 16 : 8;
+    const bool keepAlpha = state_.fields().keepsAlpha();
+    const ImageRef height = state_.fields().heightImage;
     QCoro::Task<Result<ImageRef>> rendering =
         state_.renderShader(instance, QSizeF(input->width(), input->height()), configure,
                             bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
@@ -157,7 +163,8 @@ QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRe
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
 
-    QCoro::Task<Result<QByteArray>> encoding = encodeOffThread(std::move(*rendered), bits, job.map);
+    QCoro::Task<Result<QByteArray>> encoding =
+        encodeOffThread(std::move(*rendered), bits, job.map, keepAlpha, height);
     Result<QByteArray> encoded = co_await encoding; // only the bytes are kept from here on
     if (guard.present() && (!encoded || encoded->isEmpty())) {
         if (!encoded)

@@ -1,5 +1,6 @@
 // The photo prep runner: debounced runs of the filter whose grey result becomes the height image.
 #include "photo_prep/photo_prep_runner.h"
+#include "export/map_export.h"
 #include "main_screen_state.h"
 #include "messages.h"
 #include "photo_prep/photo_prep.h"
@@ -62,7 +63,8 @@ QCoro::Task<> PhotoPrepRunner::run() {
     using Prepared = std::pair<Result<ImageRef>, ImageRef>; // the result and its view copy
     QFuture<Prepared> filtering = QtConcurrent::run([filter, source, options]() -> Prepared {
         try {
-            Result<ImageRef> prepared = filter(source, options);
+            // The maps made from it keep the source's alpha as they would the source's own.
+            Result<ImageRef> prepared = withSourceAlpha(filter(source, options), source);
             ImageRef view = prepared && *prepared ? viewImageOf(*prepared) : nullptr;
             if (prepared && *prepared && !view)
                 return {Error{messages::notEnoughMemory()}, nullptr};

@@ -5,6 +5,7 @@ namespace veltrane {
 void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& render) const {
     const MapTarget target = mapTarget(size, view, /*repeatable=*/true);
     setNormalSlots(*shader, slots, image, target.size);
+    setKeepAlphaSlot(*shader, keepAlpha);
     shader->setView(target.view);
     if (cache && cache->render && image && !target.size.isEmpty()) {
         const QSize pixels = devicePixels(painter, target.size);
@@ -32,7 +33,8 @@ void NormalShaderPainter::paint(QPainter& painter, QSizeF size, const RenderFn& 
 
 bool NormalShaderPainter::shouldRepaint(const ViewPainter& oldPainter) const {
     const auto* old = dynamic_cast<const NormalShaderPainter*>(&oldPainter);
-    return !old || slots != old->slots || image != old->image || view != old->view;
+    return !old || slots != old->slots || image != old->image || view != old->view ||
+           keepAlpha != old->keepAlpha;
 }
 
 } // namespace veltrane

@@ -34,12 +34,14 @@ struct NormalViewCache {
 class NormalShaderPainter final : public ViewPainter {
 public:
     NormalShaderPainter(ShaderRef shader, ImageRef image, const NormalSlots& slots,
-                        std::shared_ptr<NormalViewCache> cache = nullptr, const MapView& view = {})
+                        std::shared_ptr<NormalViewCache> cache = nullptr, const MapView& view = {},
+                        bool keepAlpha = false)
         : shader(std::move(shader))
         , image(std::move(image))
         , slots(slots)
         , cache(std::move(cache))
-        , view(view) {}
+        , view(view)
+        , keepAlpha(keepAlpha) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
     bool shouldRepaint(const ViewPainter& old) const override;
@@ -49,6 +51,7 @@ public:
     const NormalSlots slots;
     const std::shared_ptr<NormalViewCache> cache; // shared by the painters of one view
     const MapView view;
+    const bool keepAlpha; // the image's alpha in the map (the gradients keep it either way)
 };
 
 } // namespace veltrane

@@ -9,6 +9,7 @@ void SurfaceMapPainter::paint(QPainter& painter, QSizeF size, const RenderFn& re
     Settings s;
     s.maps = settings;
     s.generator.seamless = seamless;
+    s.output.keepAlpha = keepAlpha;
     applyMapUniforms(*shader, map, s, plane, size);
     drawShader(painter, size, *shader, render);
 }
@@ -16,7 +17,7 @@ void SurfaceMapPainter::paint(QPainter& painter, QSizeF size, const RenderFn& re
 bool SurfaceMapPainter::shouldRepaint(const ViewPainter& oldPainter) const {
     const auto* old = dynamic_cast<const SurfaceMapPainter*>(&oldPainter);
     return !old || shader != old->shader || plane != old->plane || map != old->map ||
-           settings != old->settings || seamless != old->seamless;
+           settings != old->settings || seamless != old->seamless || keepAlpha != old->keepAlpha;
 }
 
 } // namespace veltrane

@@ -10,12 +10,13 @@ namespace veltrane {
 class SurfaceMapPainter final : public ViewPainter {
 public:
     SurfaceMapPainter(ShaderRef shader, ImageRef plane, MapId map,
-                      const SurfaceMapSettings& settings, bool seamless)
+                      const SurfaceMapSettings& settings, bool seamless, bool keepAlpha = false)
         : shader(std::move(shader))
         , plane(std::move(plane))
         , map(map)
         , settings(settings)
-        , seamless(seamless) {}
+        , seamless(seamless)
+        , keepAlpha(keepAlpha) {}
 
     void paint(QPainter& painter, QSizeF size, const RenderFn& render) const override;
     bool shouldRepaint(const ViewPainter& old) const override;
@@ -25,6 +26,7 @@ public:
     const MapId map;
     const SurfaceMapSettings settings;
     const bool seamless;
+    const bool keepAlpha; // the plane's alpha (the source's) in the map
 };
 
 } // namespace veltrane

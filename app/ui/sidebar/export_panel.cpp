@@ -22,6 +22,7 @@ ExportPanel::ExportPanel(MainScreenState& state, QWidget* parent)
     : SectionPanel(state, QStringLiteral("Export"), QStringLiteral("PNG"), parent)
     , rows_(state) {
     addBitsSwitch();
+    rows_.addSwitches(SettingGroup::Export, this, [this](QWidget* row) { add(row); });
     addButtons();
     summary_ = elidedLabel(QString(), palette::faintText, 11, QFont::Normal, this);
     summary_->setObjectName(QStringLiteral("ExportSummary"));

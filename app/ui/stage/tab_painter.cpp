@@ -16,7 +16,7 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
     switch (f.activeTab) {
     case Tab::Normal:
         return std::make_shared<NormalShaderPainter>(f.normalShader, f.viewImage, normalSlots(f),
-                                                     cache, view);
+                                                     cache, view, f.keepsAlpha());
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
@@ -33,12 +33,12 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
             return nullptr; // the plane is being picked, or the programs are still to come
         return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[planeIndex(f.shownMap)],
                                                    f.heightPlane, f.shownMap, f.maps,
-                                                   f.generator.seamless);
+                                                   f.generator.seamless, f.keepsAlpha());
     case Tab::Height:
         break;
     }
-    return std::make_shared<DisplacementShaderPainter>(f.displacementShader, f.viewImage,
-                                                       f.heightView, view);
+    return std::make_shared<DisplacementShaderPainter>(
+        f.displacementShader, f.viewImage, HeightViewSlots{f.heightView, f.keepsAlpha()}, view);
 }
 
 } // namespace veltrane
