@@ -35,6 +35,15 @@ struct StudioFields : Settings {
     // (view_image.h), made once per image. Exports read the full-size images.
     ImageRef sourceView;
     ImageRef viewImage;
+    // The settings the normal view and the normal preview draw with. Slopes are per texel, so a
+    // copy k times smaller would show k times the relief: its strength is scaled by the copy's
+    // size, and the views show the relief the full-size export has.
+    Settings viewSettings() const {
+        Settings s = *this;
+        if (viewImage && heightImage && heightImage->width() > viewImage->width())
+            s.generator.bumpStrength *= double(viewImage->width()) / heightImage->width();
+        return s;
+    }
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image
     // The ORM map of the height plane at the normal preview's size, which the material view is
     // shaded with while the surface maps are on. Rendered for the image loaded; until then, none.

@@ -116,6 +116,29 @@ TEST_F(PreviewPipeline, OnlyTheNewestOfTwoRendersInstalls) {
     EXPECT_FALSE(state->fields().buildingNormals);
 }
 
+// Slopes are per texel: drawn from a copy half the size, the preview takes half the strength, so
+// that it shows the relief of the full-size export; at most 2048 the image is its own copy.
+TEST_F(PreviewPipeline, AnImageDrawnFromASmallerCopyTakesTheStrengthOfItsSize) {
+    const int strength =
+        programLayout(QStringLiteral("shaders/normal_map.frag"))->floatSlot("uStrength");
+    ASSERT_GE(strength, 0);
+    struct Case {
+        QSize image;
+        float strength;
+    };
+    for (const Case& c : {Case{{4096, 64}, 1.25f}, Case{{3072, 3072}, 2.5f * 2048 / 3072},
+                          Case{{2048, 64}, 2.5f}}) {
+        install(test::solidImage(c.image.width(), c.image.height()));
+        gpu->calls.clear();
+        state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });
+        state->scheduleNormalPreview(/*immediate=*/true);
+        test::settle();
+        ASSERT_EQ(gpu->calls.size(), 1u) << c.image.width();
+        EXPECT_FLOAT_EQ(gpu->calls[0].floats[strength], c.strength) << c.image.width();
+        EXPECT_EQ(state->fields().generator.bumpStrength, 2.5); // the setting itself is unchanged
+    }
+}
+
 TEST_F(PreviewPipeline, AFailedRenderKeepsThePreviousPreviewAndSaysWhy) {
     install(test::solidImage(32, 32));
     state->setState([](StudioFields& f) { f.activeTab = Tab::Material; });

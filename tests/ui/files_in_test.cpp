@@ -863,16 +863,25 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     dialogs->saveAnswer = std::optional<QString>(saved);
     test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(saved); }));
-    int views = 0;
+    // Slopes are per texel: the views draw the copy with half the strength, the export with all
+    // of it, so both show the same relief.
+    const int strength =
+        programLayout(QStringLiteral("shaders/normal_map.frag"))->floatSlot("uStrength");
+    int views = 0, normalDraws = 0;
     for (const test::FakeGpu::Call& call : gpu->calls) {
         const bool exported = call.pixels == QSize(4096, 3000);
         views += !exported;
+        if (call.key == QLatin1String("shaders/normal_map.frag")) {
+            ++normalDraws;
+            EXPECT_FLOAT_EQ(call.floats.at(strength), exported ? 2.5f : 1.25f);
+        }
         for (const ImageRef& input : call.samplers)
             if (input && !exported)
                 EXPECT_LE(std::max(input->width(), input->height()), 2048)
                     << call.key.toStdString();
     }
     EXPECT_GT(views, 3);
+    EXPECT_GE(normalDraws, 2);
     EXPECT_EQ(QImage(saved).size(), QSize(4096, 3000));
 }
 

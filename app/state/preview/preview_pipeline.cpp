@@ -45,7 +45,7 @@ QCoro::Task<> PreviewPipeline::rebuild() {
     // Settings are read when the render runs. Named, not a temporary: g++ 12 destroys
     // temporaries of a co_await expression twice.
     const Configure configure = [&fields, input](ShaderInstance& s, QSizeF sz) {
-        applyNormalUniforms(s, fields, input, sz);
+        applyNormalUniforms(s, fields.viewSettings(), input, sz);
     };
     QCoro::Task<Result<ImageRef>> rendering = renderShader(instance, size, configure);
     Result<ImageRef> result = co_await rendering;

@@ -15,8 +15,9 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
                          const MapView& view) {
     switch (f.activeTab) {
     case Tab::Normal:
-        return std::make_shared<NormalShaderPainter>(f.normalShader, f.viewImage, normalSlots(f),
-                                                     cache, view, f.keepsAlpha());
+        return std::make_shared<NormalShaderPainter>(f.normalShader, f.viewImage,
+                                                     normalSlots(f.viewSettings()), cache, view,
+                                                     f.keepsAlpha());
     case Tab::Material:
         if (!f.normalPreview)
             return nullptr;
