@@ -35,13 +35,19 @@ struct StudioFields : Settings {
     // (view_image.h), made once per image. Exports read the full-size images.
     ImageRef sourceView;
     ImageRef viewImage;
-    // The settings the normal view and the normal preview draw with. Slopes are per texel, so a
-    // copy k times smaller would show k times the relief: its strength is scaled by the copy's
-    // size, and the views show the relief the full-size export has.
+    // The settings the views draw with. Slopes and radii are per texel, so a copy k times
+    // smaller would show k times the relief and k times wider occlusion, curvature and roughness:
+    // the strength and the radii are scaled by the copy's size, and the views show what the
+    // full-size export has (the occlusion's slope times radius, and so its look, is kept).
     Settings viewSettings() const {
         Settings s = *this;
-        if (viewImage && heightImage && heightImage->width() > viewImage->width())
-            s.generator.bumpStrength *= double(viewImage->width()) / heightImage->width();
+        if (!viewImage || !heightImage || heightImage->width() <= viewImage->width())
+            return s;
+        const double scale = double(viewImage->width()) / heightImage->width();
+        s.generator.bumpStrength *= scale;
+        s.maps.ao.radius *= scale;
+        s.maps.curvature.radius *= scale;
+        s.maps.roughness.radius *= scale;
         return s;
     }
     ImageRef normalPreview; // at most 768 on its longer side; never the source or height image

@@ -863,17 +863,22 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     dialogs->saveAnswer = std::optional<QString>(saved);
     test::pressOn(screen.get(), Qt::Key_E, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return QFileInfo::exists(saved); }));
-    // Slopes are per texel: the views draw the copy with half the strength, the export with all
-    // of it, so both show the same relief.
+    // Slopes and radii are per texel: the views draw the copy with half the strength and half the
+    // radii, the export with all of them, so both show the same relief.
     const int strength =
         programLayout(QStringLiteral("shaders/normal_map.frag"))->floatSlot("uStrength");
-    int views = 0, normalDraws = 0;
+    const int aoRadius = programLayout(QStringLiteral("shaders/ao_map.frag"))->floatSlot("uRadius");
+    int views = 0, normalDraws = 0, aoDraws = 0;
     for (const test::FakeGpu::Call& call : gpu->calls) {
         const bool exported = call.pixels == QSize(4096, 3000);
         views += !exported;
         if (call.key == QLatin1String("shaders/normal_map.frag")) {
             ++normalDraws;
             EXPECT_FLOAT_EQ(call.floats.at(strength), exported ? 2.5f : 1.25f);
+        }
+        if (call.key == QLatin1String("shaders/ao_map.frag")) { // the Maps view: its radius too
+            ++aoDraws;
+            EXPECT_FLOAT_EQ(call.floats.at(aoRadius), 12.0f); // the default 24 texels, halved
         }
         for (const ImageRef& input : call.samplers)
             if (input && !exported)
@@ -882,6 +887,7 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     }
     EXPECT_GT(views, 3);
     EXPECT_GE(normalDraws, 2);
+    EXPECT_GE(aoDraws, 1);
     EXPECT_EQ(QImage(saved).size(), QSize(4096, 3000));
 }
 

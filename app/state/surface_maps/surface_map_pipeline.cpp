@@ -33,7 +33,8 @@ void SurfaceMapPipeline::refreshOrmPreview() {
     if (!shadesWithSurfaceMaps(f) || !f.heightPlane || !f.heightPlaneCurrent() ||
         !f.surfacePrograms[kOrm])
         return;
-    const OrmSource wanted{f.heightPlane->id(), f.maps.ao, f.maps.roughness, f.generator.seamless};
+    const SurfaceMapSettings maps = f.viewSettings().maps; // the plane is the view copy's
+    const OrmSource wanted{f.heightPlane->id(), maps.ao, maps.roughness, f.generator.seamless};
     if (ormRequested_ == wanted)
         return;
     ormRequested_ = wanted;

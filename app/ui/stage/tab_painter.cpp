@@ -33,7 +33,7 @@ PainterRef painterForTab(const StudioFields& f, const std::shared_ptr<NormalView
         if (!f.heightPlane || !f.heightPlaneCurrent() || !f.surfaceShaders[planeIndex(f.shownMap)])
             return nullptr; // the plane is being picked, or the programs are still to come
         return std::make_shared<SurfaceMapPainter>(f.surfaceShaders[planeIndex(f.shownMap)],
-                                                   f.heightPlane, f.shownMap, f.maps,
+                                                   f.heightPlane, f.shownMap, f.viewSettings().maps,
                                                    f.generator.seamless, f.keepsAlpha());
     case Tab::Height:
         break;
