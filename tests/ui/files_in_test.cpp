@@ -855,9 +855,17 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     EXPECT_EQ(f.viewImage->size(), QSize(2048, 1500));
 
     // Every tab's view, then the normal map saved with Ctrl+E.
+    const auto drewAo = [&] {
+        for (const test::FakeGpu::Call& call : gpu->calls)
+            if (call.key == QLatin1String("shaders/ao_map.frag"))
+                return true;
+        return false;
+    };
     for (const Qt::Key tab : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_1}) {
         test::pressOn(screen.get(), tab, Qt::ControlModifier);
         QTest::qWait(30);
+        if (tab == Qt::Key_5) // the Maps view waits for its programs and the height plane
+            ASSERT_TRUE(test::waitUntil(drewAo));
     }
     const QString saved = dir.filePath(QStringLiteral("4k_normal.png"));
     dialogs->saveAnswer = std::optional<QString>(saved);
