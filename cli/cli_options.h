@@ -1,6 +1,7 @@
 #pragma once
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
+#include "export/map_formats.h"
 #include "maps/map_table.h"
 #include "platform/result.h"
 #include "settings/settings.h"
@@ -19,6 +20,7 @@ struct Options {
     std::optional<QString> outDir;          // -d; neither: the current directory
     bool overwrite = false;
     int bits = 8;
+    MapFormat format = MapFormat::Png; // -f, else -o's extension, else PNG
     int maxSize = 2048;
     // Generator, photo prep, height view and surface map settings; the rest keep their defaults.
     Settings settings;

@@ -28,14 +28,12 @@ Result<ImageRef> renderMapFromHeight(RenderService& gpu, const ProgramRef& progr
     return renderMap(gpu, program, id, s, plane, format, maxSide);
 }
 
-namespace {
 PngOptions mapPngOptions(int bits, std::optional<MapId> id) {
     PngOptions options;
     options.colour = id ? mapRow(*id).png : PngColour::Auto;
     options.bitDepth = bits;
     return options;
 }
-} // namespace
 
 Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapId> id) {
     return encodePng(map, mapPngOptions(bits, id));

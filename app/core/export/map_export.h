@@ -34,6 +34,9 @@ Result<ImageRef> renderMapFromHeight(RenderService& gpu, const ProgramRef& progr
 // program is known to write opaque colour or opaque grey. Without a map the layout is the
 // smallest that keeps every pixel.
 Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapId> id = std::nullopt);
+// The encoder's settings for a map at `bits`: its layout and depth. The other file types take
+// the samples of this layout too.
+PngOptions mapPngOptions(int bits, std::optional<MapId> id);
 // The same bytes handed to `sink` as they are made (see encodePngTo); `waitForRows` for a map
 // still being drawn (see PngOptions).
 Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapId> id,
