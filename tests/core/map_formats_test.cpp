@@ -144,6 +144,18 @@ TEST_P(MapFormats, DecodeToThePixelsOfThePng) {
 
 INSTANTIATE_TEST_SUITE_P(All, MapFormats, ::testing::ValuesIn(params()), nameOf);
 
+// Taller than the blocks the OpenEXR writer goes in, and not a whole number of them: every row
+// lands where it belongs.
+TEST(MapFormatFiles, TallMapsComeBackRowForRow) {
+    for (MapFormat f : {MapFormat::Tga, MapFormat::Tiff, MapFormat::Exr}) {
+        SCOPED_TRACE(mapFormatEntry(f).word);
+        const int bits = f == MapFormat::Tga ? 8 : 16;
+        const ImageRef map = mapImage(Kind::OpaqueColour, true, QSize(5, 203));
+        const QImage want = decoded(*encodeMapAs(MapFormat::Png, map, bits, MapId::Normal));
+        EXPECT_EQ(decoded(*encodeMapAs(f, map, bits, MapId::Normal)), want);
+    }
+}
+
 TEST(MapFormatFiles, TgaIsRunLengthEncodedFromTheTop) {
     const struct {
         Kind kind;

@@ -6,6 +6,7 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <algorithm>
 #include <cstring>
 #include <half.h>
 #include <new>
@@ -43,40 +44,56 @@ QList<const char*> channelNames(const MapSamples& s) {
     return {"R", "G", "B"};
 }
 
-// One plane a channel, 0..1; grey and alpha spreads its grey over R, G and B. Colour is stored
-// premultiplied by alpha, as the format has it (readers divide it out again).
-template <typename T> std::vector<std::vector<T>> planesOf(const MapSamples& s, int count) {
-    const std::size_t pixels = std::size_t(s.width) * std::size_t(s.height);
-    std::vector<std::vector<T>> planes(count, std::vector<T>(pixels));
+// Rows written a block at a time, so a large map is never held twice.
+constexpr int kBlockRows = 64;
+
+// Rows [y0, y0 + rows) into one plane a channel, 0..1; grey and alpha spreads its grey over R, G
+// and B. Colour is stored premultiplied by alpha, as the format has it (readers divide it out).
+template <typename T>
+void fillPlanes(const MapSamples& s, int y0, int rows, std::vector<std::vector<T>>& planes) {
+    std::vector<std::uint16_t> samples(std::size_t(s.width) * s.channels);
     const float scale = float(1.0 / s.top());
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint16_t* p = s.values.data() + i * s.channels;
-        const float alpha = s.hasAlpha() ? float(p[s.channels - 1]) * scale : 1.0f;
-        for (int c = 0; c < count; ++c) {
-            const int from = s.channels == 2 ? (c == 3 ? 1 : 0) : c;
-            const float v = float(p[from]) * scale;
-            planes[c][i] = T(c == 3 ? v : v * alpha);
+    const int count = int(planes.size());
+    for (int r = 0; r < rows; ++r) {
+        s.row(y0 + r, samples.data());
+        for (int x = 0; x < s.width; ++x) {
+            const std::uint16_t* p = samples.data() + std::size_t(x) * s.channels;
+            const float alpha = s.hasAlpha() ? float(p[s.channels - 1]) * scale : 1.0f;
+            const std::size_t at = std::size_t(r) * s.width + x;
+            for (int c = 0; c < count; ++c) {
+                const int from = s.channels == 2 ? (c == 3 ? 1 : 0) : c;
+                const float v = float(p[from]) * scale;
+                planes[c][at] = T(c == 3 ? v : v * alpha);
+            }
         }
     }
-    return planes;
 }
 
 template <typename T>
 QByteArray written(const MapSamples& s, const QList<const char*>& names, Imf::PixelType type) {
-    std::vector<std::vector<T>> planes = planesOf<T>(s, int(names.size()));
+    const int block = std::min(kBlockRows, s.height);
+    std::vector<std::vector<T>> planes(names.size(), std::vector<T>(std::size_t(s.width) * block));
     Imf::Header header(s.width, s.height);
     header.compression() = Imf::ZIP_COMPRESSION;
-    Imf::FrameBuffer frame;
-    for (qsizetype c = 0; c < names.size(); ++c) {
-        header.channels().insert(names[c], Imf::Channel(type));
-        frame.insert(names[c], Imf::Slice(type, reinterpret_cast<char*>(planes[c].data()),
-                                          sizeof(T), sizeof(T) * size_t(s.width)));
-    }
+    for (const char* name : names)
+        header.channels().insert(name, Imf::Channel(type));
     MemoryOut out;
     {
         Imf::OutputFile file(out, header, 1);
-        file.setFrameBuffer(frame);
-        file.writePixels(s.height);
+        const std::size_t xStride = sizeof(T), yStride = sizeof(T) * std::size_t(s.width);
+        for (int y0 = 0; y0 < s.height; y0 += block) {
+            const int rows = std::min(block, s.height - y0);
+            fillPlanes(s, y0, rows, planes);
+            // The library finds row y at base + y · yStride: the base is set back by y0 rows.
+            Imf::FrameBuffer frame;
+            for (qsizetype c = 0; c < names.size(); ++c)
+                frame.insert(names[c], Imf::Slice(type,
+                                                  reinterpret_cast<char*>(planes[c].data()) -
+                                                      std::ptrdiff_t(y0) * std::ptrdiff_t(yStride),
+                                                  xStride, yStride));
+            file.setFrameBuffer(frame);
+            file.writePixels(rows);
+        }
     }
     return std::move(out.bytes);
 }

@@ -1,7 +1,5 @@
 #include "platform/images/map_samples.h"
 
-#include <new>
-
 namespace veltrane {
 
 namespace {
@@ -87,42 +85,37 @@ Result<MapSamples> mapSamples(const ImageRef& image, PngColour colour, int bits)
         return Error{QStringLiteral("there is no image")};
     if (bits != 8 && bits != 16)
         return Error{QStringLiteral("%1 bits a channel cannot be written").arg(bits)};
-    const QImage pixels = readable(image->pixels());
-    if (pixels.isNull())
-        return Error{QStringLiteral("out of memory")};
-    const bool wide = isWide(pixels.format()), grey = isGrey(pixels.format());
-    if (colour == PngColour::Auto)
-        colour = smallestLayout(pixels, wide, grey);
     MapSamples out;
-    out.width = pixels.width(), out.height = pixels.height();
-    out.channels = channelsOf(colour), out.bits = bits;
-    try {
-        out.values.resize(std::size_t(out.width) * std::size_t(out.height) * out.channels);
-    } catch (const std::bad_alloc&) {
+    out.pixels = readable(image->pixels());
+    if (out.pixels.isNull())
         return Error{QStringLiteral("out of memory")};
-    }
-    const auto put = [wide, bits](std::uint32_t v) -> std::uint16_t {
+    out.wide = isWide(out.pixels.format()), out.grey = isGrey(out.pixels.format());
+    if (colour == PngColour::Auto)
+        colour = smallestLayout(out.pixels, out.wide, out.grey);
+    out.width = out.pixels.width(), out.height = out.pixels.height();
+    out.channels = channelsOf(colour), out.bits = bits;
+    return out;
+}
+
+void MapSamples::row(int y, std::uint16_t* dst) const {
+    const auto put = [this](std::uint32_t v) -> std::uint16_t {
         if (!wide && bits == 16)
             return std::uint16_t(v * 257);
         if (wide && bits == 8)
             return std::uint16_t((v * 255 + 32767) / 65535);
         return std::uint16_t(v);
     };
-    std::uint16_t* dst = out.values.data();
-    for (int y = 0; y < out.height; ++y) {
-        const uchar* line = pixels.constScanLine(y);
-        for (int x = 0; x < out.width; ++x) {
-            const Pixel p = pixelAt(line, x, wide, grey);
-            if (out.channels >= 3) {
-                *dst++ = put(p.r), *dst++ = put(p.g), *dst++ = put(p.b);
-            } else {
-                *dst++ = put(grey ? p.r : (299 * p.r + 587 * p.g + 114 * p.b + 500) / 1000);
-            }
-            if (out.hasAlpha())
-                *dst++ = put(p.a);
+    const uchar* line = pixels.constScanLine(y);
+    for (int x = 0; x < width; ++x) {
+        const Pixel p = pixelAt(line, x, wide, grey);
+        if (channels >= 3) {
+            *dst++ = put(p.r), *dst++ = put(p.g), *dst++ = put(p.b);
+        } else {
+            *dst++ = put(grey ? p.r : (299 * p.r + 587 * p.g + 114 * p.b + 500) / 1000);
         }
+        if (hasAlpha())
+            *dst++ = put(p.a);
     }
-    return out;
 }
 
 } // namespace veltrane

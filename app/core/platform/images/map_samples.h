@@ -6,8 +6,8 @@
 #include "platform/png/png_encoder.h"
 #include "platform/result.h"
 
+#include <QImage>
 #include <cstdint>
-#include <vector>
 
 namespace veltrane {
 
@@ -15,14 +15,15 @@ struct MapSamples {
     int width = 0, height = 0;
     int channels = 0; // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
     int bits = 8;     // 8 or 16
-    // Row after row, channel after channel, no padding; at 8 bits each value is below 256.
-    std::vector<std::uint16_t> values;
 
     bool hasAlpha() const { return channels == 2 || channels == 4; }
-    const std::uint16_t* row(int y) const {
-        return values.data() + std::size_t(y) * std::size_t(width) * std::size_t(channels);
-    }
     double top() const { return bits == 16 ? 65535.0 : 255.0; }
+    // Row y's width × channels values, channel after channel; at 8 bits each is below 256. Made
+    // a row at a time from the map, so a writer holds no second copy of a large one.
+    void row(int y, std::uint16_t* out) const;
+
+    QImage pixels; // the map's, in a layout row() reads
+    bool wide = false, grey = false;
 };
 
 // The samples of `image` at `bits` (8 or 16) in `colour`'s layout, by the PNG encoder's rules:

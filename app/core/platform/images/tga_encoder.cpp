@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace veltrane {
 
@@ -15,8 +16,8 @@ void putLe16(QByteArray& out, int v) {
 }
 
 // One row's pixels as the file stores them: grey, BGR or BGRA.
-void storedRow(const MapSamples& s, int y, int bytesPerPixel, unsigned char* row) {
-    const std::uint16_t* src = s.row(y);
+void storedRow(const MapSamples& s, const std::uint16_t* src, int bytesPerPixel,
+               unsigned char* row) {
     for (int x = 0; x < s.width; ++x, src += s.channels, row += bytesPerPixel) {
         if (bytesPerPixel == 1) {
             row[0] = std::uint8_t(src[0]);
@@ -79,9 +80,11 @@ Result<QByteArray> encodeTga(const MapSamples& s) {
         putLe16(out, s.height);
         out.append(char(bpp * 8));
         out.append(char(0x20 | (bpp == 4 ? 8 : 0))); // top-left origin, alpha bits
+        std::vector<std::uint16_t> samples(std::size_t(s.width) * s.channels);
         std::vector<unsigned char> row(std::size_t(s.width) * bpp);
         for (int y = 0; y < s.height; ++y) {
-            storedRow(s, y, bpp, row.data());
+            s.row(y, samples.data());
+            storedRow(s, samples.data(), bpp, row.data());
             packRow(row.data(), s.width, bpp, out);
         }
         return out;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <tiffio.h>
+#include <vector>
 
 namespace veltrane {
 
@@ -97,13 +98,14 @@ bool writeFields(TIFF* tif, const MapSamples& s) {
 // Every row, in the file's sample size.
 bool writeRows(TIFF* tif, const MapSamples& s) {
     const std::size_t count = std::size_t(s.width) * std::size_t(s.channels);
+    std::vector<std::uint16_t> wide(count);
     std::vector<std::uint8_t> narrow(s.bits == 8 ? count : 0);
     for (int y = 0; y < s.height; ++y) {
-        const std::uint16_t* src = s.row(y);
-        void* row = const_cast<std::uint16_t*>(src);
+        s.row(y, wide.data());
+        void* row = wide.data();
         if (s.bits == 8) {
             for (std::size_t i = 0; i < count; ++i)
-                narrow[i] = std::uint8_t(src[i]);
+                narrow[i] = std::uint8_t(wide[i]);
             row = narrow.data();
         }
         if (TIFFWriteScanline(tif, row, uint32_t(y), 0) < 0)
