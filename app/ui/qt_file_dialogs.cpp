@@ -20,6 +20,8 @@ namespace veltrane {
 
 namespace {
 
+constexpr QLatin1StringView kAllTypes("All map types");
+
 // One filter a type, the default's first, then all of them together: "PNG image (*.png);;...".
 // Extensions that follow their type's first ("tiff" after "tif") share its filter.
 QString saveFilter(const QStringList& extensions, const QStringList& names) {
@@ -34,7 +36,7 @@ QString saveFilter(const QStringList& extensions, const QStringList& names) {
             filters << QStringLiteral("%1 image (%2)").arg(name, pattern);
     }
     if (filters.size() > 1)
-        filters << QStringLiteral("All map types (%1)").arg(all.join(u' '));
+        filters << QStringLiteral("%1 (%2)").arg(kAllTypes, all.join(u' '));
     return filters.join(QStringLiteral(";;"));
 }
 
@@ -46,6 +48,18 @@ QStringList typeNames(const QStringList& extensions) {
         names << (format ? QLatin1String(mapFormatEntry(*format).name) : ext.toUpper());
     }
     return names;
+}
+
+// The first extension of a filter of one type ("TIFF image (*.tif *.tiff)": "tif"); `fallback`
+// for the filter of every type.
+QString suffixOfFilter(const QString& filter, const QString& fallback) {
+    const qsizetype star = filter.indexOf(QLatin1String("(*."));
+    if (filter.startsWith(kAllTypes) || star < 0)
+        return fallback;
+    qsizetype end = star + 3;
+    while (end < filter.size() && filter[end] != u' ' && filter[end] != u')')
+        ++end;
+    return filter.mid(star + 3, end - star - 3);
 }
 
 bool endsWithOneOf(const QString& path, const QStringList& extensions) {
@@ -98,6 +112,11 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(extension);
+        // A type picked in the filter list is the one a name typed without an extension gets.
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                         [d = dialog.data(), extension](const QString& chosen) {
+                             d->setDefaultSuffix(suffixOfFilter(chosen, extension));
+                         });
         // A folder Qt cannot show gives way to the nearest one it can.
         const QFileInfo suggested(suggestedName);
         dialog->selectFile(hasForeignBytes(suggested.path())
@@ -108,15 +127,16 @@ public:
         if (!dialog) // its window went while it was open
             co_return std::optional<QString>();
         const QList<QUrl> files = dialog->selectedUrls();
+        const QString suffix = dialog->defaultSuffix(); // the type picked in the list, or the first
         delete dialog;
         QString path = files.isEmpty() ? QString() : localPathOf(files.first());
         if (result != QDialog::Accepted || path.isEmpty())
             co_return std::optional<QString>();
         // A platform dialog that ignores the default suffix returns the typed name as is, and a
-        // name with an extension of no type offered ("wall.jpg") gets the default's after it; the
-        // file with the suffix was not part of the dialog's question, so it is asked here.
+        // name with an extension of no type offered ("wall.jpg") gets the chosen type's after it;
+        // the file with the suffix was not part of the dialog's question, so it is asked here.
         if (!endsWithOneOf(path, extensions)) {
-            path += QStringLiteral(".") + extension;
+            path += QStringLiteral(".") + suffix;
             if (pathExists(path) && !confirmReplace(title, path))
                 co_return std::optional<QString>();
         }

@@ -6,6 +6,7 @@
 #include "support/studio_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -268,6 +269,40 @@ TEST_F(SaveDialog, TheTypedExtensionGivesTheFileType) {
         EXPECT_EQ((*read)->pixels().convertToFormat(QImage::Format_RGBA8888), want);
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("wall.tif.png")));
+}
+
+// A type picked in the dialog's list (with the keys, on its type box) is what a name typed without
+// an extension gets; "All map types" leaves it PNG.
+TEST_F(SaveDialog, ATypePickedInTheListNamesABareName) {
+    const struct {
+        int downs;
+        const char* typed; // a name of its own, so no question about an existing file comes
+        const char* file;
+        QByteArray starts;
+    } cases[] = {
+        {2, "one", "one.tif", QByteArray("II*\0", 4)},
+        {1, "two", "two.tga", QByteArray("\0\0\x0a", 3)},
+        {4, "three", "three.png", QByteArray("\x89PNG", 4)},
+    };
+    screen->state().setState([](StudioFields& f) { f.export16Bit = false; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Driver driver({
+            {dialogOpen,
+             [&] {
+                 QFileDialog* d = shown<QFileDialog>();
+                 auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                 ASSERT_NE(types, nullptr);
+                 types->setFocus();
+                 for (int i = 0; i < c.downs; ++i)
+                     QTest::keyClick(types, Qt::Key_Down);
+                 typeAndEnter(dir.path(), QString::fromLatin1(c.typed));
+             }},
+        });
+        exportNormal(driver);
+        EXPECT_EQ(notice(), QStringLiteral("Saved ") + QString::fromLatin1(c.file));
+        EXPECT_TRUE(test::readAll(dir.filePath(QString::fromLatin1(c.file))).startsWith(c.starts));
+    }
 }
 
 } // namespace
