@@ -27,8 +27,8 @@ public:
     // file cannot be read.
     virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) = 0;
     // A path to save a file at, ending in one of `extensions` (without the dot, in any case; the
-    // first is the default: a name typed without one of them gets ".{first}"); nothing when the
-    // user cancels.
+    // first is the default: a name typed without one of them gets ".{first}", or the extension of
+    // the type the user picked in the dialog); nothing when the user cancels.
     virtual QCoro::Task<Result<std::optional<QString>>>
     saveFile(const QString& title, const QString& suggestedName, const QStringList& extensions) = 0;
     // A folder to write several files into, the dialog starting in `folder` (empty: the
