@@ -17,7 +17,7 @@ std::vector<PlannedOutput> plannedOutputs(const Options& options, const QString&
     // Escaped bytes of a name that is not UTF-8 become '_' like any other unsafe character.
     const QString name = displayName(QFileInfo(input).fileName());
     for (MapId map : options.maps) {
-        QString file = proposedMapFile(name, map);
+        QString file = withMapFormat(proposedMapFile(name, map), options.format);
         if (file.startsWith(QLatin1Char('-')))
             file[0] = QLatin1Char('_');
         QString path = options.output   ? *options.output

@@ -15,7 +15,8 @@ struct PlannedOutput {
     QString path;
 };
 
-// The outputs of one input: -o's file, or {dir}/{base}_{map}.png with {base} the studio's
+// The outputs of one input: -o's file, or {dir}/{base}_{map}.png (.tga, .tif, .exr by the
+// format) with {base} the studio's
 // proposed name for the input's file name; without -d, {dir} is the current folder. A name
 // made here never starts with '-' (it starts with '_' instead), so that a later command never
 // takes it for an option.

@@ -479,6 +479,7 @@ void makeAll(const Options& options, Gpu& gpu, const std::vector<Job>& jobs, Dec
         Result<ImageRef> source = std::move(decoded.image);
         std::vector<std::future<Written>> started;
         const auto start = [&](MapFile map) {
+            map.format = options.format;
             started.push_back(std::async(std::launch::async, encodeAndWrite, std::move(map),
                                          options.bits, options.overwrite));
         };

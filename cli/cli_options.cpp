@@ -1,6 +1,7 @@
 #include "cli_options.h"
 #include "cli_option_table.h"
 #include "map_list.h"
+#include "shown_text.h"
 
 #include "platform/files/native_path.h"
 #include "platform/images/image_codec.h"
@@ -19,7 +20,8 @@ struct Parse {
     const PhotoPreset* photoPreset = nullptr;
     const MapsPreset* mapsLook = nullptr;
     std::vector<std::function<void(Settings&)>> setters;
-    QString photoOptionGiven; // the first photo prep setting named, for the error
+    QString photoOptionGiven;        // the first photo prep setting named, for the error
+    std::optional<MapFormat> format; // -f
 };
 
 namespace {
@@ -86,6 +88,32 @@ Taken takeMaxSize(Parse& p, const QString& spelled, const QString& value) {
     return std::nullopt;
 }
 
+Taken takeFormat(Parse& p, const QString& spelled, const QString& value) {
+    p.format = mapFormatOfWord(value);
+    if (!p.format)
+        return QStringLiteral("%1 takes %2, not \"%3\"").arg(spelled, mapFormatWords(), value);
+    return std::nullopt;
+}
+
+// The file type from -f and -o's extension, which must agree when both name one.
+Taken settleFormat(Parse& p) {
+    const std::optional<MapFormat> named = p.out.output && !isStandardOutput(*p.out.output)
+                                               ? mapFormatOfPath(*p.out.output)
+                                               : std::nullopt;
+    if (p.format && named && *p.format != *named)
+        return QStringLiteral("--format %1 and the output %2 disagree: its extension is %3's; "
+                              "give -o a .%4 name, or leave out --format")
+            .arg(QLatin1String(mapFormatEntry(*p.format).word), *p.out.output,
+                 QLatin1String(mapFormatEntry(*named).name),
+                 QLatin1String(mapFormatEntry(*p.format).extension));
+    p.out.format = p.format.value_or(named.value_or(MapFormat::Png));
+    if (const std::optional<QString> refused = mapFormatRefusal(p.out.format, p.out.bits))
+        return QStringLiteral("--bits %1 with %2: %3")
+            .arg(p.out.bits)
+            .arg(QLatin1String(mapFormatEntry(p.out.format).name), *refused);
+    return std::nullopt;
+}
+
 // A preset of `table` by its name in any case, into `into`.
 template <typename Table, typename Preset, typename Find>
 Taken takePreset(const Table& table, Find find, const Preset*& into, const QString& spelled,
@@ -128,6 +156,15 @@ const CliOption kOptions[] = {
                                "as 16-bit samples that hold the same values");
      },
      takeBits, nullptr},
+    {"format", 'f', "TYPE", Section::Output,
+     [] {
+         return QStringLiteral("png, tga, tiff or exr: the file type (default: -o's\n"
+                               "extension, else png); the names made end .png, .tga,\n"
+                               ".tif or .exr. TGA is 8-bit RLE, TIFF Deflate, OpenEXR\n"
+                               "half at --bits 8 and float at --bits 16 (half cannot\n"
+                               "hold every 16-bit step)");
+     },
+     takeFormat, nullptr},
     {"max-size", 0, "N", Section::Output,
      [] {
          return QStringLiteral("cap of the longer side, 1 to %1 (default %2, as the\n"
@@ -395,6 +432,8 @@ Result<Options> settle(Parse& p) {
     if (out.output && (out.inputs.size() != 1 || out.maps.size() != 1))
         return usage(QStringLiteral("--output is for one input and one map; use --out-dir for "
                                     "more"));
+    if (const Taken problem = settleFormat(p))
+        return usage(*problem);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of veltrane-cli: what it asks for, parsed into the settings the studio's own
 // code takes, so every option means exactly what the studio's control of the same name means.
+#include "export/map_formats.h"
 #include "maps/map_table.h"
 #include "platform/images/image_codec.h"
 #include "platform/result.h"
@@ -20,7 +21,8 @@ struct Options {
     std::optional<QString> outDir;          // -d; neither: the current directory
     bool overwrite = false;
     int bits = 8;
-    int maxSize = kDefaultMaxSide; // the studio's: maps at the source's size up to 8K
+    MapFormat format = MapFormat::Png; // -f, else -o's extension, else PNG
+    int maxSize = kDefaultMaxSide;     // the studio's: maps at the source's size up to 8K
     // Generator, photo prep, height view and surface map settings; the rest keep their defaults.
     Settings settings;
     bool quiet = false;

@@ -72,8 +72,8 @@ Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
         bool encodingFailed = false; // rather than the writing
         const auto encode = [&](const ByteSink& sink) -> Result<bool> {
             bool written = true;
-            Result<bool> done = encodeMapTo(
-                map.image, bits, map.map,
+            Result<bool> done = encodeMapAsTo(
+                map.format, map.image, bits, map.map,
                 [&](const char* data, std::size_t size) { return written = sink(data, size); },
                 map.gate ? [gate = map.gate](int rows) { return gate->waitFor(rows); }
                          : std::function<bool(int)>(),
@@ -90,8 +90,10 @@ Written encodeAndWrite(MapFile map, int bits, bool overwrite) {
             if (map.gate && map.gate->failed())
                 w.abandoned = true;
             else
-                w.error = messages::exportFailed(encodingFailed ? messages::encodingFailed()
-                                                                : ok.error());
+                // Our PNG encoder fails only on a bad state; the other writers say why.
+                w.error = messages::exportFailed(encodingFailed && map.format == MapFormat::Png
+                                                     ? messages::encodingFailed()
+                                                     : ok.error());
         }
     } catch (const std::bad_alloc&) {
         w.error = messages::exportFailed(messages::notEnoughMemory());

@@ -3,6 +3,7 @@
 // drawn: the encoder's threads take each band of rows as soon as the GPU has read it back, so the
 // file is mostly deflated and on its way to the disk when the last strip is drawn.
 #include "export/map_export.h"
+#include "export/map_formats.h"
 #include "platform/images/image.h"
 
 #include <QString>
@@ -35,6 +36,7 @@ struct MapFile {
     MapId map;                     // its PNG layout hint
     std::shared_ptr<RowGate> gate; // while the image is still being drawn
     bool alpha = false;            // written with alpha (mapsCarryAlpha)
+    MapFormat format = MapFormat::Png;
 };
 
 struct Written {

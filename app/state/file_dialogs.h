@@ -26,10 +26,11 @@ public:
     // (empty: the platform's default). Nothing when the user cancels; an error when the chosen
     // file cannot be read.
     virtual QCoro::Task<Result<std::optional<PickedFile>>> openImage(const QString& folder) = 0;
-    // A path to save a PNG at, ending in ".png"; nothing when the user cancels. `extension` is
-    // without the dot ("png").
+    // A path to save a file at, ending in one of `extensions` (without the dot, in any case; the
+    // first is the default: a name typed without one of them gets ".{first}", or the extension of
+    // the type the user picked in the dialog); nothing when the user cancels.
     virtual QCoro::Task<Result<std::optional<QString>>>
-    saveFile(const QString& title, const QString& suggestedName, const QString& extension) = 0;
+    saveFile(const QString& title, const QString& suggestedName, const QStringList& extensions) = 0;
     // A folder to write several files into, the dialog starting in `folder` (empty: the
     // platform's default); nothing when the user cancels.
     virtual QCoro::Task<Result<std::optional<QString>>> chooseFolder(const QString& title,

@@ -1,5 +1,6 @@
 #include "qt_file_dialogs.h"
 
+#include "export/map_formats.h"
 #include "platform/files/file_reader.h"
 #include "platform/files/native_path.h"
 
@@ -18,6 +19,55 @@
 namespace veltrane {
 
 namespace {
+
+constexpr QLatin1StringView kAllTypes("All map types");
+
+// One filter a type, the default's first, then all of them together: "PNG image (*.png);;...".
+// Extensions that follow their type's first ("tiff" after "tif") share its filter.
+QString saveFilter(const QStringList& extensions, const QStringList& names) {
+    QStringList filters, all;
+    for (qsizetype i = 0; i < extensions.size(); ++i) {
+        const QString pattern = QStringLiteral("*.") + extensions[i];
+        all << pattern;
+        const QString name = names.value(i, extensions[i].toUpper());
+        if (i > 0 && name == names.value(i - 1, extensions[i - 1].toUpper()))
+            filters.last().replace(QLatin1Char(')'), QLatin1Char(' ') + pattern + QLatin1Char(')'));
+        else
+            filters << QStringLiteral("%1 image (%2)").arg(name, pattern);
+    }
+    if (filters.size() > 1)
+        filters << QStringLiteral("%1 (%2)").arg(kAllTypes, all.join(u' '));
+    return filters.join(QStringLiteral(";;"));
+}
+
+// The name texts give each extension's type: "TIFF" for "tif" and "tiff".
+QStringList typeNames(const QStringList& extensions) {
+    QStringList names;
+    for (const QString& ext : extensions) {
+        const std::optional<MapFormat> format = mapFormatOfWord(ext);
+        names << (format ? QLatin1String(mapFormatEntry(*format).name) : ext.toUpper());
+    }
+    return names;
+}
+
+// The first extension of a filter of one type ("TIFF image (*.tif *.tiff)": "tif"); `fallback`
+// for the filter of every type.
+QString suffixOfFilter(const QString& filter, const QString& fallback) {
+    const qsizetype star = filter.indexOf(QLatin1String("(*."));
+    if (filter.startsWith(kAllTypes) || star < 0)
+        return fallback;
+    qsizetype end = star + 3;
+    while (end < filter.size() && filter[end] != u' ' && filter[end] != u')')
+        ++end;
+    return filter.mid(star + 3, end - star - 3);
+}
+
+bool endsWithOneOf(const QString& path, const QStringList& extensions) {
+    for (const QString& ext : extensions)
+        if (path.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
 
 QString openFilter() {
     QStringList patterns;
@@ -52,9 +102,9 @@ public:
 
     QCoro::Task<Result<std::optional<QString>>> saveFile(const QString& title,
                                                          const QString& suggestedName,
-                                                         const QString& extension) override {
-        const QString filter =
-            QStringLiteral("%1 image (*.%2)").arg(extension.toUpper(), extension);
+                                                         const QStringList& extensions) override {
+        const QString extension = extensions.value(0, QStringLiteral("png"));
+        const QString filter = saveFilter(extensions, typeNames(extensions));
         // A dialog of our own rather than the static helper: with its default suffix the dialog
         // checks "wall.png", not the "wall" that was typed, before asking to replace a file.
         QPointer<QFileDialog> dialog = new QFileDialog(parentWidget(), title, QString(), filter);
@@ -62,6 +112,11 @@ public:
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(extension);
+        // A type picked in the filter list is the one a name typed without an extension gets.
+        QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                         [d = dialog.data(), extension](const QString& chosen) {
+                             d->setDefaultSuffix(suffixOfFilter(chosen, extension));
+                         });
         // A folder Qt cannot show gives way to the nearest one it can.
         const QFileInfo suggested(suggestedName);
         dialog->selectFile(hasForeignBytes(suggested.path())
@@ -72,15 +127,16 @@ public:
         if (!dialog) // its window went while it was open
             co_return std::optional<QString>();
         const QList<QUrl> files = dialog->selectedUrls();
+        const QString suffix = dialog->defaultSuffix(); // the type picked in the list, or the first
         delete dialog;
         QString path = files.isEmpty() ? QString() : localPathOf(files.first());
         if (result != QDialog::Accepted || path.isEmpty())
             co_return std::optional<QString>();
-        // A platform dialog that ignores the default suffix returns the typed name as is; the
-        // file with the suffix was not part of its question, so it is asked here.
-        const QString suffix = QStringLiteral(".") + extension;
-        if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
-            path += suffix;
+        // A platform dialog that ignores the default suffix returns the typed name as is, and a
+        // name with an extension of no type offered ("wall.jpg") gets the chosen type's after it;
+        // the file with the suffix was not part of the dialog's question, so it is asked here.
+        if (!endsWithOneOf(path, extensions)) {
+            path += QStringLiteral(".") + suffix;
             if (pathExists(path) && !confirmReplace(title, path))
                 co_return std::optional<QString>();
         }

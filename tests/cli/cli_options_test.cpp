@@ -348,6 +348,29 @@ TEST(CliOptions, OutputSwitchesAndNumbers) {
     EXPECT_EQ(o->output, QStringLiteral("n.png"));
 }
 
+// The file type: PNG unless -f names another or -o's extension does; both may name the same.
+TEST(CliOptions, FormatFromTheOptionOrTheOutputsExtension) {
+    const struct {
+        QStringList arguments;
+        MapFormat format;
+    } cases[] = {
+        {args({"x.png"}), MapFormat::Png},
+        {args({"-o", "n.jpg", "x.png"}), MapFormat::Png}, // no type of ours: PNG, as ever
+        {args({"-o", "n.Tif", "x.png"}), MapFormat::Tiff},
+        {args({"-o", "n.tiff", "-f", "tif", "x.png"}), MapFormat::Tiff},
+        {args({"-o", "n.tga", "x.png"}), MapFormat::Tga},
+        {args({"-o", "d.exr/n", "x.png"}), MapFormat::Png}, // a folder's name says nothing
+        {args({"-o", "-", "-f", "exr", "x.png"}), MapFormat::Exr},
+        {args({"-f", "exr", "--bits", "16", "x.png"}), MapFormat::Exr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        const Result<Options> r = parseArguments(c.arguments);
+        ASSERT_TRUE(r.ok()) << r.error().toStdString();
+        EXPECT_EQ(r->format, c.format);
+    }
+}
+
 // A value glued to -d or -o stays usable, except where the whole word reads as a file name.
 TEST(CliOptions, GluedFolderOrOutputThatLooksLikeAFileIsRefused) {
     const Result<Options> folder = parseArguments(args({"-dmaps", "x.png"}));
@@ -461,7 +484,19 @@ INSTANTIATE_TEST_SUITE_P(
             args({"--photo-preset", "Soft surface", "--no-photo-prep", "--contrast", "2", "a"}),
             "--contrast is a photo prep setting"},
         UsageCase{"prep_map_without_photo_prep", args({"-m", "prep", "a"}),
-                  "the prep map is photo prep's output"}),
+                  "the prep map is photo prep's output"},
+        UsageCase{"format_unknown", args({"-f", "jpg", "a"}),
+                  "--format takes png, tga, tiff or exr, not \"jpg\""},
+        UsageCase{"format_and_output_disagree", args({"-f", "tiff", "-o", "wall.png", "a"}),
+                  "--format tiff and the output wall.png disagree: its extension is PNG's; give "
+                  "-o a .tif name, or leave out --format"},
+        UsageCase{"output_extension_and_format_disagree",
+                  args({"-o", "wall.exr", "--format=tga", "a"}),
+                  "--format tga and the output wall.exr disagree: its extension is OpenEXR's"},
+        UsageCase{"tga_at_16_bits", args({"-f", "tga", "--bits", "16", "a"}),
+                  "--bits 16 with TGA: TGA holds 8 bits a channel"},
+        UsageCase{"tga_output_at_16_bits", args({"-o", "w.TGA", "--bits", "16", "a"}),
+                  "--bits 16 with TGA"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Where outputs go --------------------------------------------------------------------------
@@ -508,7 +543,14 @@ INSTANTIATE_TEST_SUITE_P(
                  args({"_dash_normal.png", "_dash_ao.png"})},
         PlanCase{"leading_dashes_in_a_folder", args({"-d", "o", "./--x.png"}),
                  args({"o/_-x_normal.png"})},
-        PlanCase{"explicit_file_with_a_dash", args({"-o", "-n.png", "in.png"}), args({"-n.png"})}),
+        PlanCase{"explicit_file_with_a_dash", args({"-o", "-n.png", "in.png"}), args({"-n.png"})},
+        PlanCase{"format_names_the_extension",
+                 args({"-f", "tiff", "-d", "o", "-m", "normal,height", "a.b.png"}),
+                 args({"o/a_b_normal.tif", "o/a_b_height.tif"})},
+        PlanCase{"format_tga", args({"--format", "TGA", "in.png"}), args({"in_normal.tga"})},
+        PlanCase{"format_exr", args({"-fexr", "-m", "height", "in.png"}), args({"in_height.exr"})},
+        PlanCase{"output_with_format_and_no_extension", args({"-f", "tga", "-o", "n", "in.png"}),
+                 args({"n"})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 // The veltrane-cli program itself, started as a user would, with no display and no Qt platform
 // named: exit statuses, texts, and the shipped programs reached through its resources.
+#include "platform/images/image_codec.h"
 #include "support/process.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -221,3 +223,159 @@ TEST(CliProgram, SaysWhyAFolderOrAFileCannotBeMade) {
 }
 
 } // namespace
+
+namespace {
+
+// Values unlike their neighbours across the whole 16-bit range, so every map has detail.
+QImage bumps16(int w, int h) {
+    QImage img(w, h, QImage::Format_Grayscale16);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<quint16*>(img.scanLine(y))[x] =
+                quint16((x * 2654435761u ^ y * 40503u * 977u) & 0xFFFF);
+    return img;
+}
+
+QImage decodedFile(const QString& path, std::optional<veltrane::Image::MappedRange>* range = {}) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    veltrane::Result<veltrane::ImageRef> image =
+        veltrane::decodeImage(f.readAll(), veltrane::kMaxDecodeSide);
+    if (!image)
+        return {};
+    if (range)
+        *range = (*image)->mappedFrom();
+    return (*image)->pixels().convertToFormat(QImage::Format_RGBA64);
+}
+
+// The largest distance, in steps of `bits`, between the PNG's samples and those read back from
+// an OpenEXR file whose height the reader mapped from `range`.
+int exrSteps(const QImage& png, const QImage& exr,
+             const std::optional<veltrane::Image::MappedRange>& range, int bits) {
+    const double low = range ? range->low : 0.0, high = range ? range->high : 1.0;
+    const double top = bits == 16 ? 65535.0 : 255.0;
+    int worst = 0;
+    for (int y = 0; y < png.height(); ++y) {
+        const auto* w = reinterpret_cast<const quint16*>(png.constScanLine(y));
+        const auto* g = reinterpret_cast<const quint16*>(exr.constScanLine(y));
+        for (int i = 0; i < png.width() * 4; ++i) {
+            // A height's range maps its grey; the alpha of a grey image is opaque whatever it is.
+            const bool mapped = i % 4 != 3;
+            const double value = mapped ? low + g[i] / 65535.0 * (high - low) : g[i] / 65535.0;
+            worst = std::max(
+                worst, int(std::lround(std::abs(value * top - std::round(w[i] / 65535.0 * top)))));
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+// -f gives every output its type and extension; the files read back as the PNGs of the same run:
+// TGA and TIFF pixel for pixel, OpenEXR to the step of the bits asked.
+TEST(CliProgram, FormatsWriteThePixelsOfThePng) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(bumps16(48, 40).save(dir.filePath(QStringLiteral("rock.png"))));
+    const QStringList maps = {QStringLiteral("normal"), QStringLiteral("height"),
+                              QStringLiteral("ao"), QStringLiteral("orm")};
+    for (const char* bits : {"8", "16"}) {
+        SCOPED_TRACE(bits);
+        const QString png = dir.filePath(QStringLiteral("png") + QLatin1String(bits));
+        const Outcome made =
+            runProgram({"-m", maps.join(u','), "--bits", bits, "-d", png, "rock.png"}, dir.path());
+        ASSERT_EQ(made.status, 0) << made.err.toStdString();
+        for (const char* format : {"tga", "tiff", "exr"}) {
+            if (QLatin1String(format) == QLatin1String("tga") && QLatin1String(bits) == "16")
+                continue;
+            SCOPED_TRACE(format);
+            const QString out = dir.filePath(QLatin1String(format) + QLatin1String(bits));
+            const Outcome o = runProgram(
+                {"-f", format, "-m", maps.join(u','), "--bits", bits, "-d", out, "rock.png"},
+                dir.path());
+            ASSERT_EQ(o.status, 0) << o.err.toStdString();
+            const QString ext = QLatin1String(format) == QLatin1String("tiff")
+                                    ? QStringLiteral("tif")
+                                    : QLatin1String(format);
+            EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), maps.size());
+            for (const QString& map : maps) {
+                SCOPED_TRACE(map.toStdString());
+                const QImage want = decodedFile(QStringLiteral("%1/rock_%2.png").arg(png, map));
+                std::optional<veltrane::Image::MappedRange> range;
+                const QImage got =
+                    decodedFile(QStringLiteral("%1/rock_%2.%3").arg(out, map, ext), &range);
+                ASSERT_FALSE(want.isNull());
+                ASSERT_EQ(got.size(), want.size());
+                if (ext == QLatin1String("exr"))
+                    // The reader spreads the height over 16 bits from its own range; back on
+                    // the PNG's scale that is within one step.
+                    EXPECT_LE(exrSteps(want, got, range, QString::fromLatin1(bits).toInt()),
+                              QLatin1String(bits) == "16" ? 1 : 0);
+                else
+                    EXPECT_EQ(got, want);
+            }
+        }
+    }
+}
+
+// A sprite's maps keep its alpha in every type, as in its PNG: TGA and TIFF pixel for pixel.
+TEST(CliProgram, FormatsKeepTheSpritesAlpha) {
+    QTemporaryDir dir;
+    const QString sprite = QStringLiteral(VELTRANE_SOURCE_DIR "/tests/fixtures/sprite_alpha.png");
+    for (const char* format : {"png", "tga", "tiff"}) {
+        const Outcome o = runProgram(
+            {"-f", format, "-m", "normal,height", "-d", dir.path(), sprite.toUtf8().constData()},
+            dir.path());
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+    }
+    for (const char* map : {"normal", "height"}) {
+        SCOPED_TRACE(map);
+        const QImage want = decodedFile(
+            dir.filePath(QStringLiteral("sprite_alpha_%1.png").arg(QLatin1String(map))));
+        ASSERT_TRUE(want.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(want.pixel(0, 5)), 0); // the clear column, not made opaque
+        for (const char* ext : {"tga", "tif"}) {
+            SCOPED_TRACE(ext);
+            const QImage got = decodedFile(dir.filePath(
+                QStringLiteral("sprite_alpha_%1.%2").arg(QLatin1String(map), QLatin1String(ext))));
+            EXPECT_EQ(got.convertToFormat(want.format()), want);
+        }
+    }
+}
+
+// -o's extension picks the type when -f is not given; a write that fails leaves the old file.
+TEST(CliProgram, OutputExtensionPicksTheTypeAndAFailedWriteKeepsTheOldFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(ramp(32, 16).save(dir.filePath(QStringLiteral("slope.png"))));
+    const struct {
+        const char* name;
+        QByteArray starts;
+    } cases[] = {
+        {"n.tga", QByteArray("\0\0\x0a", 3)},
+        {"n.TIF", QByteArray("II*\0", 4)},
+        {"n.exr", QByteArray("\x76\x2f\x31\x01", 4)},
+        {"n.png", QByteArray("\x89PNG", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = runProgram({"-o", c.name, "slope.png"}, dir.path());
+        ASSERT_EQ(o.status, 0) << o.err.toStdString();
+        QFile f(dir.filePath(QLatin1String(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().startsWith(c.starts));
+    }
+    // The temporary name beside this one is longer than a name may be: the write fails after the
+    // file was encoded, and the file there keeps its contents.
+    for (const char* ext : {".tga", ".tif", ".exr"}) {
+        const QString name = QString(250, QLatin1Char('n')) + QLatin1String(ext);
+        QFile old(dir.filePath(name));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+        old.close();
+        const Outcome o = runProgram({"--overwrite", "-o", name, "slope.png"}, dir.path());
+        EXPECT_NE(o.status, 0);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old contents"));
+        old.close();
+    }
+}

@@ -1,5 +1,6 @@
 #include "file_dialogs.h"
 #include "main_screen_state.h"
+#include "platform/images/image_codec.h"
 #include "support/fake_gpu.h"
 #include "support/fake_timers.h"
 #include "support/images.h"
@@ -32,7 +33,8 @@ using Answer = Result<std::optional<QString>>;
 class FakeDialogs final : public FileDialogs {
 public:
     struct Ask {
-        QString title, suggestedName, extension;
+        QString title, suggestedName, extension; // the default extension
+        QStringList extensions;
         bool busy;
         QString busyMessage;
         std::size_t rendersSoFar;
@@ -42,8 +44,8 @@ public:
         co_return std::optional<PickedFile>();
     }
     QCoro::Task<Answer> saveFile(const QString& title, const QString& suggestedName,
-                                 const QString& extension) override {
-        asks.push_back({title, suggestedName, extension, state->fields().busy,
+                                 const QStringList& extensions) override {
+        asks.push_back({title, suggestedName, extensions.value(0), extensions, state->fields().busy,
                         state->fields().busyMessage, gpu->calls.size()});
         co_return answer();
     }
@@ -408,6 +410,25 @@ const WriteCase kWrites[] = {
          put(target, "old contents");
          return target;
      }},
+    // The same for each other file type: it goes through the same writer.
+    {"ExistingTgaKept",
+     [](const QString& root) {
+         const QString target = root + "/" + QString(246, 'n') + ".tga";
+         put(target, "old contents");
+         return target;
+     }},
+    {"ExistingTiffKept",
+     [](const QString& root) {
+         const QString target = root + "/" + QString(246, 'n') + ".tif";
+         put(target, "old contents");
+         return target;
+     }},
+    {"ExistingExrKept",
+     [](const QString& root) {
+         const QString target = root + "/" + QString(246, 'n') + ".exr";
+         put(target, "old contents");
+         return target;
+     }},
 };
 
 void PrintTo(const WriteCase& c, std::ostream* os) {
@@ -565,6 +586,59 @@ TEST_F(Export, ClosingTheScreenWhileExportAllRendersStopsQuietly) {
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(gpu->strips.size(), 4u); // no map was begun after
     EXPECT_TRUE(state->fields().busy); // not touched once the screen is gone
+}
+
+// --- File types --------------------------------------------------------------------------------
+
+// The type comes from the name the dialog answers: each decodes to the PNG's pixels at 8 and 16
+// bits; the dialog offers every type, PNG first; TGA at 16 bits is refused with the reason and
+// nothing is written.
+TEST_F(Export, TheNameChosenGivesTheFileType) {
+    const QImage::Format grey16 = QImage::Format_Grayscale16;
+    QImage source(24, 12, grey16);
+    source.fill(Qt::gray);
+    install(Image::create(source));
+    gpu->fill = QColor(30, 140, 250);
+    const struct {
+        const char* name;
+        QByteArray starts;
+        bool bits16;
+    } cases[] = {
+        {"n.tga", QByteArray("\0\0\x0a", 3), false},
+        {"n.TIF", QByteArray("II*\0", 4), false},
+        {"n.tiff", QByteArray("II*\0", 4), true},
+        {"n.exr", QByteArray("\x76\x2f\x31\x01", 4), false},
+        {"n16.exr", QByteArray("\x76\x2f\x31\x01", 4), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->setState([&](StudioFields& f) { f.export16Bit = c.bits16; });
+        const QString png = dir.filePath(QStringLiteral("same.png"));
+        answerPath(png);
+        ASSERT_EQ(exportMap(true), QStringList{"Saved same.png"});
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        answerPath(path);
+        ASSERT_EQ(exportMap(true), QStringList{"Saved " + QString::fromLatin1(c.name)});
+        const QByteArray bytes = readAll(path);
+        EXPECT_TRUE(bytes.startsWith(c.starts));
+        // Compared at the bits written: an 8-bit OpenEXR holds halves, which come back within
+        // a few 16-bit steps of v·257 and exactly at 8 bits.
+        const QImage::Format at = c.bits16 ? QImage::Format_RGBA64 : QImage::Format_RGBA8888;
+        const QImage want =
+            (*decodeImage(readAll(png), kMaxDecodeSide))->pixels().convertToFormat(at);
+        const QImage got = (*decodeImage(bytes, kMaxDecodeSide))->pixels().convertToFormat(at);
+        EXPECT_EQ(got, want);
+    }
+    ASSERT_FALSE(dialogs->asks.empty());
+    EXPECT_EQ(dialogs->asks.back().extensions, QStringList({"png", "tga", "tif", "tiff", "exr"}));
+
+    state->setState([](StudioFields& f) { f.export16Bit = true; });
+    const QString tga = dir.filePath(QStringLiteral("deep.tga"));
+    answerPath(tga);
+    EXPECT_EQ(exportMap(true), QStringList{"Export failed: TGA holds 8 bits a channel; write it at "
+                                           "8 bits, or choose PNG, TIFF or OpenEXR for 16"});
+    EXPECT_FALSE(QFile::exists(tga));
+    EXPECT_FALSE(state->fields().busy);
 }
 
 } // namespace

@@ -14,7 +14,8 @@ public:
     using SaveAnswer = Result<std::optional<QString>>;
 
     struct SaveRequest {
-        QString title, suggestedName, extension;
+        QString title, suggestedName, extension; // the default extension
+        QStringList extensions;
     };
 
     QCoro::Task<OpenAnswer> openImage(const QString& folder) override {
@@ -28,8 +29,8 @@ public:
     }
 
     QCoro::Task<SaveAnswer> saveFile(const QString& title, const QString& suggestedName,
-                                     const QString& extension) override {
-        saveRequests.push_back({title, suggestedName, extension});
+                                     const QStringList& extensions) override {
+        saveRequests.push_back({title, suggestedName, extensions.value(0), extensions});
         if (onSave)
             onSave();
         SaveAnswer answer = saveAnswer;

@@ -1,10 +1,12 @@
 // The export through the real Qt save dialog, driven as a user drives it: a name typed into its
 // line edit, Enter, and the question it asks before replacing a file.
 #include "notice_host.h"
+#include "platform/images/image_codec.h"
 #include "support/files.h"
 #include "support/studio_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -222,6 +224,85 @@ TEST_F(SaveDialog, ANewNameIsSavedWithItsSuffixWithoutAQuestion) {
     EXPECT_FALSE(asked);
     EXPECT_TRUE(test::readAll(dir.filePath("floor.png")).startsWith("\x89PNG"));
     EXPECT_EQ(notice(), "Saved floor.png");
+}
+
+// The dialog lists every map type, PNG first, and the type comes from the name typed: .tif, .tga
+// and .exr give those files, reading back as the PNG of the same export (at 8 bits); a name with
+// none of those extensions is PNG, as before.
+TEST_F(SaveDialog, TheTypedExtensionGivesTheFileType) {
+    screen->state().setState([](StudioFields& f) { f.export16Bit = false; });
+    QStringList filters;
+    Driver png({
+        {dialogOpen,
+         [&] {
+             filters = shown<QFileDialog>()->nameFilters();
+             typeAndEnter(dir.path(), "plain");
+         }},
+    });
+    exportNormal(png);
+    EXPECT_EQ(filters, QStringList({"PNG image (*.png)", "TGA image (*.tga)",
+                                    "TIFF image (*.tif *.tiff)", "OpenEXR image (*.exr)",
+                                    "All map types (*.png *.tga *.tif *.tiff *.exr)"}));
+    const QByteArray plain = test::readAll(dir.filePath("plain.png"));
+    ASSERT_TRUE(plain.startsWith("\x89PNG"));
+    const QImage want =
+        (*decodeImage(plain, kMaxDecodeSide))->pixels().convertToFormat(QImage::Format_RGBA8888);
+    const struct {
+        const char* typed;
+        QByteArray starts;
+    } cases[] = {
+        {"wall.tif", QByteArray("II*\0", 4)},
+        {"a long name, with spaces.TGA", QByteArray("\0\0\x0a", 3)},
+        {"wall.exr", QByteArray("\x76\x2f\x31\x01", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Driver driver({
+            {dialogOpen, [&] { typeAndEnter(dir.path(), QString::fromUtf8(c.typed)); }},
+        });
+        exportNormal(driver);
+        EXPECT_EQ(notice(), QStringLiteral("Saved ") + QString::fromUtf8(c.typed));
+        const QByteArray bytes = test::readAll(dir.filePath(QString::fromUtf8(c.typed)));
+        EXPECT_TRUE(bytes.startsWith(c.starts));
+        Result<ImageRef> read = decodeImage(bytes, kMaxDecodeSide);
+        ASSERT_TRUE(read) << read.error().toStdString();
+        EXPECT_EQ((*read)->pixels().convertToFormat(QImage::Format_RGBA8888), want);
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("wall.tif.png")));
+}
+
+// A type picked in the dialog's list (with the keys, on its type box) is what a name typed without
+// an extension gets; "All map types" leaves it PNG.
+TEST_F(SaveDialog, ATypePickedInTheListNamesABareName) {
+    const struct {
+        int downs;
+        const char* typed; // a name of its own, so no question about an existing file comes
+        const char* file;
+        QByteArray starts;
+    } cases[] = {
+        {2, "one", "one.tif", QByteArray("II*\0", 4)},
+        {1, "two", "two.tga", QByteArray("\0\0\x0a", 3)},
+        {4, "three", "three.png", QByteArray("\x89PNG", 4)},
+    };
+    screen->state().setState([](StudioFields& f) { f.export16Bit = false; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Driver driver({
+            {dialogOpen,
+             [&] {
+                 QFileDialog* d = shown<QFileDialog>();
+                 auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                 ASSERT_NE(types, nullptr);
+                 types->setFocus();
+                 for (int i = 0; i < c.downs; ++i)
+                     QTest::keyClick(types, Qt::Key_Down);
+                 typeAndEnter(dir.path(), QString::fromLatin1(c.typed));
+             }},
+        });
+        exportNormal(driver);
+        EXPECT_EQ(notice(), QStringLiteral("Saved ") + QString::fromLatin1(c.file));
+        EXPECT_TRUE(test::readAll(dir.filePath(QString::fromLatin1(c.file))).startsWith(c.starts));
+    }
 }
 
 } // namespace

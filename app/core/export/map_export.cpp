@@ -42,13 +42,6 @@ PngColour mapColour(MapId id, bool alpha) {
                                      : hint;
 }
 
-PngOptions mapPngOptions(int bits, std::optional<MapId> id, bool alpha) {
-    PngOptions options;
-    options.colour = id ? mapColour(*id, alpha) : PngColour::Auto;
-    options.bitDepth = bits;
-    return options;
-}
-
 template <typename Sample> bool anyBelow(const QImage& px, Sample full) {
     for (int y = 0; y < px.height(); ++y) {
         const auto* row = reinterpret_cast<const Sample*>(px.constScanLine(y));
@@ -60,6 +53,13 @@ template <typename Sample> bool anyBelow(const QImage& px, Sample full) {
 }
 
 } // namespace
+
+PngOptions mapPngOptions(int bits, std::optional<MapId> id, bool alpha) {
+    PngOptions options;
+    options.colour = id ? mapColour(*id, alpha) : PngColour::Auto;
+    options.bitDepth = bits;
+    return options;
+}
 
 bool hasTransparency(const ImageRef& image) {
     if (!image || !image->pixels().hasAlphaChannel())

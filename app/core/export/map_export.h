@@ -47,6 +47,9 @@ ImageRef withSourceAlpha(const ImageRef& prepared, const ImageRef& source);
 // the layout is the smallest that keeps every pixel.
 Result<QByteArray> encodeMap(const ImageRef& map, int bits, std::optional<MapId> id = std::nullopt,
                              bool alpha = false);
+// The encoder's settings for a map at `bits`: its layout and depth. The other file types take
+// the samples of this layout too.
+PngOptions mapPngOptions(int bits, std::optional<MapId> id, bool alpha = false);
 // The same bytes handed to `sink` as they are made (see encodePngTo); `waitForRows` for a map
 // still being drawn (see PngOptions).
 Result<bool> encodeMapTo(const ImageRef& map, int bits, std::optional<MapId> id,

@@ -1,8 +1,10 @@
 // Map export: the normal, height, occlusion, curvature, roughness or ORM map at the height
-// image's full size, as a PNG file placed through the save dialog.
+// image's full size, as a file placed through the save dialog: PNG, or the type the name's
+// extension names (TGA, TIFF, OpenEXR).
 #include "export/exporter.h"
 #include "export/export_job.h"
 #include "export/map_export.h"
+#include "export/map_formats.h"
 #include "file_dialogs.h"
 #include "main_screen_state.h"
 #include "messages.h"
@@ -42,6 +44,16 @@ QCoro::Task<Result<QByteArray>> encodeOffThread(ImageRef image, int bits, MapId 
     QFuture<Result<QByteArray>> encoding =
         QtConcurrent::run([image = std::move(image), bits, map, keepAlpha, height] {
             return encodeMap(image, bits, map, keepAlpha && hasTransparency(height));
+        });
+    co_return co_await encoding;
+}
+
+// The same map in another file type, from the same render, with alpha as encodeOffThread.
+QCoro::Task<Result<QByteArray>> encodeAsOffThread(MapFormat format, ImageRef image, int bits,
+                                                  MapId map, bool keepAlpha, ImageRef height) {
+    QFuture<Result<QByteArray>> encoding =
+        QtConcurrent::run([format, image = std::move(image), bits, map, keepAlpha, height] {
+            return encodeMapAs(format, image, bits, map, keepAlpha && hasTransparency(height));
         });
     co_return co_await encoding;
 }
@@ -141,7 +153,8 @@ QCoro::Task<ImageRef> Exporter::exportInput(const ExportJob& job, ImageRef plane
     co_return co_await picking;
 }
 
-QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRef input) {
+QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRef input,
+                                                          ImageRef* keep) {
     const WaitGuard guard(&state_);
     if (!job.program)
         co_return Error{QStringLiteral("the %1 program is not loaded").arg(job.word)};
@@ -156,12 +169,14 @@ QCoro::Task<Result<QByteArray>> Exporter::renderAndEncode(ExportJob job, ImageRe
     const int bits = state_.fields().export16Bit ? 16 : 8;
     const bool keepAlpha = state_.fields().keepsAlpha();
     const ImageRef height = state_.fields().heightImage;
-    QCoro::Task<Result<ImageRef>> rendering =
+    QCoro::Task<Result<ImageRef>> drawing =
         state_.renderShader(instance, QSizeF(input->width(), input->height()), configure,
                             bits == 16 ? RenderFormat::Rgba16 : RenderFormat::Rgba8);
-    Result<ImageRef> rendered = co_await rendering;
+    Result<ImageRef> rendered = co_await drawing;
     if (!guard.present() || !rendered)
         co_return rendered ? Result<QByteArray>(QByteArray()) : Error{rendered.error()};
+    if (keep)
+        *keep = *rendered;
 
     QCoro::Task<Result<QByteArray>> encoding =
         encodeOffThread(std::move(*rendered), bits, job.map, keepAlpha, height);
@@ -181,7 +196,8 @@ QCoro::Task<Exporter::ExportOutcome> Exporter::exportSteps(ExportJob job) {
     ImageRef input = co_await picking;
     if (!guard.present())
         co_return ended(Outcome::Gone);
-    QCoro::Task<Result<QByteArray>> making = renderAndEncode(job, std::move(input));
+    ImageRef rendered; // kept for a file type other than PNG, named after the dialog
+    QCoro::Task<Result<QByteArray>> making = renderAndEncode(job, std::move(input), &rendered);
     Result<QByteArray> encoded = co_await making;
     if (!guard.present())
         co_return ended(Outcome::Gone);
@@ -195,7 +211,7 @@ QCoro::Task<Exporter::ExportOutcome> Exporter::exportSteps(ExportJob job) {
     const QString folder = state_.lastFolder(FolderKind::Save);
     QCoro::Task<Result<std::optional<QString>>> asking = platform.dialogs->saveFile(
         QStringLiteral("Save %1").arg(job.file),
-        folder.isEmpty() ? job.file : QDir(folder).filePath(job.file), QStringLiteral("png"));
+        folder.isEmpty() ? job.file : QDir(folder).filePath(job.file), mapFormatExtensions());
     Result<std::optional<QString>> chosen = co_await asking;
     if (!guard.present())
         co_return ended(Outcome::Gone);
@@ -205,6 +221,19 @@ QCoro::Task<Exporter::ExportOutcome> Exporter::exportSteps(ExportJob job) {
         co_return ended(Outcome::Cancelled); // nothing written, nothing said
 
     const QString path = **chosen;
+    // The type comes from the name typed; a name without one of the types' extensions is PNG.
+    if (const auto format = mapFormatOfPath(path); format && *format != MapFormat::Png) {
+        encoded = QByteArray(); // the PNG is not needed
+        const int bits = rendered && rendered->isDeep() ? 16 : 8;
+        QCoro::Task<Result<QByteArray>> again =
+            encodeAsOffThread(*format, std::move(rendered), bits, job.map,
+                              state_.fields().keepsAlpha(), state_.fields().heightImage);
+        encoded = co_await again;
+        if (!guard.present())
+            co_return ended(Outcome::Gone);
+        if (!encoded)
+            co_return failed(encoded.error());
+    }
     QCoro::Task<Result<bool>> writing = writeOffThread(path, std::move(*encoded));
     Result<bool> written = co_await writing;
     if (!guard.present())

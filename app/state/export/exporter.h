@@ -47,9 +47,11 @@ private:
     // What the job's program reads: the height image, or its height plane (`plane` when given,
     // else picked on the thread pool; nothing when memory runs out).
     QCoro::Task<ImageRef> exportInput(const ExportJob& job, ImageRef plane);
-    // The job's map rendered at full size and encoded at the bits the export switch says. After
-    // the screen went, the result means nothing; the caller checks.
-    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input);
+    // The job's map rendered at full size and encoded as PNG at the bits the export switch says;
+    // the rendered map also goes to `keep` when given. After the screen went, the result means
+    // nothing; the caller checks.
+    QCoro::Task<Result<QByteArray>> renderAndEncode(ExportJob job, ImageRef input,
+                                                    ImageRef* keep = nullptr);
 
     // Export all's steps (export_all.cpp). Each says its own failure; after the screen went, what
     // they return means nothing and the caller checks.
