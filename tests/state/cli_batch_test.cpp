@@ -143,9 +143,9 @@ struct StudioCase {
     QStringList cliArguments;
     std::function<void(StudioFields&)> sidebar; // what a user sets in the studio for the same
     bool deepGrey = false;                      // the 16-bit grey field instead of the others
-    bool sprite = false; // the hand-made sprite with transparent, half and opaque pixels
-    int colourType = -1; // the PNG header's colour type the files must have; -1: any
-    QSize large;         // a field of this size instead, past 2048
+    bool sprite = false;   // the hand-made sprite with transparent, half and opaque pixels
+    int colourType = -1;   // the PNG header's colour type the files must have; -1: any
+    QSize large = QSize(); // a field of this size instead, past 2048
 };
 
 // 16×12: columns 0-4 fully transparent (their colour kept), 5-10 at alpha 128, 11-15 opaque,
@@ -244,8 +244,9 @@ TEST_P(CliMatchesStudio, ByteForByte) {
     EXPECT_EQ(uchar(studioBytes[24]), c.cliArguments.contains(QStringLiteral("--bits")) ? 16 : 8);
     EXPECT_TRUE(cliBytes == studioBytes)
         << "files differ: " << cliBytes.size() << " vs " << studioBytes.size() << " bytes";
-    if (c.colourType >= 0)
+    if (c.colourType >= 0) {
         EXPECT_EQ(int(uchar(studioBytes[25])), c.colourType);
+    }
 
     // Not trivially equal: the map is not the flat colour of an empty render.
     const QImage map(studioFile);

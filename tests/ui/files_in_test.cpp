@@ -864,8 +864,9 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
     for (const Qt::Key tab : {Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5, Qt::Key_1}) {
         test::pressOn(screen.get(), tab, Qt::ControlModifier);
         QTest::qWait(30);
-        if (tab == Qt::Key_5) // the Maps view waits for its programs and the height plane
+        if (tab == Qt::Key_5) { // the Maps view waits for its programs and the height plane
             ASSERT_TRUE(test::waitUntil(drewAo));
+        }
     }
     const QString saved = dir.filePath(QStringLiteral("4k_normal.png"));
     dialogs->saveAnswer = std::optional<QString>(saved);
@@ -888,10 +889,12 @@ TEST_F(FilesIn, AFourKImageMakesFullSizeMapsAndTheViewsDrawFromAPreview) {
             ++aoDraws;
             EXPECT_FLOAT_EQ(call.floats.at(aoRadius), 12.0f); // the default 24 texels, halved
         }
-        for (const ImageRef& input : call.samplers)
-            if (input && !exported)
+        for (const ImageRef& input : call.samplers) {
+            if (input && !exported) {
                 EXPECT_LE(std::max(input->width(), input->height()), 2048)
                     << call.key.toStdString();
+            }
+        }
     }
     EXPECT_GT(views, 3);
     EXPECT_GE(normalDraws, 2);

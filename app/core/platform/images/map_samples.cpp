@@ -4,19 +4,6 @@ namespace veltrane {
 
 namespace {
 
-int channelsOf(PngColour c) {
-    switch (c) {
-    case PngColour::Rgba:
-        return 4;
-    case PngColour::Rgb:
-        return 3;
-    case PngColour::GreyAlpha:
-        return 2;
-    default:
-        return 1;
-    }
-}
-
 // The pixels as RGBA64 or RGBA8888 (straight alpha), or Grayscale8 / Grayscale16 as they are.
 QImage readable(const QImage& pixels) {
     switch (pixels.format()) {
@@ -93,7 +80,7 @@ Result<MapSamples> mapSamples(const ImageRef& image, PngColour colour, int bits)
     if (colour == PngColour::Auto)
         colour = smallestLayout(out.pixels, out.wide, out.grey);
     out.width = out.pixels.width(), out.height = out.pixels.height();
-    out.channels = channelsOf(colour), out.bits = bits;
+    out.channels = pngChannels(colour), out.bits = bits;
     return out;
 }
 

@@ -1,11 +1,11 @@
 #include "platform/images/tiff_decoder.h"
 
 #include "platform/images/image_codec.h"
+#include "platform/images/tiff_memory.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <tiffio.h>
 #include <vector>
 
 namespace veltrane {
@@ -29,31 +29,12 @@ tmsize_t writeProc(thandle_t, void*, tmsize_t) {
     return 0;
 }
 
-toff_t seekProc(thandle_t h, toff_t off, int whence) {
-    auto* m = static_cast<Memory*>(h);
-    const toff_t base = whence == SEEK_CUR   ? m->pos
-                        : whence == SEEK_END ? toff_t(m->bytes.size())
-                                             : 0;
-    m->pos = base + off;
-    return m->pos;
-}
-
-int closeProc(thandle_t) {
-    return 0;
-}
-
-toff_t sizeProc(thandle_t h) {
-    return toff_t(static_cast<Memory*>(h)->bytes.size());
-}
-
 int mapProc(thandle_t h, void** base, toff_t* size) {
     auto* m = static_cast<Memory*>(h);
     *base = const_cast<char*>(m->bytes.constData());
     *size = toff_t(m->bytes.size());
     return 1;
 }
-
-void unmapProc(thandle_t, void*, toff_t) {}
 
 // libtiff's messages go nowhere: the codec gives its own reason, and the CLI's output stays clean.
 int quiet(TIFF*, void*, const char*, const char*, va_list) {
@@ -197,8 +178,9 @@ Result<QImage> decodeTiff(const QByteArray& bytes) {
     // No one allocation of libtiff's beyond what the codec may hold for a whole image.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kDecodeWorkBytes));
     std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-        TIFFClientOpenExt("memory", "rm", &memory, readProc, writeProc, seekProc, closeProc,
-                          sizeProc, mapProc, unmapProc, options.get()),
+        TIFFClientOpenExt("memory", "rm", &memory, readProc, writeProc, tiff_memory::seek<Memory>,
+                          tiff_memory::close, tiff_memory::size<Memory>, mapProc,
+                          tiff_memory::unmap, options.get()),
         TIFFClose);
     if (!tiff)
         return Error{damaged};

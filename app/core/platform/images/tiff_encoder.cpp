@@ -1,10 +1,11 @@
 #include "platform/images/tiff_encoder.h"
 
+#include "platform/images/tiff_memory.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <tiffio.h>
 #include <vector>
 
 namespace veltrane {
@@ -41,28 +42,9 @@ tmsize_t writeProc(thandle_t h, void* from, tmsize_t n) {
     }
 }
 
-toff_t seekProc(thandle_t h, toff_t off, int whence) {
-    auto* m = static_cast<Memory*>(h);
-    const toff_t base = whence == SEEK_CUR   ? m->pos
-                        : whence == SEEK_END ? toff_t(m->bytes.size())
-                                             : 0;
-    m->pos = base + off;
-    return m->pos;
-}
-
-int closeProc(thandle_t) {
-    return 0;
-}
-
-toff_t sizeProc(thandle_t h) {
-    return toff_t(static_cast<Memory*>(h)->bytes.size());
-}
-
 int mapProc(thandle_t, void**, toff_t*) {
     return 0;
 }
-
-void unmapProc(thandle_t, void*, toff_t) {}
 
 int keepError(TIFF*, void* data, const char*, const char* format, va_list args) {
     auto* m = static_cast<Memory*>(data);
@@ -123,8 +105,10 @@ Result<QByteArray> encodeTiff(const MapSamples& s) {
                                                                              TIFFOpenOptionsFree);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &memory);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore, nullptr);
-        TIFF* tif = TIFFClientOpenExt("memory", "w", &memory, readProc, writeProc, seekProc,
-                                      closeProc, sizeProc, mapProc, unmapProc, options.get());
+        TIFF* tif = TIFFClientOpenExt("memory", "w", &memory, readProc, writeProc,
+                                      tiff_memory::seek<Memory>, tiff_memory::close,
+                                      tiff_memory::size<Memory>, mapProc, tiff_memory::unmap,
+                                      options.get());
         if (!tif)
             return Error{memory.error.isEmpty() ? QStringLiteral("libtiff could not start a file")
                                                 : memory.error};

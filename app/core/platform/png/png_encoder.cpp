@@ -79,18 +79,6 @@ bool isGreySource(Source s) {
 bool isDeepSource(Source s) {
     return s == Source::Rgba16 || s == Source::Grey16;
 }
-int channelsOf(PngColour c) {
-    switch (c) {
-    case PngColour::Rgba:
-        return 4;
-    case PngColour::Rgb:
-        return 3;
-    case PngColour::GreyAlpha:
-        return 2;
-    default:
-        return 1;
-    }
-}
 std::uint8_t colourTypeOf(PngColour c) {
     switch (c) {
     case PngColour::Rgba:
@@ -424,7 +412,7 @@ Result<Layout> chooseLayout(const QImage& image, Source source, const PngOptions
     layout.depth = options.bitDepth;
     if (layout.depth == 0)
         layout.depth = isDeepSource(source) && !traits.fits8 ? 16 : 8;
-    const int channels = channelsOf(layout.colour);
+    const int channels = pngChannels(layout.colour);
     // Known-grey colour pixels need no luminance sum: any one channel is the grey.
     const bool luma = channels <= 2 && !isGreySource(source) && !(needColourScan && traits.grey);
     layout.convert = rowFnFor(source, channels, layout.depth, luma);
@@ -603,6 +591,19 @@ Result<bool> encodePngTo(const ImageRef& image, const PngOptions& options, const
         return encode(image->pixels(), options, sink);
     } catch (const std::bad_alloc&) {
         return Error{outOfMemory()};
+    }
+}
+
+int pngChannels(PngColour c) {
+    switch (c) {
+    case PngColour::Rgba:
+        return 4;
+    case PngColour::Rgb:
+        return 3;
+    case PngColour::GreyAlpha:
+        return 2;
+    default:
+        return 1;
     }
 }
 

@@ -20,6 +20,8 @@ enum class PngColour {
     GreyAlpha, // luminance and alpha
     Grey,      // luminance; alpha is dropped
 };
+// Samples a pixel of the layout holds: 4, 3, 2 or 1 (Auto: 1, the smallest).
+int pngChannels(PngColour colour);
 
 struct PngOptions {
     PngColour colour = PngColour::Auto;
