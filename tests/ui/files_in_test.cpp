@@ -1,5 +1,6 @@
 // Files coming into the studio other than through the open dialog: drops on the window, the
 // clipboard, a file named at start, the recent files menu, and the Source line's size note.
+#include "export/map_formats.h"
 #include "main_screen.h"
 #include "notice_host.h"
 #include "platform/files/file_history.h"
@@ -110,6 +111,26 @@ protected:
 
 // Each format beyond PNG, JPEG, GIF and BMP, under a long name with spaces: the drag is taken, the
 // drop loads it at its size, and its pixels are those the decoder gives for the same picture.
+// A height from floating-point values says which of them became 0 and 1.
+TEST_F(FilesIn, AnExrHeightSaysTheRangeItWasMappedFrom) {
+    QImage px(24, 16, QImage::Format_Grayscale16);
+    for (int y = 0; y < px.height(); ++y) {
+        auto* row = reinterpret_cast<quint16*>(px.scanLine(y));
+        for (int x = 0; x < px.width(); ++x)
+            row[x] = quint16(13107 + (52428 - 13107) * x / (px.width() - 1)); // 0.2 to 0.8
+    }
+    const Result<QByteArray> exr =
+        encodeMapAs(MapFormat::Exr, Image::create(px), 16, MapId::Height);
+    ASSERT_TRUE(exr) << exr.error().toStdString();
+    const QString path = dir.filePath(QStringLiteral("cliff.exr"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(*exr) == exr->size());
+    file.close();
+    dropFiles({path});
+    ASSERT_TRUE(idleWith(QFileInfo(path).fileName()));
+    EXPECT_EQ(sourceLine(), QStringLiteral("cliff.exr · 24 × 16 · heights 0.2–0.8"));
+}
+
 TEST_F(FilesIn, DroppedTiffTgaWebPAndExrFilesLoad) {
     const struct {
         const char* fixture; // under tests/fixtures/formats/

@@ -46,14 +46,19 @@ QIcon folderOpenIcon() {
 }
 
 // The size the maps will have: "8000 × 6000", or "12000 × 9000 → 8192 × 6144" when the file was
-// scaled down to fit.
+// scaled down to fit; for heights read from floating-point values (OpenEXR), the range that
+// became 0 to 1: "· heights -0.25–3.5".
 QString sourceSizeText(const StudioFields& f) {
     const auto size = [](QSize s) {
         return QStringLiteral("%1 × %2").arg(s.width()).arg(s.height());
     };
     const QString loaded = size(f.sourceImage->size());
-    return f.originalSize.isEmpty() ? loaded
-                                    : size(f.originalSize) + QStringLiteral(" → ") + loaded;
+    QString text =
+        f.originalSize.isEmpty() ? loaded : size(f.originalSize) + QStringLiteral(" → ") + loaded;
+    if (const auto& range = f.sourceImage->mappedFrom())
+        text += QStringLiteral(" · heights %1–%2")
+                    .arg(QString::number(range->low, 'g', 4), QString::number(range->high, 'g', 4));
+    return text;
 }
 
 QPushButton* outlinedButton(const QString& text, const char* name, const char* tip,
