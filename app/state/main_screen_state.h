@@ -135,7 +135,8 @@ public:
     void scheduleNormalPreview(bool immediate = false) { preview_.schedule(immediate); }
     QCoro::Task<> rebuildNormalPreview() { return preview_.rebuild(); }
     using Configure = PreviewPipeline::Configure;
-    // Renders a shader offscreen at round(size) clamped to 1..kRasterSizeLimit (8192); the caller owns the image.
+    // Renders a shader offscreen at round(size) clamped to 1..kRasterSizeLimit (8192); the caller
+    // owns the image.
     QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
                                                const Configure& configure,
                                                RenderFormat format = RenderFormat::Rgba8) {

@@ -28,7 +28,8 @@ public:
     void stop() { debounce_.stop(); }
 
     using Configure = std::function<void(ShaderInstance&, QSizeF)>;
-    // Renders a shader offscreen at round(size) clamped to 1..kRasterSizeLimit (8192); the caller owns the image.
+    // Renders a shader offscreen at round(size) clamped to 1..kRasterSizeLimit (8192); the caller
+    // owns the image.
     QCoro::Task<Result<ImageRef>> renderShader(ShaderInstance& shader, QSizeF size,
                                                const Configure& configure,
                                                RenderFormat format = RenderFormat::Rgba8);

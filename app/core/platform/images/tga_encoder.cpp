@@ -73,7 +73,7 @@ Result<QByteArray> encodeTga(const MapSamples& s) {
         out.append(char(0)); // no image id
         out.append(char(0)); // no colour map
         out.append(char(bpp == 1 ? 11 : 10));
-        out.append(5, char(0)); // colour map specification
+        out.append(5, char(0)); // colour map fields: none
         putLe16(out, 0);        // x origin
         putLe16(out, 0);        // y origin
         putLe16(out, s.width);
