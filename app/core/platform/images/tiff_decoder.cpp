@@ -16,15 +16,6 @@ struct Memory {
     toff_t pos = 0;
 };
 
-tmsize_t readProc(thandle_t h, void* to, tmsize_t n) {
-    auto* m = static_cast<Memory*>(h);
-    const toff_t size = toff_t(m->bytes.size());
-    const tmsize_t got = m->pos >= size ? 0 : tmsize_t(qMin<toff_t>(toff_t(n), size - m->pos));
-    std::memcpy(to, m->bytes.constData() + m->pos, size_t(got));
-    m->pos += toff_t(got);
-    return got;
-}
-
 tmsize_t writeProc(thandle_t, void*, tmsize_t) {
     return 0;
 }
@@ -178,9 +169,9 @@ Result<QImage> decodeTiff(const QByteArray& bytes) {
     // No one allocation of libtiff's beyond what the codec may hold for a whole image.
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kDecodeWorkBytes));
     std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
-        TIFFClientOpenExt("memory", "rm", &memory, readProc, writeProc, tiff_memory::seek<Memory>,
-                          tiff_memory::close, tiff_memory::size<Memory>, mapProc,
-                          tiff_memory::unmap, options.get()),
+        TIFFClientOpenExt("memory", "rm", &memory, tiff_memory::read<Memory>, writeProc,
+                          tiff_memory::seek<Memory>, tiff_memory::close, tiff_memory::size<Memory>,
+                          mapProc, tiff_memory::unmap, options.get()),
         TIFFClose);
     if (!tiff)
         return Error{damaged};

@@ -19,15 +19,6 @@ struct Memory {
     QString error; // libtiff's first message
 };
 
-tmsize_t readProc(thandle_t h, void* to, tmsize_t n) {
-    auto* m = static_cast<Memory*>(h);
-    const toff_t size = toff_t(m->bytes.size());
-    const tmsize_t got = m->pos >= size ? 0 : tmsize_t(qMin<toff_t>(toff_t(n), size - m->pos));
-    std::memcpy(to, m->bytes.constData() + m->pos, size_t(got));
-    m->pos += toff_t(got);
-    return got;
-}
-
 tmsize_t writeProc(thandle_t h, void* from, tmsize_t n) {
     auto* m = static_cast<Memory*>(h);
     try {
@@ -105,7 +96,7 @@ Result<QByteArray> encodeTiff(const MapSamples& s) {
                                                                              TIFFOpenOptionsFree);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepError, &memory);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore, nullptr);
-        TIFF* tif = TIFFClientOpenExt("memory", "w", &memory, readProc, writeProc,
+        TIFF* tif = TIFFClientOpenExt("memory", "w", &memory, tiff_memory::read<Memory>, writeProc,
                                       tiff_memory::seek<Memory>, tiff_memory::close,
                                       tiff_memory::size<Memory>, mapProc, tiff_memory::unmap,
                                       options.get());

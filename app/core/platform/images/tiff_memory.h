@@ -3,9 +3,20 @@
 // `Memory` has `bytes` (a QByteArray, or a reference to one) and a position `pos`.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace veltrane::tiff_memory {
+
+template <typename Memory> tmsize_t read(thandle_t h, void* to, tmsize_t n) {
+    auto* m = static_cast<Memory*>(h);
+    const toff_t size = toff_t(m->bytes.size());
+    const tmsize_t got = m->pos >= size ? 0 : tmsize_t(std::min(toff_t(n), size - m->pos));
+    std::memcpy(to, m->bytes.constData() + m->pos, size_t(got));
+    m->pos += toff_t(got);
+    return got;
+}
 
 template <typename Memory> toff_t seek(thandle_t h, toff_t off, int whence) {
     auto* m = static_cast<Memory*>(h);
